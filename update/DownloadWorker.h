@@ -1,0 +1,35 @@
+// The download worker: builds and verifies the send image, ejects the medium,
+// waits for the drive and sends the vendor download pages. Runs on a thread
+// of its own; its result is the thread's exit code.
+#pragma once
+
+#include <cstdint>
+
+#include "drive/DriveBus.h"
+#include "platform/Sleeper.h"
+#include "update/FirmwarePackage.h"
+
+namespace fwu {
+
+inline constexpr std::uint32_t kWorkerSucceeded = 0;
+inline constexpr std::uint32_t kWorkerFailed = 1;
+
+// Written by the main window before the worker thread exists; only read by it.
+// Besides the device index and the bus it carries what the worker is given
+// from outside: the package and the sleeper (real sleeps in the program).
+struct WorkerParameter {
+  std::uint8_t deviceIndex = 0;
+  DriveBus* bus = nullptr;
+  const FirmwarePackage* package = nullptr;
+  Sleeper* sleeper = nullptr;
+};
+
+extern WorkerParameter workerParameter;
+
+// The worker body: entry packageIndex of parameter.package.
+std::uint32_t RunDownload(const WorkerParameter& parameter, int entry);
+
+// Thread entry (ThreadEntry): parameter is a WorkerParameter*; uses packageIndex.
+std::uint32_t DownloadWorkerEntry(void* parameter);
+
+}  // namespace fwu

@@ -1,0 +1,43 @@
+// Identification and version check of the selected drive: INQUIRY, the vendor
+// identity query and the comparison with the carried package.
+#pragma once
+
+#include <cstdint>
+
+#include "drive/DriveBus.h"
+#include "update/FirmwarePackage.h"
+
+namespace fwu {
+
+enum class DriveVerdict { NotSupported, FirmwareNotSupported, UpdateNotNeeded, UpdateNeeded };
+
+// The status-line text of a verdict (code page 932 bytes when japanese).
+const char* VerdictText(DriveVerdict verdict, bool japanese);
+
+// What the main window learns while a check runs. Every hook is optional.
+class CheckObserver {
+ public:
+  virtual ~CheckObserver() = default;
+  // The INQUIRY ended; revision is the "%.4s" revision text when it succeeded.
+  virtual void InquiryFinished(bool succeeded, const char* revision) {
+    (void)succeeded;
+    (void)revision;
+  }
+  // Right after the INQUIRY, before the model and identity checks.
+  virtual void AfterInquiry() {}
+  // The drive's tag matched this package entry.
+  virtual void PackageMatched(int entry) { (void)entry; }
+};
+
+// buffer: at least 256 bytes, used for every read of the check.
+DriveVerdict CheckDrive(DriveBus& bus, const FirmwarePackage& package, std::uint8_t* buffer,
+                        CheckObserver* observer);
+
+enum class SelectOutcome { Selected, CommandFailed, NoEntry };
+
+// Repeats the identity reads and sets *index to the entry the tag selects
+// (EntryCount() when none matches).
+SelectOutcome SelectPackage(DriveBus& bus, const FirmwarePackage& package, std::uint8_t* buffer,
+                            int* index);
+
+}  // namespace fwu
