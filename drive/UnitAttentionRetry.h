@@ -1,0 +1,37 @@
+// The one send loop both transports share: merge the logical unit into the
+// caller's CDB, then run attempts while the drive reports UNIT ATTENTION, at
+// most seven in all. A drive reports a unit attention once per event (power
+// on, medium change), so a few repeats clear it; the bound keeps a drive that
+// never settles from holding the caller for ever.
+#pragma once
+
+#include <cstdint>
+
+#include "drive/Cdb.h"
+#include "drive/CommandStatus.h"
+
+namespace fwu {
+
+inline constexpr int kUnitAttentionAttempts = 7;
+inline constexpr std::uint8_t kSenseKeyUnitAttention = 0x06;
+
+// Sense key of fixed-format sense bytes (byte 2, low four bits).
+inline std::uint8_t SenseKey(const std::uint8_t* sense) { return sense[2] & 0x0F; }
+
+// attempt() runs one attempt and returns its command status; keptSense is the
+// transport's kept sense, read after each failed attempt. Returns the status
+// of the last attempt.
+template <typename Attempt>
+std::uint8_t SendWithUnitAttentionRetry(std::uint8_t* cdb, std::uint8_t lun,
+                                        const std::uint8_t* keptSense, Attempt&& attempt) {
+  ApplyLogicalUnit(cdb, lun);
+  std::uint8_t result = status::kError;
+  for (int i = 0; i < kUnitAttentionAttempts; ++i) {
+    result = attempt();
+    if (result == status::kComplete) break;
+    if (SenseKey(keptSense) != kSenseKeyUnitAttention) break;
+  }
+  return result;
+}
+
+}  // namespace fwu
