@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "platform/RegistryApi.h"
 
@@ -19,8 +20,10 @@ class Profile {
 
   // The value, or defaultValue when it does not exist or does not read.
   std::uint32_t ReadInt(const char* section, const char* name, std::uint32_t defaultValue);
-  void WriteInt(const char* section, const char* name, std::uint32_t value);
-  void WriteString(const char* section, const char* name, const char* text);
+  // The registry's result code of the first call that failed, 0 when the
+  // value was written. Callers that only need best effort may ignore it.
+  long WriteInt(const char* section, const char* name, std::uint32_t value);
+  long WriteString(const char* section, const char* name, const char* text);
 
   const std::string& AppName() const { return appName_; }
 

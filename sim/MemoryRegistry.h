@@ -1,0 +1,153 @@
+// MemoryRegistry: an in-memory registry behind the RegistryApi seam, with the
+// Windows semantics the program depends on: predefined roots, case-insensitive
+// names that keep their spelling, stored bytes returned as stored (texts are
+// not terminated unless they were written so), ERROR_MORE_DATA with the needed
+// size, sorted enumeration, RegDeleteKey of the NT and the 9x families,
+// handles to deleted keys, access masks (NT flavour) and open-handle
+// accounting. Tests seed it from .reg-like text (sim/RegText.h), inject
+// faults, and compare whole subtrees through Dump.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/RegistryApi.h"
+
+namespace fwu {
+
+enum class RegistryFlavour {
+  Nt,     // Windows 2000/XP: access masks enforced, RegDeleteKey refuses keys with subkeys
+  Win9x,  // Windows 98/Me: masks ignored, RegDeleteKey removes the subtree, HKEY_DYN_DATA exists
+};
+
+// The seam calls, for call counts and fault rules. AnyWrite stands for every
+// call that changes the registry: SetValueEx, DeleteKey, DeleteValue and a
+// CreateKeyEx that creates at least one key.
+enum class RegCall {
+  OpenKeyEx,
+  CreateKeyEx,
+  QueryValueEx,
+  SetValueEx,
+  EnumKeyEx,
+  DeleteKey,
+  DeleteValue,
+  CloseKey,
+  AnyWrite,
+};
+
+// One stored value as a test sees it.
+struct RegValue {
+  std::uint32_t type = 0;
+  std::vector<std::uint8_t> data;
+};
+
+class MemoryRegistry : public RegistryApi {
+ public:
+  explicit MemoryRegistry(RegistryFlavour flavour = RegistryFlavour::Nt);
+  ~MemoryRegistry() override;
+  MemoryRegistry(const MemoryRegistry&) = delete;
+  MemoryRegistry& operator=(const MemoryRegistry&) = delete;
+
+  RegistryFlavour Flavour() const { return flavour_; }
+
+  // RegistryApi.
+  long OpenKeyEx(KeyHandle parent, const char* subKey, std::uint32_t access,
+                 KeyHandle* result) override;
+  long CreateKeyEx(KeyHandle parent, const char* subKey, const char* keyClass,
+                   std::uint32_t options, std::uint32_t access,
+                   const SecurityAttributes* security, KeyHandle* result,
+                   std::uint32_t* disposition) override;
+  long QueryValueEx(KeyHandle key, const char* name, std::uint32_t* type, std::uint8_t* data,
+                    std::uint32_t* size) override;
+  long SetValueEx(KeyHandle key, const char* name, std::uint32_t type, const std::uint8_t* data,
+                  std::uint32_t size) override;
+  long EnumKeyEx(KeyHandle key, std::uint32_t index, char* name,
+                 std::uint32_t* nameSize) override;
+  long DeleteKey(KeyHandle key, const char* subKey) override;
+  long DeleteValue(KeyHandle key, const char* name) override;
+  long CloseKey(KeyHandle key) override;
+
+  // Direct access for tests: no handles, no access checks, no faults, no
+  // call counting. Paths are relative to a root and use backslashes; the
+  // empty path is the root itself. The empty value name is the default value.
+  bool KeyExists(KeyHandle root, std::string_view path) const;
+  std::optional<RegValue> GetValue(KeyHandle root, std::string_view path,
+                                   std::string_view name) const;
+  // Creates the key and its parents when missing.
+  void PutValue(KeyHandle root, std::string_view path, std::string_view name,
+                std::uint32_t type, std::vector<std::uint8_t> data);
+  void PutString(KeyHandle root, std::string_view path, std::string_view name,
+                 std::string_view text);  // REG_SZ with the terminating zero
+  void PutDword(KeyHandle root, std::string_view path, std::string_view name,
+                std::uint32_t value);
+  void PutKey(KeyHandle root, std::string_view path);
+  // Removes the key with everything below it; false when it does not exist.
+  bool RemoveKey(KeyHandle root, std::string_view path);
+  bool RemoveValue(KeyHandle root, std::string_view path, std::string_view name);
+  // The names of the subkeys in enumeration order.
+  std::vector<std::string> SubKeyNames(KeyHandle root, std::string_view path) const;
+
+  // The key at path and everything below it as text, keys and values in
+  // enumeration order, in the syntax that sim/RegText.h reads back; empty
+  // when the key does not exist. Equal dumps mean equal subtrees, byte for
+  // byte (names compared with their spelling, types and data exactly).
+  std::string Dump(KeyHandle root, std::string_view path = {}) const;
+  // Every root of this flavour.
+  std::string DumpAll() const;
+
+  // Handle accounting: handles returned by OpenKeyEx/CreateKeyEx and not yet
+  // closed (the predefined roots are not counted).
+  std::size_t OpenHandleCount() const;
+  // One line per open handle: its root and path, for failure messages.
+  std::vector<std::string> OpenHandleDescriptions() const;
+  // Forgets every open handle, as the end of a process does.
+  void DropAllHandles();
+
+  // Number of calls of a kind since construction or ResetCallCounts; AnyWrite
+  // counts the writes as defined above.
+  std::size_t CallCount(RegCall call) const;
+  void ResetCallCounts();
+
+  // Fault injection. FailNthCall: the nth call of that kind from now on (1 is
+  // the next one) fails with code; with sticky true that call and every later
+  // one of the kind fail. FailOnPath: every call of that kind whose key lies
+  // at path or below it fails with code (for handle calls the handle's key,
+  // for OpenKeyEx/CreateKeyEx/DeleteKey the key named). A failed call changes
+  // nothing and returns no handle.
+  void FailNthCall(RegCall call, std::size_t n, long code, bool sticky = false);
+  void FailOnPath(RegCall call, KeyHandle root, std::string_view path, long code);
+  void ClearFaults();
+
+ private:
+  struct Node;
+  struct OpenHandle;
+  struct CountRule;
+  struct PathRule;
+
+  Node* RootNode(KeyHandle root) const;
+  Node* Resolve(KeyHandle handle, long* error) const;
+  std::uint32_t HandleAccess(KeyHandle handle) const;
+  Node* FindPath(Node* from, std::string_view path) const;
+  Node* MakePath(Node* from, std::string_view path);
+  long CheckFaults(RegCall call, const Node* target, bool isWrite);
+  KeyHandle NewHandle(Node* node, std::uint32_t access);
+  void MarkDeleted(Node* node);
+  void DumpNode(const Node* node, std::string* out) const;
+  std::string FullPath(const Node* node) const;
+
+  RegistryFlavour flavour_;
+  std::vector<std::unique_ptr<Node>> roots_;
+  std::map<std::uintptr_t, std::unique_ptr<OpenHandle>> handles_;
+  std::uintptr_t nextHandle_ = 0x1000;
+  std::map<RegCall, std::size_t> calls_;
+  std::vector<std::unique_ptr<CountRule>> countRules_;
+  std::vector<std::unique_ptr<PathRule>> pathRules_;
+};
+
+}  // namespace fwu
