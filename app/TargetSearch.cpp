@@ -1,0 +1,71 @@
+// Target search of the start-up: vendor filter, unit-attention clearing with
+// a bound, and the version check of each candidate.
+#include "app/TargetSearch.h"
+
+#include <cstring>
+#include <string>
+
+#include "update/DriveCheck.h"
+
+namespace fwu {
+
+namespace {
+
+constexpr std::uint8_t kAscPowerOnReset = 0x29;
+constexpr std::uint8_t kAscMediumChanged = 0x28;
+constexpr std::uint32_t kSettleReadLength = 2048;
+constexpr std::uint32_t kSettleReadLba = 16;
+
+bool IsSupportedVendor(const std::string& deviceText) {
+  const std::size_t length = sizeof(kVendorName) - 1;
+  return deviceText.size() >= kVendorOffset + length &&
+         deviceText.compare(kVendorOffset, length, kVendorName) == 0;
+}
+
+// Reads one block until the drive stops reporting power-on or medium-change
+// attentions. The READ(10) status does not matter: only the sense tells
+// whether another attention is pending. False when the bound ran out.
+bool SettleUnitAttentions(DriveBus& bus, std::uint8_t* buffer) {
+  for (int round = 0; round < kUnitAttentionRounds; ++round) {
+    std::memset(buffer, 0, kSearchBufferSize);
+    bus.SetDataBuffer(buffer, kSettleReadLength);
+    (void)bus.Read10(kSettleReadLba, 1, 0, 0);
+    std::uint8_t asc = 0;
+    std::uint8_t ascq = 0;
+    bus.LastSense(&asc, &ascq);
+    if (asc != kAscPowerOnReset && asc != kAscMediumChanged) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TargetSearchResult SearchTarget(DriveBus& bus, const FirmwarePackage& package,
+                                std::uint8_t* buffer) {
+  TargetSearchResult result;
+  const int count = bus.ScanDevices();
+  for (int index = 0; index < count; ++index) {
+    if (!IsSupportedVendor(bus.DeviceText(index))) continue;
+    bus.SelectDevice(static_cast<std::uint8_t>(index));
+    if (!SettleUnitAttentions(bus, buffer)) {
+      ++result.unsettledDrives;
+      continue;
+    }
+    std::memset(buffer, 0, kSearchBufferSize);
+    switch (CheckDrive(bus, package, buffer, nullptr)) {
+      case DriveVerdict::UpdateNeeded:
+        result.targetFound = true;
+        result.targetIndex = index;
+        return result;
+      case DriveVerdict::UpdateNotNeeded:
+        result.currentDriveSeen = true;
+        break;
+      case DriveVerdict::NotSupported:
+      case DriveVerdict::FirmwareNotSupported:
+        break;
+    }
+  }
+  return result;
+}
+
+}  // namespace fwu

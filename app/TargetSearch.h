@@ -1,0 +1,41 @@
+// The start-up's search for the drive to update: every listed drive of the
+// supported vendor is settled (pending unit attentions read away) and
+// classified with CheckDrive; the first one that needs the carried firmware
+// stays selected in the DriveBus.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "drive/DriveBus.h"
+#include "update/FirmwarePackage.h"
+
+namespace fwu {
+
+// The work buffer that serves every command of the search.
+inline constexpr std::size_t kSearchBufferSize = 3000;
+
+// READ(10) rounds spent at most on reading away unit attentions of one
+// drive. A drive that still reports one after the last round is skipped: it
+// would otherwise hold the start-up for ever, and a drive that keeps changing
+// state is no drive to send firmware to.
+inline constexpr int kUnitAttentionRounds = 10;
+
+// The INQUIRY vendor identification the search accepts, with its blank; it
+// starts at character index 5 of a device list text.
+inline constexpr char kVendorName[] = "VANTRIX ";
+inline constexpr std::size_t kVendorOffset = 5;
+
+struct TargetSearchResult {
+  bool targetFound = false;       // the target is the selected device
+  bool currentDriveSeen = false;  // a supported drive already carries this firmware or newer
+  int targetIndex = -1;           // device list index of the target
+  int unsettledDrives = 0;        // drives skipped because unit attentions never stopped
+};
+
+// buffer: kSearchBufferSize bytes that stay valid while the bus may use them
+// (the bus keeps the pointer after the search).
+TargetSearchResult SearchTarget(DriveBus& bus, const FirmwarePackage& package,
+                                std::uint8_t* buffer);
+
+}  // namespace fwu

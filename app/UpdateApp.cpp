@@ -1,0 +1,144 @@
+// The application object's start-up (system checks, single instance, restart
+// marker, screen saver), its exit step and the restart request.
+#include "app/UpdateApp.h"
+
+#include "app/AppTexts.h"
+#include "app/ProgramPath.h"
+#include "app/RegistryKey.h"
+
+namespace fwu {
+
+UpdateApp::UpdateApp(SystemApi& system, RegistryApi& registry, Dialogs& dialogs, DriveBus& bus,
+                     const FirmwarePackage& package)
+    : system_(system), registry_(registry), dialogs_(dialogs), bus_(bus), package_(package) {
+  char modulePath[kPathBufferSize] = {};
+  const std::uint32_t length = system_.GetModuleFileName(modulePath, sizeof(modulePath));
+  // A result of the buffer size means the path was cut (and may lack its
+  // terminator): a cut path would give a wrong name.
+  if (length > 0 && length < sizeof(modulePath)) {
+    appName_ = ProgramNameFromModulePath(modulePath, system_.AnsiCodePage());
+  }
+  if (appName_.empty()) appName_ = kFallbackProgramName;
+}
+
+std::string UpdateApp::ProfilePath() const { return std::string(kCompanyKeyPath) + "\\" + appName_; }
+
+bool UpdateApp::Japanese() const { return codePage == kJapaneseCodePage; }
+
+void UpdateApp::ShowMessage(const char* text) {
+  // The result is IDOK, the only button.
+  (void)system_.MessageBox(text, kMessageCaption, mb::kOk);
+}
+
+bool UpdateApp::RunStartup() {
+  system_.EnableDialogControls();
+  // The dialogs of the roads belong to the Dialogs implementation, which
+  // exists before the start-up and outlives it.
+  codePage = system_.AnsiCodePage();
+
+  OsVersion version;
+  if (!system_.GetVersion(&version)) {
+    ShowMessage(AppMessageText(AppMessage::NoVersionInfo, Japanese()));
+    return false;
+  }
+  if (version.platformId == kPlatformWindows) {
+    isNt = false;
+  } else if (version.platformId == kPlatformNt) {
+    isNt = true;
+  } else {
+    ShowMessage(AppMessageText(AppMessage::UnknownPlatform, Japanese()));
+    return false;
+  }
+  bus_.usePassThrough = isNt;
+
+  // NT 4 has no power management to ask.
+  const bool nt5OrLater = isNt && version.majorVersion >= 5;
+  if (!isNt || nt5OrLater) {
+    PowerStatus power;
+    if (!system_.GetPowerStatus(&power)) {
+      ShowMessage(AppMessageText(AppMessage::NoPowerStatus, Japanese()));
+      return false;
+    }
+    // 255 (unknown) is refused too: a flash must not run on a battery.
+    if (power.acLineStatus != 1) {
+      ShowMessage(AppMessageText(AppMessage::NoAcPower, Japanese()));
+      return false;
+    }
+  }
+
+  std::uint32_t lastError = 0;
+  instanceMutex = system_.CreateMutex(true, nt5OrLater ? kMutexNameGlobal : kMutexNameLocal,
+                                      &lastError);
+  // A second copy ends silently; its handle stays for OnExit.
+  if (instanceMutex == MutexHandle::Null ||
+      lastError == static_cast<std::uint32_t>(err::kAlreadyExists)) {
+    return false;
+  }
+
+  if (!HandleRestartMarker()) return false;
+
+  SwitchScreenSaverOff();
+  RunUpdateRoads();
+  RestoreScreenSaver();
+  return false;
+}
+
+bool UpdateApp::HandleRestartMarker() {
+  RegistryKey marker(registry_);
+  if (marker.Open(kHkeyLocalMachine, kRestartMarkerPath) != err::kSuccess) return true;
+  (void)marker.Close();
+
+  // The settings road wrote the profile under the user who ran it; without
+  // it the journal and the resume entry belong to somebody else.
+  RegistryKey profileKey(registry_);
+  if (profileKey.Open(kHkeyCurrentUser, ProfilePath().c_str()) != err::kSuccess) {
+    ShowMessage(AppMessageText(AppMessage::DifferentUser, Japanese()));
+    return false;
+  }
+  (void)profileKey.Close();
+
+  RegistryKey software(registry_);
+  if (software.Open(kHkeyLocalMachine, kRestartMarkerParent) == err::kSuccess) {
+    // A marker that stays only means the next start asks for the profile
+    // again, which this user has: nothing to report.
+    if (isNt) {
+      (void)software.RecurseDeleteKey(kRestartMarkerName);
+    } else {
+      (void)software.DeleteSubKey(kRestartMarkerName);
+    }
+  }
+  return true;
+}
+
+void UpdateApp::SwitchScreenSaverOff() {
+  // A failed read leaves the state 0: the saver is then never touched.
+  (void)system_.GetScreenSaverActive(&screenSaverWasActive);
+  if ((screenSaverWasActive & 0xFF) == 1) (void)system_.SetScreenSaverActive(false);
+}
+
+void UpdateApp::RestoreScreenSaver() {
+  if ((screenSaverWasActive & 0xFF) == 1) (void)system_.SetScreenSaverActive(true);
+}
+
+int UpdateApp::OnExit() {
+  // A second copy holds a handle to a mutex it never owned; the release then
+  // fails and changes nothing for the first copy.
+  if (instanceMutex != MutexHandle::Null) (void)system_.ReleaseMutex(instanceMutex);
+  return 0;
+}
+
+int UpdateApp::RestartSystem() {
+  if (isNt) {
+    TokenHandle token = TokenHandle::Null;
+    // Not examined: without a token the adjustment below fails and stops.
+    (void)system_.OpenProcessToken(kTokenAdjustPrivileges | kTokenQuery, &token);
+    Luid luid;
+    const int lookup = system_.LookupPrivilegeValue(nullptr, kShutdownPrivilege, &luid);
+    if (lookup != 1) return lookup;
+    const int adjust = system_.AdjustTokenPrivileges(token, false, luid, kSePrivilegeEnabled);
+    if (adjust != 1) return adjust;
+  }
+  return system_.ExitWindowsEx(kEwxReboot, 0);
+}
+
+}  // namespace fwu

@@ -1,0 +1,100 @@
+// UpdateApp: the application object. RunStartup is the whole life of the
+// program: the system checks, the single-instance mutex, the restart marker,
+// the screen saver, then the target search and one of the two roads (change
+// the settings and restart, or run the update window and restore). OnExit
+// gives the mutex back; RestartSystem asks the system to restart.
+//
+// Everything it touches is handed in: the system, the registry, the dialogs,
+// the drive bus and the firmware package. The settings journal is built on
+// the registry and the profile once the platform is known.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/Dialogs.h"
+#include "app/TargetSearch.h"
+#include "drive/DriveBus.h"
+#include "platform/Handles.h"
+#include "platform/RegistryApi.h"
+#include "platform/SystemApi.h"
+#include "update/FirmwarePackage.h"
+
+namespace fwu {
+
+// Registry items that carry the state of an update across a restart.
+inline constexpr char kRestartMarkerParent[] = "Software";
+inline constexpr char kRestartMarkerName[] = "VANTRIX_ODD_VOVARE";
+inline constexpr char kRestartMarkerPath[] = "Software\\VANTRIX_ODD_VOVARE";
+inline constexpr char kRunKeyPath[] = "Software\\Microsoft\\Windows\\CurrentVersion\\run";
+inline constexpr char kCompanyKeyPath[] = "Software\\Vantrix_ODD";
+inline constexpr char kChangedValue[] = "Changed";
+inline constexpr char kKeepParentValue[] = "Vantrix_ODD_Add";
+
+// The single-instance mutex: the global name space of NT 5 and later lets a
+// copy started by another logged-on user see the first one.
+inline constexpr char kMutexNameGlobal[] = "Global\\VOVARE";
+inline constexpr char kMutexNameLocal[] = "VOVARE";
+
+inline constexpr char kShutdownPrivilege[] = "SeShutdownPrivilege";
+
+class UpdateApp {
+ public:
+  // Reads the module's file name for AppName and ExeName.
+  UpdateApp(SystemApi& system, RegistryApi& registry, Dialogs& dialogs, DriveBus& bus,
+            const FirmwarePackage& package);
+  UpdateApp(const UpdateApp&) = delete;
+  UpdateApp& operator=(const UpdateApp&) = delete;
+
+  // The start-up and everything after it. Always false: no message loop of
+  // the application's own follows.
+  bool RunStartup();
+  // Gives the single-instance mutex back when one is held; the exit code.
+  int OnExit();
+  // NT: the shutdown privilege first. The result of the last system call.
+  int RestartSystem();
+
+  const std::string& AppName() const { return appName_; }
+  const std::string& ExeName() const { return appName_; }
+  // "Software\Vantrix_ODD\" + AppName, below HKEY_CURRENT_USER.
+  std::string ProfilePath() const;
+
+  // State of the run, all zero at construction.
+  int codePage = 0;
+  bool isNt = false;
+  MutexHandle instanceMutex = MutexHandle::Null;
+  std::int32_t screenSaverWasActive = 0;  // only its low byte is compared with 1
+  std::uint32_t changeCount = 0;          // journal entries; mirrors "Changed"
+
+ private:
+  bool Japanese() const;
+  void ShowMessage(const char* text);
+  // Step 9: false when the run must end (another user than the one who ran
+  // the settings road is logged on).
+  bool HandleRestartMarker();
+  void SwitchScreenSaverOff();
+  // Switches the screen saver back on when it was on at start.
+  void RestoreScreenSaver();
+
+  // The target search and the roads after it.
+  void RunUpdateRoads();
+  // The Run-key text naming this program's own file; false when the module
+  // path cannot be read or does not fit.
+  bool BuildResumePath(char* out, std::uint32_t size);
+  bool DetermineKeepParentKey();
+  // True when the profile's "Change" key holds no entry.
+  bool JournalIsEmpty();
+  void RemoveUserKeys(bool keepParentKey);
+
+  SystemApi& system_;
+  RegistryApi& registry_;
+  Dialogs& dialogs_;
+  DriveBus& bus_;
+  const FirmwarePackage& package_;
+  std::string appName_;
+  // Serves every command of the target search; a member because the bus
+  // keeps pointing at it after the search.
+  std::uint8_t searchBuffer_[kSearchBufferSize] = {};
+};
+
+}  // namespace fwu

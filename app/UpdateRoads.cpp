@@ -1,0 +1,180 @@
+// The second half of the start-up: the target search, the resume check, the
+// agreement, and then either the settings road (change and journal the
+// settings, register the resume entry, restart) or the update road (the main
+// window, then restore the journalled settings and restart).
+#include <cstdio>
+
+#include "app/AppTexts.h"
+#include "app/Profile.h"
+#include "app/ProgramPath.h"
+#include "app/RegistryKey.h"
+#include "app/SettingsJournal.h"
+#include "app/UpdateApp.h"
+
+namespace fwu {
+
+namespace {
+
+constexpr std::uint32_t kEntryNameSize = 512;
+// The updateResult of a window that leaves without restore and restart.
+constexpr int kLeaveWithoutRestore = 2;
+
+}  // namespace
+
+bool UpdateApp::BuildResumePath(char* out, std::uint32_t size) {
+  char modulePath[kPathBufferSize] = {};
+  const std::uint32_t length = system_.GetModuleFileName(modulePath, sizeof(modulePath));
+  if (length == 0 || length >= sizeof(modulePath)) return false;
+  return BuildResumeEntry(modulePath, out, size);
+}
+
+bool UpdateApp::DetermineKeepParentKey() {
+  RegistryKey company(registry_);
+  if (company.Open(kHkeyCurrentUser, kCompanyKeyPath) != err::kSuccess) return false;
+  RegistryKey profileKey(registry_);
+  // The company key holds somebody else's key but not ours yet.
+  if (profileKey.Open(kHkeyCurrentUser, ProfilePath().c_str()) != err::kSuccess) return true;
+  std::uint32_t keep = 0;
+  // An earlier settings road recorded the answer. Without it nobody can
+  // tell who made the company key, so it is kept.
+  if (profileKey.QueryDword(&keep, kKeepParentValue) != err::kSuccess) return true;
+  return keep == 1;
+}
+
+bool UpdateApp::JournalIsEmpty() {
+  RegistryKey change(registry_);
+  const long opened = change.Open(kHkeyCurrentUser, (ProfilePath() + "\\Change").c_str(),
+                                  reg::kKeyRead);
+  if (opened == err::kFileNotFound) return true;
+  // Any other failure: the entries may be there, so they are not thrown away.
+  if (opened != err::kSuccess) return false;
+  char name[kEntryNameSize];
+  std::uint32_t nameSize = sizeof(name);
+  return registry_.EnumKeyEx(change.Handle(), 0, name, &nameSize) == err::kNoMoreItems;
+}
+
+void UpdateApp::RemoveUserKeys(bool keepParentKey) {
+  RegistryKey parent(registry_);
+  const char* parentPath = keepParentKey ? kCompanyKeyPath : kRestartMarkerParent;
+  const char* child = keepParentKey ? appName_.c_str() : kCompanyKey;
+  if (parent.Open(kHkeyCurrentUser, parentPath) != err::kSuccess) return;
+  // The 9x registry removes a key with its subkeys; NT needs the walk.
+  if (isNt) {
+    (void)parent.RecurseDeleteKey(child);
+  } else {
+    (void)parent.DeleteSubKey(child);
+  }
+}
+
+void UpdateApp::RunUpdateRoads() {
+  bool noResumeEntry = false;
+  bool resumedRun = false;
+
+  // Step 11: the target search.
+  const TargetSearchResult search = SearchTarget(bus_, package_, searchBuffer_);
+  if (!search.targetFound) {
+    if (search.currentDriveSeen) {
+      ShowMessage(AppMessageText(AppMessage::FirmwareCurrent, Japanese()));
+    } else {
+      char text[1024];
+      std::snprintf(text, sizeof(text), AppMessageText(AppMessage::TargetNotFound, Japanese()),
+                    kModelName);
+      ShowMessage(text);
+    }
+    return;
+  }
+
+  // Step 12: the resume entry names this program's own file.
+  char resumePath[kPathBufferSize] = {};
+  if (!BuildResumePath(resumePath, sizeof(resumePath))) {
+    noResumeEntry = true;
+  } else {
+    // Step 13: the entry written before the restart marks a resumed start;
+    // it has done its work once the start got this far.
+    RegistryKey run(registry_);
+    if (run.Create(kHkeyCurrentUser, kRunKeyPath) != err::kSuccess) {
+      noResumeEntry = true;
+    } else {
+      char entry[kPathBufferSize];
+      std::uint32_t entrySize = sizeof(entry);
+      if (run.QueryString(entry, ExeName().c_str(), &entrySize) == err::kSuccess) {
+        resumedRun = true;
+        // A value that stays starts the program once more at the next logon,
+        // which then runs as an ordinary start: nothing to report.
+        (void)run.DeleteValue(ExeName().c_str());
+        system_.Sleep(0);
+      }
+      (void)run.Close();
+    }
+  }
+
+  // Step 14.
+  if (!resumedRun && dialogs_.RunAgreement(kModelName) == kDialogDeclined) return;
+
+  // Step 15.
+  const bool keepParentKey = DetermineKeepParentKey();
+
+  // Step 16: inspect only.
+  Profile profile(registry_, appName_);
+  SettingsJournal journal(registry_, profile, isNt);
+  const bool needsChange = journal.ChangeSettings(false, &changeCount);
+
+  if (needsChange) {
+    // Step 17: the settings road.
+    const AppMessage rebootText =
+        noResumeEntry ? AppMessage::RebootByHand : AppMessage::RebootResumes;
+    if (dialogs_.ShowNotice(NoticeKind::Reboot, Japanese(),
+                            AppMessageText(rebootText, Japanese())) == kDialogDeclined) {
+      return;
+    }
+    // Entries left from an unfinished earlier cycle are counted, so the new
+    // ones are numbered after them.
+    changeCount = profile.ReadInt("", kChangedValue, 0);
+    (void)journal.ChangeSettings(true, &changeCount);
+    // Registry failures from here on skip only the action concerned; the
+    // next start continues from whatever state they left.
+    (void)profile.WriteInt("", kChangedValue, changeCount);
+    system_.Sleep(0);
+    if (!noResumeEntry) {
+      RegistryKey run(registry_);
+      if (run.Open(kHkeyCurrentUser, kRunKeyPath) == err::kSuccess) {
+        (void)run.SetString(resumePath, ExeName().c_str());
+      }
+      system_.Sleep(0);
+    }
+    {
+      RegistryKey marker(registry_);
+      (void)marker.Create(kHkeyLocalMachine, kRestartMarkerPath);
+    }
+    {
+      RegistryKey profileKey(registry_);
+      if (profileKey.Open(kHkeyCurrentUser, ProfilePath().c_str()) == err::kSuccess) {
+        (void)profileKey.SetDword(keepParentKey ? 1 : 0, kKeepParentValue);
+      }
+      system_.Sleep(0);
+    }
+    RestoreScreenSaver();
+    (void)RestartSystem();  // a refused restart leaves the state for the next start
+    return;
+  }
+
+  // Step 18: the update road.
+  changeCount = profile.ReadInt("", kChangedValue, 0);
+  (void)dialogs_.ShowNotice(NoticeKind::Warning, Japanese(), nullptr);
+  const int updateResult = dialogs_.RunUpdateWindow(bus_, static_cast<int>(changeCount));
+  if (updateResult == kLeaveWithoutRestore) return;
+
+  journal.RestoreSettings(&changeCount);
+  system_.Sleep(0);
+  // "Changed" keeps the count written before the restart, so after a
+  // partial restore the count can stay above 0 although the retry emptied
+  // the journal; the journal itself tells whether anything is left.
+  if (changeCount == 0 || JournalIsEmpty()) {
+    RemoveUserKeys(keepParentKey);
+    system_.Sleep(0);
+  }
+  RestoreScreenSaver();
+  (void)RestartSystem();
+}
+
+}  // namespace fwu
