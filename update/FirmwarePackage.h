@@ -15,6 +15,8 @@ inline constexpr std::uint32_t kGroupSize = 0x100;
 inline constexpr int kChecksumWords = 16;
 inline constexpr int kChecksumClasses = 13;
 inline constexpr int kNoPackage = -1;
+// The most blocks a send image holds: 6 x 8000h = 30000h.
+inline constexpr std::int32_t kMaxBlockCount = static_cast<std::int32_t>(kImageSize / kBlockSize);
 
 // Byte position within a 256-byte group of the stored image for each
 // position of the send image: send[256g + i] = stored[256g + kImageOrderTable[i]].
@@ -33,6 +35,7 @@ class FirmwarePackage {
                   const char* const* versions);
 
   int EntryCount() const { return entryCount_; }
+  bool HasEntry(int entry) const { return entry >= 0 && entry < entryCount_; }
   std::int8_t Level(int entry) const;
   const std::uint8_t* Image(int entry) const;
   std::uint32_t Checksum(int entry, int word) const;
