@@ -127,27 +127,40 @@ class MemoryRegistry : public RegistryApi {
  private:
   struct Node;
   struct OpenHandle;
-  struct CountRule;
-  struct PathRule;
+  struct CountRule {
+    RegCall call;
+    std::size_t trigger;  // the call number (of its kind) that fails first
+    long code;
+    bool sticky;
+  };
+  struct PathRule {
+    RegCall call;
+    std::size_t root;
+    std::vector<std::string> path;
+    long code;
+  };
+
+  using Path = std::vector<std::string>;  // folded components below a root
 
   Node* RootNode(KeyHandle root) const;
-  Node* Resolve(KeyHandle handle, long* error) const;
-  std::uint32_t HandleAccess(KeyHandle handle) const;
-  Node* FindPath(Node* from, std::string_view path) const;
-  Node* MakePath(Node* from, std::string_view path);
-  long CheckFaults(RegCall call, const Node* target, bool isWrite);
-  KeyHandle NewHandle(Node* node, std::uint32_t access);
-  void MarkDeleted(Node* node);
+  // The key a handle refers to; null with *error set when the handle is not
+  // open or its key was deleted.
+  Node* Resolve(KeyHandle handle, long* error, std::uint32_t* access) const;
+  Node* Find(Node* from, const Path& components) const;
+  std::shared_ptr<Node> Make(Node* from, const Path& components, bool* created);
+  // Counts the call and applies the fault rules: 0 or the injected code.
+  long Enter(RegCall call, bool isWrite, const Node* base, const Path& below);
+  KeyHandle NewHandle(const std::shared_ptr<Node>& node, std::uint32_t access);
+  bool Denied(std::uint32_t access, std::uint32_t needed) const;
   void DumpNode(const Node* node, std::string* out) const;
-  std::string FullPath(const Node* node) const;
 
   RegistryFlavour flavour_;
-  std::vector<std::unique_ptr<Node>> roots_;
+  std::vector<std::shared_ptr<Node>> roots_;
   std::map<std::uintptr_t, std::unique_ptr<OpenHandle>> handles_;
   std::uintptr_t nextHandle_ = 0x1000;
   std::map<RegCall, std::size_t> calls_;
-  std::vector<std::unique_ptr<CountRule>> countRules_;
-  std::vector<std::unique_ptr<PathRule>> pathRules_;
+  std::vector<CountRule> countRules_;
+  std::vector<PathRule> pathRules_;
 };
 
 }  // namespace fwu
