@@ -1,0 +1,316 @@
+// The main update window's behaviour, event by event. Everything here runs on
+// the user-interface thread; the worker is reached only through its thread
+// handles and exit code.
+#include "ui/presenter/UpdatePresenter.h"
+
+#include <cstdio>
+
+#include "ui/presenter/UiTexts.h"
+#include "ui/res/resource.h"
+#include "update/DownloadWorker.h"
+
+namespace fwu::ui {
+
+UpdatePresenter::UpdatePresenter(UpdateView& view, DriveBus& bus, const FirmwarePackage& package,
+                                 ThreadApi& threads, Sleeper& workerSleeper, int codePage,
+                                 int settingsChanged)
+    : view_(view),
+      bus_(bus),
+      package_(package),
+      threads_(threads),
+      workerSleeper_(workerSleeper),
+      japanese_(IsJapanese(codePage)),
+      settingsChanged_(settingsChanged) {}
+
+UpdatePresenter::~UpdatePresenter() {
+  // Nothing to do with a failed close at this point: the handles are gone
+  // from the presenter either way.
+  if (duplicate_ != ThreadHandle::Null) (void)threads_.Close(duplicate_);
+  if (thread_ != ThreadHandle::Null) (void)threads_.Close(thread_);
+}
+
+void UpdatePresenter::OnInit() {
+  view_.SetMenuItemText(IDM_ABOUT, kAboutMenu.Pick(japanese_));
+  view_.SetProgressRange(0, 100);
+  view_.SetProgress(0);
+  view_.SetControlText(IDE_UPDATE_VERSION, "");
+  view_.SetControlText(IDT_DRIVE_LABEL, kDriveLabel.Pick(japanese_));
+  Scan();
+  char title[128];
+  std::snprintf(title, sizeof title, kUpdateTitleFormat, kModelName);
+  view_.SetTitle(title);
+}
+
+void UpdatePresenter::OnScanCommand() {
+  // A scan sends drive commands: never while the worker may be running, which
+  // is exactly when the drive list is disabled.
+  if (listEnabled_) Scan();
+}
+
+void UpdatePresenter::OnAboutCommand() { view_.ShowAbout(); }
+
+void UpdatePresenter::OnPaint() {
+  if (!japanese_) return;
+  view_.SetControlText(IDB_START_UPDATE, kStartUpdateCaption.japanese);
+  view_.SetControlText(IDB_CLOSE_WINDOW, kCloseWindowCaption.japanese);
+}
+
+void UpdatePresenter::Scan() {
+  Busy(true);
+  const int remembered = view_.ListSelection();
+  view_.ClearList();
+  const int count = bus_.ScanDevices();
+  for (int i = 0; i < count; ++i) {
+    view_.AddListItem(bus_.DeviceText(i).substr(0, kDriveEntryLength).c_str());
+  }
+  if (count > 0) view_.SelectListItem(remembered >= 0 ? remembered : 0);
+  SetStatus(kStatusScanComplete.Pick(japanese_));
+  Refresh();
+  SelectionCheck();
+  Busy(false);
+}
+
+void UpdatePresenter::OnSelectionChanged() {
+  if (listEnabled_) SelectionCheck();
+}
+
+void UpdatePresenter::SelectionCheck() {
+  const int selection = view_.ListSelection();
+  DriveVerdict verdict = DriveVerdict::NotSupported;
+  inquirySeen_ = false;
+  if (selection >= 0) {
+    bus_.SelectDevice(static_cast<std::uint8_t>(selection));
+    verdict = CheckDrive(bus_, package_, buffer_, this);
+  }
+  // No drive addressed: the check goes on as after a failed INQUIRY.
+  if (!inquirySeen_) InquiryFinished(false, nullptr);
+  SetStatus(VerdictText(verdict, japanese_));
+  Refresh();
+  Enable(IDB_START_UPDATE, verdict == DriveVerdict::UpdateNeeded);
+}
+
+void UpdatePresenter::InquiryFinished(bool succeeded, const char* revision) {
+  inquirySeen_ = true;
+  if (succeeded) {
+    view_.SetControlText(IDE_CURRENT_VERSION, revision != nullptr ? revision : "");
+  } else {
+    view_.Beep();
+  }
+  // Until the check has decided, the drive counts as not supported.
+  SetStatus(VerdictText(DriveVerdict::NotSupported, japanese_));
+  Refresh();
+  Enable(IDB_START_UPDATE, false);
+  view_.SetControlText(IDE_UPDATE_VERSION, "");
+}
+
+void UpdatePresenter::PackageMatched(int entry) {
+  view_.SetControlText(IDE_UPDATE_VERSION, package_.Version(entry));
+}
+
+void UpdatePresenter::OnStartUpdate() {
+  if (!startEnabled_) return;
+  Enable(IDB_START_UPDATE, false);
+  Enable(IDB_CLOSE_WINDOW, false);
+  Enable(IDC_DRIVE_LIST, false);
+  updateResult_ = 1;
+
+  const int selection = view_.ListSelection();
+  bus_.SelectDevice(static_cast<std::uint8_t>(selection));
+  workerParameter.deviceIndex = static_cast<std::uint8_t>(selection & 0xFF);
+  workerParameter.bus = &bus_;
+  workerParameter.package = &package_;
+  workerParameter.sleeper = &workerSleeper_;
+
+  switch (SelectPackage(bus_, package_, buffer_, &packageIndex)) {
+    case SelectOutcome::Selected:
+      break;
+    case SelectOutcome::CommandFailed:
+      StartFailed(true);
+      return;
+    case SelectOutcome::NoEntry:
+      view_.ShowMessage(kMessageNotSupport.Pick(japanese_));
+      StartFailed(false);
+      return;
+  }
+
+  // The start notice only informs; its result carries nothing.
+  (void)view_.ShowNotice(NoticeKind::Start, japanese_);
+  Busy(true);
+  view_.SetProgress(2);
+  tickCount_ = 1;
+
+  thread_ = threads_.CreateSuspended(DownloadWorkerEntry, &workerParameter);
+  if (thread_ == ThreadHandle::Null) {
+    StartFailed(false);
+    return;
+  }
+  if (!threads_.Duplicate(thread_, &duplicate_)) {
+    duplicate_ = ThreadHandle::Null;
+    StartFailed(false);
+    return;
+  }
+  for (int calls = 0;; ++calls) {
+    if (calls == kMaxResumeCalls) {
+      StartFailed(false);
+      return;
+    }
+    const std::uint32_t previous = threads_.Resume(thread_);
+    if (previous == kResumeFailed) {
+      StartFailed(false);
+      return;
+    }
+    if (previous == 0 || previous == 1) break;
+  }
+  workerResumed_ = true;
+  if (!view_.StartTimer(kProgressTimerId, kProgressPeriodMs)) {
+    StartFailed(false);
+    return;
+  }
+  updating_ = true;
+  SetStatus(kStatusUpdating.Pick(japanese_));
+  Refresh();
+}
+
+void UpdatePresenter::StartFailed(bool showDriveError) {
+  updating_ = false;
+  if (showDriveError) {
+    std::string text = bus_.LastErrorText();
+    if (japanese_) text = kJapaneseErrorPrefix + text;
+    view_.ShowMessage(text.c_str());
+  }
+  ShowFailure();
+}
+
+// The failed state: the user can only close the window.
+void UpdatePresenter::ShowFailure() {
+  SetStatus(kStatusUpdateFailed.Pick(japanese_));
+  view_.SetProgress(0);
+  Refresh();
+  view_.ShowMessage(kMessageUpdateFailed.Pick(japanese_));
+  Enable(IDB_CLOSE_WINDOW, true);
+  Refresh();
+  Busy(false);
+}
+
+bool UpdatePresenter::OnTimer(int timerId) {
+  if (timerId == kProgressTimerId) {
+    if (updating_) ProgressTick();
+    return true;
+  }
+  if (timerId == kWorkerWaitTimerId) {
+    if (waitingForWorker_) WaitTick();
+    return true;
+  }
+  return false;
+}
+
+void UpdatePresenter::ProgressTick() {
+  std::uint32_t code = 0;
+  // An exit code that cannot be read proves nothing: the worker counts as
+  // running, and the watch still gives up in time.
+  if (!threads_.GetExitCode(duplicate_, &code)) code = kStillActive;
+  exitCode_ = code;
+  if (exitCode_ == kStillActive) {
+    ++tickCount_;
+    if (tickCount_ < kProgressTickLimit) {
+      view_.SetProgress(2 * tickCount_);
+      Refresh();
+    }
+    if (tickCount_ > kGiveUpTickCount) {
+      updating_ = false;
+      view_.StopTimer(kProgressTimerId);
+      ShowFailure();
+    }
+    return;
+  }
+  updating_ = false;
+  view_.StopTimer(kProgressTimerId);
+  if (exitCode_ != kWorkerSucceeded) {
+    ShowFailure();
+    return;
+  }
+  view_.SetProgress(100);
+  SetStatus(kStatusUpdateComplete.Pick(japanese_));
+  Refresh();
+  Busy(false);
+  (void)view_.ShowNotice(NoticeKind::End, japanese_);  // informs only
+  if (settingsChanged_ == 0) updateResult_ = 2;
+  closingAllowed_ = true;
+  view_.EndDialog(1);
+}
+
+void UpdatePresenter::OnCloseRequest() { CloseSteps(); }
+
+void UpdatePresenter::CloseSteps() {
+  updateResult_ = 2;
+  if (settingsChanged_ != 0) updateResult_ = view_.ShowNotice(NoticeKind::Cancel, japanese_);
+}
+
+void UpdatePresenter::OnCloseWindowButton() {
+  if (!closeEnabled_ || waitingForWorker_) return;
+  if (!WorkerMayRun()) {
+    FinishClosing();
+    return;
+  }
+  // The worker was given up on but may still be writing: settings must not
+  // be restored nor the system restarted under it, so the window stays until
+  // the worker's thread has ended.
+  Enable(IDB_CLOSE_WINDOW, false);
+  waitingForWorker_ = true;
+  SetStatus(kStatusWaitingForWorker.Pick(japanese_));
+  Refresh();
+  Busy(true);
+  if (view_.StartTimer(kWorkerWaitTimerId, kWorkerWaitPeriodMs)) return;
+  // Without a timer the wait cannot stay responsive; waiting blocked is still
+  // better than closing under a running download. The wait fails only for a
+  // handle that cannot be waited on, and then there is nothing left to wait for.
+  (void)threads_.Wait(WatchedHandle(), kWaitInfinite);
+  waitingForWorker_ = false;
+  Busy(false);
+  FinishClosing();
+}
+
+void UpdatePresenter::WaitTick() {
+  if (WorkerMayRun()) return;
+  view_.StopTimer(kWorkerWaitTimerId);
+  waitingForWorker_ = false;
+  Busy(false);
+  FinishClosing();
+}
+
+void UpdatePresenter::FinishClosing() {
+  CloseSteps();
+  closingAllowed_ = true;
+  view_.EndDialog(1);
+}
+
+ThreadHandle UpdatePresenter::WatchedHandle() const {
+  return duplicate_ != ThreadHandle::Null ? duplicate_ : thread_;
+}
+
+bool UpdatePresenter::WorkerMayRun() {
+  // A thread that was never resumed never ran and never will.
+  if (!workerResumed_) return false;
+  const ThreadHandle handle = WatchedHandle();
+  if (threads_.Wait(handle, 0)) return false;
+  std::uint32_t code = 0;
+  return !(threads_.GetExitCode(handle, &code) && code != kStillActive);
+}
+
+void UpdatePresenter::SetStatus(const char* text) { statusText_ = text; }
+
+void UpdatePresenter::Refresh() {
+  view_.SetControlText(IDT_STATUS, statusText_.c_str());
+  view_.Repaint();
+}
+
+void UpdatePresenter::Enable(int controlId, bool enabled) {
+  if (controlId == IDB_START_UPDATE) startEnabled_ = enabled;
+  if (controlId == IDB_CLOSE_WINDOW) closeEnabled_ = enabled;
+  if (controlId == IDC_DRIVE_LIST) listEnabled_ = enabled;
+  view_.EnableControl(controlId, enabled);
+}
+
+void UpdatePresenter::Busy(bool busy) { view_.SetBusyCursor(busy); }
+
+}  // namespace fwu::ui
