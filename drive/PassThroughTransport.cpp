@@ -1,0 +1,254 @@
+// The pass-through transport: the scan over the drive letters, the transfer
+// limit query and the one-request path with its request block, busy marks
+// and failure texts. The device slots are process-wide, as the busy marks
+// must be: they guard a device against a second command from any caller.
+#include "drive/PassThroughTransport.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+#include "drive/Cdb.h"
+#include "drive/CommandStatus.h"
+#include "drive/DriveBus.h"
+#include "drive/StatusTexts.h"
+#include "drive/UnitAttentionRetry.h"
+#include "platform/SystemApi.h"
+
+namespace fwu {
+namespace {
+
+struct DeviceSlot {
+  char text[40];  // "%c:   %16.28s" needs 34
+  std::atomic<int> busy;
+  std::uint32_t transferLimit;
+};
+
+DeviceSlot slots[kDeviceSlots];
+
+constexpr std::uint32_t kMessageBufferSize = 80;
+
+// The busy mark is tested and set in one step; false when it was set already.
+bool MarkBusy(DeviceSlot& slot) { return slot.busy.exchange(1) == 0; }
+void ClearBusy(DeviceSlot& slot) { slot.busy.store(0); }
+
+std::uint8_t DataInOf(std::uint8_t opcode) {
+  switch (DirectionOf(opcode)) {
+    case CdbDirection::Out:
+      return kScsiIoctlDataOut;
+    case CdbDirection::In:
+      return kScsiIoctlDataIn;
+    case CdbDirection::Unspecified:
+      break;
+  }
+  return kScsiIoctlDataUnspecified;
+}
+
+bool IsOpticalType(std::uint8_t byte0) {
+  const std::uint8_t type = byte0 & 0x1F;
+  return type == 4 || type == 5 || type == 7;
+}
+
+// Product identification from INQUIRY byte 16 up to its first zero byte, at
+// most 16 characters.
+bool ProductIsSupported(const std::uint8_t* reply) {
+  char product[17] = {};
+  for (int i = 0; i < 16 && reply[16 + i] != 0; ++i) product[i] = static_cast<char>(reply[16 + i]);
+  return std::strstr(product, kModelName) != nullptr;
+}
+
+std::string Decimal(std::uint32_t code) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", static_cast<int>(code));
+  return text;
+}
+
+}  // namespace
+
+PassThroughTransport::PassThroughTransport(PassThroughApi& api, SystemApi& system)
+    : api_(api), system_(&system), codePage_(0) {}
+
+PassThroughTransport::PassThroughTransport(PassThroughApi& api, int codePage)
+    : api_(api), system_(nullptr), codePage_(codePage) {}
+
+int PassThroughTransport::CodePage() const {
+  return system_ != nullptr ? system_->AnsiCodePage() : codePage_;
+}
+
+std::uint32_t PassThroughTransport::TransferLimit(std::uint8_t slot) {
+  return slot < kDeviceSlots ? slots[slot].transferLimit : 0;
+}
+
+std::uint8_t PassThroughTransport::ScanDevices() {
+  DeviceSlot& probe = slots[kProbeSlot];
+  currentSlot_ = kProbeSlot;
+  ClearBusy(probe);
+  probe.transferLimit = kDefaultTransferLimit;
+  deviceCount_ = 0;
+  int count = 0;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    std::uint8_t reply[256] = {};
+    std::snprintf(probe.text, sizeof probe.text, "%c:", letter);
+    if (api_.GetDriveType(probe.text) != kDriveCdrom) continue;
+    SetDataBuffer(reply, 44);
+    std::uint8_t inquiry[6] = {op::kInquiry, 0x00, 0x00, 0x00, 0x2C, 0x00};
+    if (SendCdb(inquiry, 6, true) != status::kComplete) continue;
+    if (!IsOpticalType(reply[0])) continue;
+    if (!ProductIsSupported(reply)) continue;
+    // The reply buffer is longer than the 44 bytes read and zero beyond them,
+    // so the identification always ends inside it.
+    std::snprintf(slots[count].text, sizeof slots[count].text, "%c:   %16.28s", letter,
+                  reinterpret_cast<const char*>(reply + 8));
+    slots[count].transferLimit = QueryTransferLimit(static_cast<std::uint8_t>(count));
+    ++count;
+  }
+  deviceCount_ = count;
+  SetDataBuffer(nullptr, 0);
+  return static_cast<std::uint8_t>(count);
+}
+
+std::string PassThroughTransport::DeviceText(int index) const {
+  if (index < 0 || index >= deviceCount_) return std::string();
+  return slots[index].text;
+}
+
+void PassThroughTransport::SelectDevice(std::uint8_t index) {
+  if (index >= deviceCount_) return;
+  currentSlot_ = index;
+  lun_ = 0;
+}
+
+void PassThroughTransport::SetDataBuffer(std::uint8_t* buffer, std::uint32_t length) {
+  dataBuffer_ = buffer;
+  dataLength_ = buffer != nullptr ? length : 0;
+}
+
+void PassThroughTransport::LastSense(std::uint8_t* asc, std::uint8_t* ascq) const {
+  *asc = sense_[12];
+  *ascq = sense_[13];
+}
+
+std::uint8_t PassThroughTransport::Send(const CommandRequest& request) {
+  return SendCdb(request.cdb, request.cdbLength, request.carriesData);
+}
+
+std::uint8_t PassThroughTransport::SendCdb(std::uint8_t* cdb, std::uint8_t cdbLength,
+                                           bool carriesData) {
+  return SendWithUnitAttentionRetry(cdb, lun_, sense_,
+                                    [&] { return ExecuteRequest(cdb, cdbLength, carriesData); });
+}
+
+DeviceHandle PassThroughTransport::OpenSlot(std::uint8_t slot) {
+  char path[8];
+  std::snprintf(path, sizeof path, "\\\\.\\%.2s", slots[slot].text);
+  return api_.CreateFile(path, kGenericRead | kGenericWrite, kFileShareRead | kFileShareWrite,
+                         kOpenExisting, 0);
+}
+
+std::string PassThroughTransport::SystemMessageLine(std::uint32_t code) {
+  char message[kMessageBufferSize] = {};
+  const std::uint32_t stored =
+      api_.FormatMessage(kFormatMessageFromSystem | kFormatMessageIgnoreInserts, code, 0, message,
+                         kMessageBufferSize);
+  if (stored == 0) {
+    return "Format message failed.  Error: " + Decimal(api_.GetLastError()) + "\n";
+  }
+  // Whatever the call claims, the line ends inside the buffer.
+  message[stored < kMessageBufferSize ? stored : kMessageBufferSize - 1] = '\0';
+  return std::string(message) + "\n";
+}
+
+std::string PassThroughTransport::OpenFailureText(std::uint32_t code) {
+  const char* first = CodePage() == static_cast<int>(kJapaneseCodePage)
+                          ? "ハンドル取得に失敗しました: "
+                          : "Get Handle Error: ";
+  return first + Decimal(code) + "\n" + SystemMessageLine(code);
+}
+
+std::uint32_t PassThroughTransport::QueryTransferLimit(std::uint8_t slot) {
+  errorText_.clear();
+  const DeviceHandle device = OpenSlot(slot);
+  if (device == DeviceHandle::Invalid) {
+    errorText_ = OpenFailureText(api_.GetLastError());
+    ClearBusy(slots[slot]);
+    return 0;
+  }
+  IoScsiCapabilities capabilities = {};
+  std::uint32_t returned = 0;
+  const bool ok = api_.DeviceIoControl(device, kIoctlScsiGetCapabilities, nullptr, 0,
+                                       &capabilities, sizeof capabilities, &returned);
+  // Nothing is left to do with the handle whether or not it closes.
+  (void)api_.CloseHandle(device);
+  if (!ok) return kDefaultTransferLimit;
+  return capabilities.maximumTransferLength < kTransferLimitCap
+             ? capabilities.maximumTransferLength
+             : kTransferLimitCap;
+}
+
+std::uint8_t PassThroughTransport::ExecuteRequest(const std::uint8_t* cdb, std::uint8_t cdbLength,
+                                                  bool carriesData) {
+  hostAdapterStatus_ = 0;
+  targetStatus_ = 0;
+  std::memset(sense_, 0, sizeof sense_);
+  DeviceSlot& slot = slots[currentSlot_];
+  if (!MarkBusy(slot)) {
+    errorText_ = "Inuse";
+    return status::kDeviceBusy;
+  }
+  const std::uint32_t length = carriesData ? dataLength_ : 0;
+  if (length > slot.transferLimit || length > kMaxPassThroughData) {
+    errorText_ = "Buffer Too Big";
+    ClearBusy(slot);
+    return status::kBufferTooBig;
+  }
+  errorText_.clear();
+  const DeviceHandle device = OpenSlot(currentSlot_);
+  if (device == DeviceHandle::Invalid) {
+    errorText_ = OpenFailureText(api_.GetLastError());
+    ClearBusy(slot);
+    return status::kError;
+  }
+
+  PassThroughBlock block;
+  std::memset(&block, 0, sizeof block);
+  std::uint8_t* data = AlignedDataPointer(block);
+  const std::uint8_t kept = cdbLength < sizeof block.sptd.cdb ? cdbLength : sizeof block.sptd.cdb;
+  block.sptd.length = sizeof block.sptd;
+  block.sptd.targetId = 1;
+  block.sptd.cdbLength = kept;
+  block.sptd.senseInfoLength = kSenseInfoSize;
+  block.sptd.dataIn = DataInOf(cdb[0]);
+  block.sptd.dataTransferLength = length;
+  block.sptd.timeOutValue = kPassThroughTimeoutValue;
+  block.sptd.dataBuffer = DataBufferField(data);
+  block.sptd.senseInfoOffset = offsetof(PassThroughBlock, sense);
+  std::memcpy(block.sptd.cdb, cdb, kept);
+  if (length != 0) std::memcpy(data, dataBuffer_, length);
+
+  std::uint32_t returned = 0;
+  const bool ok = api_.DeviceIoControl(device, kIoctlScsiPassThroughDirect, &block, sizeof block,
+                                       &block, sizeof block, &returned);
+  // Taken at once: closing the handle may change the thread's last error.
+  const std::uint32_t controlError = ok ? 0 : api_.GetLastError();
+  if (length != 0) std::memcpy(dataBuffer_, data, length);
+  // Nothing is left to do with the handle whether or not it closes.
+  (void)api_.CloseHandle(device);
+  if (!ok) {
+    errorText_ = "Error opening . Error: " + Decimal(controlError) + "\n" +
+                 SystemMessageLine(controlError);
+    ClearBusy(slot);
+    return status::kError;
+  }
+
+  targetStatus_ = block.sptd.scsiStatus;
+  const std::uint8_t result = targetStatus_ == 0 ? status::kComplete : status::kError;
+  senseLength_ = static_cast<std::uint32_t>(block.sense[7]) + 8;
+  std::memcpy(sense_, block.sense, sizeof sense_);
+  if (result != status::kComplete) {
+    errorText_ = ComposePassThroughErrorText(targetStatus_, sense_, sizeof sense_, "");
+  }
+  ClearBusy(slot);
+  return result;
+}
+
+}  // namespace fwu
