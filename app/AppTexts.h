@@ -9,7 +9,7 @@ namespace fwu {
 inline constexpr char kMessageCaption[] = "Firmware Update Utility";
 
 // The ANSI code page that selects the Japanese texts.
-inline constexpr int kJapaneseCodePage = 932;
+inline constexpr int kJapaneseAnsiCodePage = 932;
 
 enum class AppMessage {
   NoVersionInfo,    // GetVersionExA failed

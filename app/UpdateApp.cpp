@@ -23,7 +23,7 @@ UpdateApp::UpdateApp(SystemApi& system, RegistryApi& registry, Dialogs& dialogs,
 
 std::string UpdateApp::ProfilePath() const { return std::string(kCompanyKeyPath) + "\\" + appName_; }
 
-bool UpdateApp::Japanese() const { return codePage == kJapaneseCodePage; }
+bool UpdateApp::Japanese() const { return codePage == kJapaneseAnsiCodePage; }
 
 void UpdateApp::ShowMessage(const char* text) {
   // The result is IDOK, the only button.
