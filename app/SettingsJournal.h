@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "app/Profile.h"
 #include "app/RegistryKey.h"
@@ -48,6 +49,21 @@ class SettingsJournal {
                      std::uint32_t* counter);
 
  private:
+  bool ChangeWin9x(bool apply, std::uint32_t* counter);
+  bool ChangeNt(bool apply, std::uint32_t* counter);
+  bool ChangeTiming(RegistryKey& key, const std::string& path, const char* userAllowed,
+                    const char* mode, const char* modeAllowed, bool apply,
+                    std::uint32_t* counter);
+  // Journals then writes one REG_DWORD setting.
+  void ChangeDword(RegistryKey& key, const std::string& path, const char* name,
+                   std::uint32_t oldValue, std::uint32_t safeValue, std::uint32_t* counter);
+  // Writes one entry; true when all four values were written.
+  bool Journal(const std::string& path, const char* valueName, std::uint32_t type,
+               std::uint32_t oldNumber, const char* oldText, std::uint32_t* counter);
+  bool EntryExists(std::uint32_t number);
+  // Writes one entry's old value back; true when the entry may go.
+  bool RestoreEntry(RegistryKey& change, const char* entryName);
+
   RegistryApi& api_;
   Profile& profile_;
   bool isNt_;
