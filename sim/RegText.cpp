@@ -44,7 +44,9 @@ bool Unquote(std::string_view* s, std::string* text) {
   text->clear();
   for (std::size_t i = 1; i < s->size(); ++i) {
     char c = (*s)[i];
-    if (c == '\\' && i + 1 < s->size()) {
+    // Only \\ and \" are escapes; any other backslash stands for itself,
+    // so that paths can be written as they read.
+    if (c == '\\' && i + 1 < s->size() && ((*s)[i + 1] == '\\' || (*s)[i + 1] == '"')) {
       *text += (*s)[++i];
     } else if (c == '"') {
       s->remove_prefix(i + 1);

@@ -4,7 +4,8 @@
 // so a dump seeds an equal registry.
 //
 //   ; comment                      [HKEY_LOCAL_MACHINE\Path\To\Key]
-//   "Text"="value"                 REG_SZ with its terminating zero (\\ and \" escaped)
+//   "Text"="value"                 REG_SZ with its terminating zero (\\ and \" escape a
+//                                  backslash and a quote; any other backslash is itself)
 //   "Number"=dword:0000001f        REG_DWORD
 //   "Flag"=hex:01,00               REG_BINARY
 //   "Raw"=hex(1):41,42             any type, the bytes exactly (here unterminated)
