@@ -24,6 +24,13 @@ std::uint32_t ReadLe32(const std::uint8_t* p) {
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
+void StoreLe64(std::uint8_t* to, std::uint64_t word) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  word = __builtin_bswap64(word);
+#endif
+  std::memcpy(to, &word, sizeof word);
+}
+
 // A span of 16 x 13 bytes: every position in it keeps its class modulo 13 from
 // one span to the next, so the sums can be gathered per position with a plain
 // loop the compiler widens, and folded into the 13 classes once at the end.
@@ -66,24 +73,50 @@ int FirmwarePackage::FindPackage(const char* tag) const {
 }
 
 void FirmwarePackage::BuildSendImage(int entry, std::uint8_t* send) const {
-  // A local copy of the table cannot alias the output, so the compiler keeps
-  // it out of the store path.
-  std::uint8_t order[kGroupSize];
-  std::memcpy(order, kImageOrderTable, sizeof order);
+  // Eight table positions are read once and serve a run of groups; the eight
+  // bytes they pick are written as one little-endian word. Bytes still only
+  // move within their group.
+  std::uint32_t order[kGroupSize];
+  for (std::uint32_t i = 0; i < kGroupSize; ++i) order[i] = kImageOrderTable[i];
   const std::uint8_t* image = Image(entry);
-  for (std::uint32_t group = 0; group < kImageSize; group += kGroupSize) {
-    const std::uint8_t* from = image + group;
-    std::uint8_t* to = send + group;
-    for (std::uint32_t i = 0; i < kGroupSize; ++i) to[i] = from[order[i]];
+  constexpr std::uint32_t kRun = 4 * kGroupSize;
+  static_assert(kImageSize % kRun == 0, "whole runs of groups");
+  for (std::uint32_t run = 0; run < kImageSize; run += kRun) {
+    for (std::uint32_t i = 0; i < kGroupSize; i += 8) {
+      const std::uint32_t k0 = order[i], k1 = order[i + 1], k2 = order[i + 2], k3 = order[i + 3];
+      const std::uint32_t k4 = order[i + 4], k5 = order[i + 5], k6 = order[i + 6], k7 = order[i + 7];
+      for (std::uint32_t group = run; group < run + kRun; group += kGroupSize) {
+        const std::uint8_t* from = image + group;
+        std::uint8_t* to = send + group + i;
+        const std::uint64_t word =
+            std::uint64_t{from[k0]} | std::uint64_t{from[k1]} << 8 | std::uint64_t{from[k2]} << 16 |
+            std::uint64_t{from[k3]} << 24 | std::uint64_t{from[k4]} << 32 |
+            std::uint64_t{from[k5]} << 40 | std::uint64_t{from[k6]} << 48 |
+            std::uint64_t{from[k7]} << 56;
+        StoreLe64(to, word);
+      }
+    }
   }
 }
 
 bool FirmwarePackage::VerifySendImage(int entry, const std::uint8_t* send) const {
+  // Per-position sums over spans of 208 bytes; a 16-bit lane holds the bytes
+  // of up to 257 spans, so the lanes are emptied into 32-bit sums before that.
+  constexpr std::uint32_t kSpansPerRound = 257;
   std::uint32_t perPosition[kSpan] = {};
   std::uint32_t offset = 0;
-  for (; offset + kSpan <= kImageSize; offset += kSpan) {
-    const std::uint8_t* span = send + offset;
-    for (std::uint32_t k = 0; k < kSpan; ++k) perPosition[k] += span[k];
+  const std::uint32_t wholeSpans = kImageSize - kImageSize % kSpan;
+  while (offset < wholeSpans) {
+    std::uint16_t lanes[kSpan] = {};
+    std::uint32_t end = offset + kSpansPerRound * kSpan;
+    if (end > wholeSpans) end = wholeSpans;
+    for (; offset < end; offset += kSpan) {
+      const std::uint8_t* span = send + offset;
+      for (std::uint32_t k = 0; k < kSpan; ++k) {
+        lanes[k] = static_cast<std::uint16_t>(lanes[k] + span[k]);
+      }
+    }
+    for (std::uint32_t k = 0; k < kSpan; ++k) perPosition[k] += lanes[k];
   }
   for (std::uint32_t k = 0; offset + k < kImageSize; ++k) perPosition[k] += send[offset + k];
 
