@@ -50,7 +50,11 @@ void FakePassThroughApi::AttachDrive(char letter, VirtualDrive* drive, std::uint
   l.type = type;
 }
 
-void FakePassThroughApi::FailOpen(char letter, std::uint32_t error) { At(letter).openError = error; }
+void FakePassThroughApi::FailOpen(char letter, std::uint32_t error, int afterOpens) {
+  Letter& l = At(letter);
+  l.openError = error;
+  l.opensBeforeFailure = afterOpens;
+}
 
 void FakePassThroughApi::FailDeviceControl(char letter, std::uint32_t error) {
   At(letter).controlError = error;
@@ -103,13 +107,21 @@ DeviceHandle FakePassThroughApi::CreateFile(const char* path, std::uint32_t acce
   }
   const char name = Normalise(path[4]);
   const auto found = letters_.find(name);
-  if (found == letters_.end() || found->second.drive == nullptr) {
-    lastError_ = found != letters_.end() && found->second.openError != 0 ? found->second.openError
-                                                                          : kErrorFileNotFound;
+  if (found == letters_.end()) {
+    lastError_ = kErrorFileNotFound;
     return DeviceHandle::Invalid;
   }
-  if (found->second.openError != 0) {
-    lastError_ = found->second.openError;
+  Letter& letter = found->second;
+  if (letter.openError != 0) {
+    if (letter.opensBeforeFailure > 0) {
+      --letter.opensBeforeFailure;
+    } else {
+      lastError_ = letter.openError;
+      return DeviceHandle::Invalid;
+    }
+  }
+  if (letter.drive == nullptr) {
+    lastError_ = kErrorFileNotFound;
     return DeviceHandle::Invalid;
   }
   const std::uintptr_t handle = nextHandle_;
@@ -218,6 +230,7 @@ bool FakePassThroughApi::PassThrough(Letter& letter, char name, void* in, std::u
   // written into the caller's block is not overwritten.
   const std::uint32_t returned = senseRoom != 0 ? sptd.senseInfoOffset + senseRoom
                                                 : static_cast<std::uint32_t>(sizeof sptd);
+  if (editReply) editReply(reply, returned);
   lastBytesReturned_ = returned;
   if (bytesReturned != nullptr) *bytesReturned = returned;
   return true;

@@ -38,7 +38,8 @@ class FakePassThroughApi : public PassThroughApi {
   void SetDriveType(char letter, std::uint32_t type);
   // A virtual drive behind the letter; the type becomes CD-ROM unless given.
   void AttachDrive(char letter, VirtualDrive* drive, std::uint32_t type = kDriveCdrom);
-  void FailOpen(char letter, std::uint32_t error);
+  // Opens of the letter fail with error once afterOpens opens have succeeded.
+  void FailOpen(char letter, std::uint32_t error, int afterOpens = 0);
   // Every device control on the letter fails with error (pass-through and capabilities).
   void FailDeviceControl(char letter, std::uint32_t error);
   void FailCapabilities(char letter, std::uint32_t error);
@@ -48,6 +49,10 @@ class FakePassThroughApi : public PassThroughApi {
   // Runs inside each pass-through request, after it was recorded and before
   // the drive runs it: lets a test issue a second command while one is in flight.
   std::function<void()> duringRequest;
+  // Runs after the drive answered a pass-through request, on the output bytes
+  // the driver wrote (size: the bytes returned): lets a test hand the
+  // transport replies no drive would give, such as odd sense bytes.
+  std::function<void(std::uint8_t* reply, std::uint32_t size)> editReply;
 
   std::uint32_t GetDriveType(const char* rootPath) override;
   DeviceHandle CreateFile(const char* path, std::uint32_t access, std::uint32_t shareMode,
@@ -91,6 +96,7 @@ class FakePassThroughApi : public PassThroughApi {
     std::uint32_t type = kDriveNoRootDir;
     VirtualDrive* drive = nullptr;
     std::uint32_t openError = 0;
+    int opensBeforeFailure = 0;
     std::uint32_t controlError = 0;
     std::uint32_t capabilitiesError = 0;
     std::uint32_t maximumTransferLength = 0x20000;

@@ -58,4 +58,22 @@ inline bool ReadFirmwareIdentity(const std::uint8_t* image, std::uint32_t size,
   return true;
 }
 
+// Writes a valid record into an image of size bytes: magic, identity and
+// the sum of the image as it stands with the record in place. False when the
+// image is too small to hold the record.
+inline bool WriteFirmwareIdentity(std::uint8_t* image, std::uint32_t size,
+                                  const FirmwareIdentity& identity) {
+  if (size < kRecordOffset + kRecordSize) return false;
+  std::uint8_t* r = image + kRecordOffset;
+  for (std::uint32_t i = 0; i < kRecordSize; ++i) r[i] = 0;
+  for (int i = 0; i < 8; ++i) r[i] = static_cast<std::uint8_t>(kRecordMagic[i]);
+  for (int i = 0; i < 4; ++i) r[8 + i] = static_cast<std::uint8_t>(identity.revision[i]);
+  r[12] = static_cast<std::uint8_t>(identity.tag[0]);
+  r[13] = static_cast<std::uint8_t>(identity.tag[1]);
+  r[14] = identity.level;
+  const std::uint32_t sum = ImageSumWithoutSumField(image, size);
+  for (int i = 0; i < 4; ++i) r[16 + i] = static_cast<std::uint8_t>(sum >> (8 * i));
+  return true;
+}
+
 }  // namespace fwu::sim

@@ -1,0 +1,61 @@
+// A Transport that records what DriveBus hands it, for the DriveBus tests:
+// the CDB bytes as they stood when Send was called, the time-out, whether the
+// command carries data and the label.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "drive/Transport.h"
+
+namespace fwu::test {
+
+class RecordingTransport : public Transport {
+ public:
+  explicit RecordingTransport(int defaultTimeout) : defaultTimeout_(defaultTimeout) {}
+
+  struct Sent {
+    std::vector<std::uint8_t> cdb;
+    const std::uint8_t* cdbPointer;
+    int timeoutSeconds;
+    bool carriesData;
+    bool hasLabel;
+    std::string label;
+  };
+  std::vector<Sent> sent;
+  std::vector<std::string> calls;
+  std::uint8_t sendResult = 0x01;
+
+  std::uint8_t ScanDevices() override {
+    calls.push_back("ScanDevices");
+    return 3;
+  }
+  std::string DeviceText(int index) const override {
+    return "entry " + std::to_string(index) + " of " + std::to_string(defaultTimeout_);
+  }
+  void SelectDevice(std::uint8_t index) override {
+    calls.push_back("SelectDevice " + std::to_string(index));
+  }
+  void SetDataBuffer(std::uint8_t* buffer, std::uint32_t length) override {
+    (void)buffer;
+    calls.push_back("SetDataBuffer " + std::to_string(length));
+  }
+  void LastSense(std::uint8_t* asc, std::uint8_t* ascq) const override {
+    *asc = static_cast<std::uint8_t>(defaultTimeout_ >> 8);
+    *ascq = static_cast<std::uint8_t>(defaultTimeout_);
+  }
+  std::string LastErrorText() const override { return "error of " + std::to_string(defaultTimeout_); }
+  int DefaultTimeout() const override { return defaultTimeout_; }
+  std::uint8_t Send(const CommandRequest& request) override {
+    sent.push_back({std::vector<std::uint8_t>(request.cdb, request.cdb + request.cdbLength),
+                    request.cdb, request.timeoutSeconds, request.carriesData,
+                    request.label != nullptr, request.label != nullptr ? request.label : ""});
+    return sendResult;
+  }
+
+ private:
+  int defaultTimeout_;
+};
+
+}  // namespace fwu::test
