@@ -63,22 +63,22 @@ LibraryHandle FakeAspiApi::LoadLibrary(const char* path) {
   const std::string expected =
       libraryPath.empty() ? systemDirectory + "\\" + kAspiLibraryName : libraryPath;
   if (!libraryPresent || expected != path) return LibraryHandle::Null;
-  loaded_ = true;
+  ++loadCount_;
   return static_cast<LibraryHandle>(kLibrary);
 }
 
 void FakeAspiApi::FreeLibrary(LibraryHandle library) {
-  if (library != static_cast<LibraryHandle>(kLibrary) || !loaded_) {
+  if (library != static_cast<LibraryHandle>(kLibrary) || loadCount_ == 0) {
     violations.emplace_back("FreeLibrary of a library that is not loaded");
     return;
   }
-  loaded_ = false;
+  --loadCount_;
   ++librariesFreed;
 }
 
 EntryPoint FakeAspiApi::GetEntryPoint(LibraryHandle library, const char* name) {
   entryPointsAsked.emplace_back(name);
-  if (library != static_cast<LibraryHandle>(kLibrary) || !loaded_) return EntryPoint::Null;
+  if (library != static_cast<LibraryHandle>(kLibrary) || loadCount_ == 0) return EntryPoint::Null;
   if (hasSupportInfo && std::strcmp(name, kSupportInfoEntry) == 0) {
     return static_cast<EntryPoint>(kSupportInfoEntryPoint);
   }
@@ -89,7 +89,7 @@ EntryPoint FakeAspiApi::GetEntryPoint(LibraryHandle library, const char* name) {
 }
 
 std::uint32_t FakeAspiApi::CallSupportInfo(EntryPoint entry) {
-  if (entry != static_cast<EntryPoint>(kSupportInfoEntryPoint) || !loaded_) {
+  if (entry != static_cast<EntryPoint>(kSupportInfoEntryPoint) || loadCount_ == 0) {
     violations.emplace_back("support info called through a wrong entry point");
     return 0;
   }
@@ -99,7 +99,7 @@ std::uint32_t FakeAspiApi::CallSupportInfo(EntryPoint entry) {
 }
 
 std::uint32_t FakeAspiApi::CallSendCommand(EntryPoint entry, void* requestBlock) {
-  if (entry != static_cast<EntryPoint>(kSendCommandEntryPoint) || !loaded_) {
+  if (entry != static_cast<EntryPoint>(kSendCommandEntryPoint) || loadCount_ == 0) {
     violations.emplace_back("SendASPI32Command called through a wrong entry point");
     return status::kInvalidSrb;
   }
@@ -155,6 +155,11 @@ void FakeAspiApi::PumpOneMessage() {
 }
 
 std::uint8_t FakeAspiApi::Execute(aspi::SRB_ExecSCSICmd* block) {
+  if (duringExecute) {
+    std::function<void()> hook;
+    hook.swap(duringExecute);
+    hook();
+  }
   ExecRecord record;
   record.block = *block;
   void* data = Resolve(block->SRB_BufPointer);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -82,8 +83,12 @@ class FakeAspiApi : public AspiApi {
   // The next n CreateEvent / AllocateZeroed calls fail.
   int failEvents = 0;
   int failAllocations = 0;
+  // Called once, inside SendASPI32Command of the next execute request and
+  // before the layer looks at it: lets a test send another command while
+  // one is in flight.
+  std::function<void()> duringExecute;
   // The calendar clock moves one second every clockReadsPerSecond reads.
-  int clockReadsPerSecond = 1;
+  int clockReadsPerSecond = 100;
   std::int64_t clockStart = 1000000;
 
   // The drive at (hostAdapter, target), LUN 0; not owned.
@@ -169,7 +174,7 @@ class FakeAspiApi : public AspiApi {
   std::vector<Pending> pending_;
   std::vector<PendingInquiry> pendingInquiries_;
   std::int64_t clockReads_ = 0;
-  bool loaded_ = false;
+  int loadCount_ = 0;  // LoadLibrary minus FreeLibrary
 };
 
 }  // namespace fwu::sim

@@ -1,0 +1,452 @@
+// One command through the ASPI transport: the request block it fills, the
+// bounce buffer, the wait and its time-out, the fate of a request the layer
+// has not finished, the refusals (busy device, no event, no memory, data too
+// long) and the unit-attention retry with its texts and labels.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "drive/CommandStatus.h"
+#include "tests/aspi/AspiFixture.h"
+
+namespace fwu::test {
+namespace {
+
+using ExecutionTest = AspiFixture;
+
+bool AllZero(const std::uint8_t* bytes, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    if (bytes[i] != 0) return false;
+  }
+  return true;
+}
+
+TEST_F(ExecutionTest, FillsTheRequestBlockPerCommand) {
+  struct Case {
+    const char* name;
+    std::uint8_t (*send)(DriveBus&);
+    std::uint8_t flags;
+    std::uint32_t bufferLength;
+    std::uint8_t cdbLength;
+    std::uint8_t opcode;
+  };
+  const Case cases[] = {
+      {"TestUnitReady", [](DriveBus& b) { return b.TestUnitReady(); }, 0x40, 0, 6, 0x00},
+      {"Inquiry", [](DriveBus& b) { return b.Inquiry(0x24); }, 0x48, 0x800, 6, 0x12},
+      {"StartStopUnit", [](DriveBus& b) { return b.StartStopUnit(1, 0, 0); }, 0x40, 0, 6, 0x1B},
+      {"ReceiveDiagnosticResults", [](DriveBus& b) { return b.ReceiveDiagnosticResults(16); },
+       0x48, 0x800, 6, 0x1C},
+      {"SendDiagnostic", [](DriveBus& b) { return b.SendDiagnostic(0, 8); }, 0x50, 0x800, 6, 0x1D},
+      {"PreventAllowMediumRemoval", [](DriveBus& b) { return b.PreventAllowMediumRemoval(0); },
+       0x40, 0, 6, 0x1E},
+      {"Read10", [](DriveBus& b) { return b.Read10(16, 1, 0, 0); }, 0x48, 0x800, 10, 0x28},
+      {"ExecuteCdb12", [](DriveBus& b) {
+         std::uint8_t cdb[12] = {0xBB};
+         return b.ExecuteCdb12(cdb, 0);
+       }, 0x40, 0x800, 12, 0xBB},
+  };
+  StartSelected();
+  std::vector<std::uint8_t> buffer(0x800);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bus->SetDataBuffer(buffer.data(), static_cast<std::uint32_t>(buffer.size()));
+    aspi.executes.clear();
+    c.send(*bus);
+    ASSERT_EQ(aspi.executes.size(), 1u);
+    const sim::ExecRecord& record = aspi.executes[0];
+    const aspi::SRB_ExecSCSICmd& srb = record.block;
+    EXPECT_EQ(srb.SRB_Cmd, 0x02);
+    EXPECT_EQ(srb.SRB_Status, 0x00);
+    EXPECT_EQ(srb.SRB_HaId, 0);
+    EXPECT_EQ(srb.SRB_Flags, c.flags);
+    EXPECT_EQ(srb.SRB_Target, 0);
+    EXPECT_EQ(srb.SRB_Lun, 0);
+    EXPECT_EQ(srb.SRB_BufLen, c.bufferLength);
+    EXPECT_EQ(srb.SRB_SenseLen, 14);
+    EXPECT_EQ(srb.SRB_CDBLen, c.cdbLength);
+    EXPECT_EQ(srb.CDBByte[0], c.opcode);
+    EXPECT_TRUE(AllZero(srb.CDBByte + c.cdbLength, 16 - c.cdbLength));
+    // Every field the transport does not name stays zero.
+    EXPECT_EQ(srb.SRB_Hdr_Rsvd, 0u);
+    EXPECT_EQ(srb.SRB_Rsvd1, 0);
+    EXPECT_EQ(srb.SRB_HaStat, 0);
+    EXPECT_EQ(srb.SRB_TargStat, 0);
+    EXPECT_EQ(srb.SRB_Rsvd2, 0u);
+    EXPECT_TRUE(AllZero(srb.SRB_Rsvd3, sizeof srb.SRB_Rsvd3));
+    EXPECT_TRUE(AllZero(srb.SenseArea, sizeof srb.SenseArea));
+    EXPECT_TRUE(record.eventKnown);
+    EXPECT_TRUE(record.bufferAligned16);
+    EXPECT_GE(record.bufferRoom, aspi::kBounceUsable);
+    EXPECT_LE(record.bufferRoom, aspi::kBounceUsable + 15);
+  }
+  EXPECT_EQ(aspi.LiveAllocations(), 0u);
+  EXPECT_EQ(aspi.OpenEvents(), 0u);
+  EXPECT_TRUE(aspi.violations.empty());
+}
+
+TEST_F(ExecutionTest, LogicalUnitIsMergedIntoTheCallersCdb) {
+  StartSelected();
+  std::uint8_t buffer[16] = {};
+  bus->SetDataBuffer(buffer, sizeof buffer);
+  std::uint8_t cdb[10] = {0x28, 0xFF, 0, 0, 0, 0x10, 0, 0, 1, 0};
+  bus->ExecuteCdb10(cdb, 0);
+  EXPECT_EQ(cdb[1], 0x1F);
+  EXPECT_EQ(LastBlock().CDBByte[1], 0x1F);
+}
+
+TEST_F(ExecutionTest, DataGoesThroughTheBounceBufferBothWays) {
+  StartSelected();
+  // In: the drive's INQUIRY reply reaches the caller.
+  std::uint8_t reply[36] = {};
+  bus->SetDataBuffer(reply, sizeof reply);
+  ASSERT_EQ(bus->Inquiry(sizeof reply), status::kComplete);
+  EXPECT_EQ(reply[0] & 0x1F, 5);
+  EXPECT_EQ(std::memcmp(reply + 8, "VANTRIX OPTIC-RW QK-44101A12", 28), 0);
+
+  // Out: the identity query page reaches the drive.
+  std::uint8_t page[8] = {0x88, 0x00, 0x00, 0x04, 0x00, 0x40, 0x00, 0x00};
+  bus->SetDataBuffer(page, sizeof page);
+  ASSERT_EQ(bus->SendDiagnostic(0, sizeof page), status::kComplete);
+  const sim::LogEntry& sent = drive->LogAt(drive->LogSize() - 1);
+  EXPECT_TRUE(sent.hasPage);
+  EXPECT_EQ(sent.pageFunction, 0x40);
+  EXPECT_EQ(sent.dataLength, 8u);
+}
+
+TEST_F(ExecutionTest, CommandsWithoutDataNeverTouchTheBuffer) {
+  StartSelected();
+  std::vector<std::uint8_t> stale(64, 0xA5);
+  bus->SetDataBuffer(stale.data(), static_cast<std::uint32_t>(stale.size()));
+  EXPECT_EQ(bus->PreventAllowMediumRemoval(0), status::kComplete);
+  EXPECT_EQ(bus->TestUnitReady(), status::kComplete);
+  EXPECT_EQ(bus->StartStopUnit(1, 0, 0), status::kComplete);
+  for (const sim::ExecRecord& r : aspi.executes) EXPECT_EQ(r.block.SRB_BufLen, 0u);
+  EXPECT_EQ(stale, std::vector<std::uint8_t>(64, 0xA5));
+}
+
+TEST_F(ExecutionTest, ImmediateNoDeviceEndsAtOnce) {
+  StartSelected();
+  aspi.Attach(0, 0, nullptr);
+  const std::int64_t before = aspi.Now();
+  EXPECT_EQ(bus->TestUnitReady(), status::kNoDevice);
+  EXPECT_EQ(bus->LastErrorText(), "Test Unit Ready Status : No Device.");
+  EXPECT_EQ(aspi.Now(), before);  // no wait at all
+  EXPECT_EQ(aspi.executes.size(), 1u);
+}
+
+TEST_F(ExecutionTest, PendingRequestCompletesThroughItsEvent) {
+  StartSelected();
+  aspi.completion = sim::AspiCompletion::AfterPolls;
+  aspi.pendingPolls = 5;
+  std::uint8_t reply[36] = {};
+  bus->SetDataBuffer(reply, sizeof reply);
+  EXPECT_EQ(bus->Inquiry(sizeof reply), status::kComplete);
+  EXPECT_EQ(std::memcmp(reply + 8, "VANTRIX ", 8), 0);
+  EXPECT_EQ(aspi.LiveAllocations(), 0u);
+  EXPECT_EQ(aspi.OpenEvents(), 0u);
+  EXPECT_TRUE(aspi.aborts.empty());
+  EXPECT_TRUE(aspi.violations.empty());
+}
+
+TEST_F(ExecutionTest, PendingCheckConditionKeepsStatusBytesAndSense) {
+  StartSelected();
+  aspi.completion = sim::AspiCompletion::AfterPolls;
+  drive->InjectFault(sim::Fault::Check(0x1E, 0x05, 0x53, 0x02));
+  EXPECT_EQ(bus->PreventAllowMediumRemoval(1), status::kError);
+  EXPECT_EQ(transport->TargetStatus(), 0x02);
+  EXPECT_EQ(transport->HostAdapterStatus(), 0x00);
+  std::uint8_t asc = 0, ascq = 0;
+  bus->LastSense(&asc, &ascq);
+  EXPECT_EQ(asc, 0x53);
+  EXPECT_EQ(ascq, 0x02);
+  EXPECT_EQ(bus->LastErrorText(),
+            "Prevent/Allow Medium Removal Status : Check Condition. 53-02 (00)");
+}
+
+// A request the layer never finishes on its own.
+class TimeoutTest : public AspiFixture {
+ protected:
+  void SetUp() override {
+    StartSelected();
+    aspi.completion = sim::AspiCompletion::Held;
+    reply.assign(0x800, 0);
+    bus->SetDataBuffer(reply.data(), static_cast<std::uint32_t>(reply.size()));
+  }
+  std::uint8_t ReadWithTimeout(int seconds) {
+    std::uint8_t cdb[10] = {0x28, 0, 0, 0, 0, 0x10, 0, 0, 1, 0};
+    return bus->ExecuteCdb10(cdb, seconds);
+  }
+  std::vector<std::uint8_t> reply;
+};
+
+TEST_F(TimeoutTest, EndsAfterTheTimeOutInWholeCalendarSeconds) {
+  for (int seconds : {1, 5, 30}) {
+    SCOPED_TRACE(seconds);
+    aspi.abortAnswer = sim::AspiAbortAnswer::Honoured;
+    const std::int64_t before = aspi.Now();
+    EXPECT_EQ(ReadWithTimeout(seconds), status::kPending);
+    const std::int64_t waited = aspi.Now() - before;
+    // The honoured abort ends at its first poll.
+    EXPECT_GE(waited, seconds);
+    EXPECT_LE(waited, seconds + 1);
+  }
+}
+
+TEST_F(TimeoutTest, AbortedInTimeReportsTimeoutAndReleasesEverything) {
+  aspi.abortAnswer = sim::AspiAbortAnswer::Honoured;
+  EXPECT_EQ(bus->Read10(16, 1, 0, 0), status::kPending);
+  EXPECT_EQ(bus->LastErrorText(), "Read(Group1)(10)(1) Status : Aspi Timeout Error.");
+  ASSERT_EQ(aspi.aborts.size(), 1u);
+  EXPECT_TRUE(aspi.aborts[0].namesPendingRequest);
+  EXPECT_EQ(aspi.aborts[0].hostAdapter, 0);
+  EXPECT_EQ(transport->ParkedRequests(), 0u);
+  EXPECT_EQ(aspi.LiveAllocations(), 0u);
+  EXPECT_EQ(aspi.OpenEvents(), 0u);
+  EXPECT_TRUE(aspi.violations.empty());
+}
+
+TEST_F(TimeoutTest, UnfinishedRequestStaysValidUntilTheLayerLetsGo) {
+  aspi.abortAnswer = sim::AspiAbortAnswer::Ignored;
+  EXPECT_EQ(bus->Read10(16, 1, 0, 0), status::kPending);
+  EXPECT_EQ(bus->LastErrorText(), "Read(Group1)(10)(1) Status : Aspi Timeout Error.");
+  EXPECT_EQ(aspi.aborts.size(), 1u);
+  EXPECT_EQ(transport->ParkedRequests(), 1u);
+  EXPECT_EQ(aspi.LiveAllocations(), 1u);
+  EXPECT_EQ(aspi.OpenEvents(), 1u);
+  EXPECT_TRUE(aspi.violations.empty());
+
+  // The layer finishes late and writes into the block and bounce buffer:
+  // both must still be there (the sanitizer build checks the writes too).
+  aspi.CompletePending();
+  EXPECT_TRUE(aspi.violations.empty());
+
+  // The next command gives the finished block back.
+  aspi.completion = sim::AspiCompletion::Immediate;
+  EXPECT_EQ(bus->TestUnitReady(), status::kComplete);
+  EXPECT_EQ(transport->ParkedRequests(), 0u);
+  EXPECT_EQ(aspi.LiveAllocations(), 0u);
+  EXPECT_EQ(aspi.OpenEvents(), 0u);
+  EXPECT_TRUE(aspi.violations.empty());
+}
+
+TEST_F(TimeoutTest, DeviceCanBeUsedAgainWhileARequestIsParked) {
+  aspi.abortAnswer = sim::AspiAbortAnswer::Ignored;
+  EXPECT_EQ(ReadWithTimeout(2), status::kPending);
+  aspi.completion = sim::AspiCompletion::Immediate;
+  EXPECT_EQ(bus->TestUnitReady(), status::kComplete);
+  EXPECT_EQ(transport->ParkedRequests(), 1u);
+}
+
+TEST_F(TimeoutTest, DestructionNeverReleasesWhatTheLayerStillHolds) {
+  aspi.abortAnswer = sim::AspiAbortAnswer::Ignored;
+  EXPECT_EQ(ReadWithTimeout(2), status::kPending);
+  bus.reset();
+  transport.reset();
+  EXPECT_EQ(aspi.LiveAllocations(), 1u);
+  EXPECT_EQ(aspi.OpenEvents(), 1u);
+  // The layer's code may still run for it: the library stays loaded.
+  EXPECT_EQ(aspi.librariesFreed, 0);
+  aspi.CompletePending();
+  EXPECT_TRUE(aspi.violations.empty());
+}
+
+TEST_F(TimeoutTest, ADriveThatNeverAnswersTimesOutLikeAHeldRequest) {
+  aspi.completion = sim::AspiCompletion::Immediate;
+  aspi.abortAnswer = sim::AspiAbortAnswer::Honoured;
+  drive->InjectFault(sim::Fault::Of(sim::FaultKind::Timeout, 0x28));
+  EXPECT_EQ(ReadWithTimeout(4), status::kPending);
+  EXPECT_EQ(aspi.aborts.size(), 1u);
+  EXPECT_EQ(aspi.LiveAllocations(), 0u);
+  EXPECT_TRUE(aspi.violations.empty());
+}
+
+TEST_F(ExecutionTest, DataLongerThanTheBounceBufferIsRefused) {
+  struct Case {
+    std::uint32_t length;
+    bool reachesLayer;
+  };
+  const Case cases[] = {
+      {0x8008, true},
+      {aspi::kBounceUsable, true},
+      {aspi::kBounceUsable + 1, false},
+      {0x10000, false},
+  };
+  StartSelected();
+  std::vector<std::uint8_t> buffer(0x10000, 0x5A);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    system.messageBoxes.clear();
+    system.beeps.clear();
+    aspi.executes.clear();
+    bus->SetDataBuffer(buffer.data(), c.length);
+    std::uint8_t cdb[10] = {0x3B, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(c.length >> 16),
+                            static_cast<std::uint8_t>(c.length >> 8),
+                            static_cast<std::uint8_t>(c.length), 0};
+    const std::uint8_t result = bus->ExecuteCdb10(cdb, 0);
+    if (c.reachesLayer) {
+      ASSERT_EQ(aspi.executes.size(), 1u);
+      EXPECT_EQ(LastBlock().SRB_BufLen, c.length);
+      continue;
+    }
+    EXPECT_EQ(result, status::kBufferTooBig);
+    EXPECT_TRUE(aspi.executes.empty());
+    EXPECT_EQ(bus->LastErrorText().substr(bus->LastErrorText().find(" Status : ")),
+              " Status : ASPI Error");
+    ASSERT_EQ(system.messageBoxes.size(), 1u);
+    EXPECT_EQ(system.messageBoxes[0].text, "Aspi Error : Buffer size is too big.");
+    EXPECT_EQ(system.messageBoxes[0].style & mb::kIconExclamation, mb::kIconExclamation);
+    EXPECT_EQ(system.beeps.size(), 1u);
+    EXPECT_EQ(buffer[0], 0x5A);
+  }
+  EXPECT_EQ(aspi.LiveAllocations(), 0u);
+}
+
+TEST_F(ExecutionTest, NoDataCommandIgnoresAnOverlongBuffer) {
+  StartSelected();
+  std::vector<std::uint8_t> buffer(0x20000);
+  bus->SetDataBuffer(buffer.data(), static_cast<std::uint32_t>(buffer.size()));
+  EXPECT_EQ(bus->TestUnitReady(), status::kComplete);
+}
+
+TEST_F(ExecutionTest, SecondRequestOnABusyDeviceIsRefused) {
+  sim::VirtualDrive other = MakeDrive();
+  aspi.Attach(0, 1, &other);
+  StartSelected();
+  std::uint8_t nested = 0xFF;
+  std::uint8_t otherDevice = 0xFF;
+  std::string nestedText;
+  aspi.duringExecute = [&] {
+    nested = bus->TestUnitReady();
+    nestedText = bus->LastErrorText();
+    bus->SelectDevice(1);
+    otherDevice = bus->TestUnitReady();
+    bus->SelectDevice(0);
+  };
+  EXPECT_EQ(bus->TestUnitReady(), status::kComplete);
+  EXPECT_EQ(nested, status::kDeviceBusy);
+  EXPECT_EQ(nestedText, "Test Unit Ready Status : This target is executing now.");
+  EXPECT_EQ(otherDevice, status::kComplete);  // the mark is per device
+  // The first request's mark is cleared when it ends.
+  EXPECT_EQ(bus->TestUnitReady(), status::kComplete);
+}
+
+TEST_F(ExecutionTest, RefusalsBeforeTheLayerKeepThePreviousSense) {
+  struct Case {
+    const char* name;
+    void (*breakLayer)(sim::FakeAspiApi&);
+    std::uint8_t status;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"no event", [](sim::FakeAspiApi& a) { a.failEvents = 1; }, status::kDeviceBusy,
+       "Test Unit Ready Status : This target is executing now."},
+      {"no memory", [](sim::FakeAspiApi& a) { a.failAllocations = 1; }, status::kNoMemory,
+       "Test Unit Ready Status : Memory Allocation Error."},
+  };
+  StartSelected();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    drive->InjectFault(sim::Fault::Check(0x00, 0x02, 0x3A, 0x00));
+    ASSERT_EQ(bus->TestUnitReady(), status::kError);
+    aspi.executes.clear();
+    c.breakLayer(aspi);
+    EXPECT_EQ(bus->TestUnitReady(), c.status);
+    EXPECT_EQ(bus->LastErrorText(), c.text);
+    EXPECT_TRUE(aspi.executes.empty());
+    std::uint8_t asc = 0, ascq = 0;
+    bus->LastSense(&asc, &ascq);
+    EXPECT_EQ(asc, 0x3A);
+    EXPECT_EQ(aspi.LiveAllocations(), 0u);
+    EXPECT_EQ(aspi.OpenEvents(), 0u);
+    // The busy mark was cleared: the next command goes out.
+    EXPECT_EQ(bus->TestUnitReady(), status::kComplete);
+  }
+}
+
+TEST_F(ExecutionTest, UnitAttentionRetry) {
+  struct Case {
+    const char* name;
+    sim::Fault fault;
+    std::uint8_t status;
+    std::size_t attempts;
+    std::uint8_t asc;
+  };
+  const Case cases[] = {
+      {"once, then good", sim::Fault::UnitAttention(0x28, 1), status::kComplete, 2, 0x00},
+      {"six times, then good", sim::Fault::UnitAttention(0x28, 6), status::kComplete, 7, 0x00},
+      {"for ever", sim::Fault::UnitAttention(0x28, sim::kFaultAlways), status::kError, 7, 0x29},
+      {"not ready", sim::Fault::Check(0x28, 0x02, 0x3A, 0x00, sim::kFaultAlways), status::kError,
+       1, 0x3A},
+      {"busy", sim::Fault::Of(sim::FaultKind::Busy, 0x28, sim::kFaultAlways), status::kError, 1,
+       0x00},
+  };
+  StartSelected();
+  std::vector<std::uint8_t> block(0x800);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    drive->ClearFaults();
+    drive->InjectFault(c.fault);
+    aspi.executes.clear();
+    system.messageBoxes.clear();
+    bus->SetDataBuffer(block.data(), static_cast<std::uint32_t>(block.size()));
+    EXPECT_EQ(bus->Read10(16, 1, 0, 0), c.status);
+    EXPECT_EQ(aspi.executes.size(), c.attempts);
+    std::uint8_t asc = 0xFF, ascq = 0xFF;
+    bus->LastSense(&asc, &ascq);
+    EXPECT_EQ(asc, c.asc);
+    EXPECT_TRUE(system.messageBoxes.empty());
+  }
+  drive->ClearFaults();
+  EXPECT_EQ(bus->LastErrorText(), "Read(Group1)(10)(1) Status : Target Busy.");
+}
+
+TEST_F(ExecutionTest, RawExecutionsKeepTheLabelOfTheLastBuiltInCommand) {
+  StartSelected();
+  drive->InjectFault(sim::Fault::Check(0x1A, 0x05, 0x20, 0x00, sim::kFaultAlways));
+  std::uint8_t buffer[64] = {};
+  std::uint8_t modeSense[6] = {0x1A, 0, 0x3F, 0, sizeof buffer, 0};
+  struct Step {
+    const char* name;
+    std::uint8_t (*builtIn)(DriveBus&);
+    const char* label;
+  };
+  const Step steps[] = {
+      {"after Inquiry", [](DriveBus& b) { return b.Inquiry(36); }, "Inquiry"},
+      {"after StartStopUnit", [](DriveBus& b) { return b.StartStopUnit(0, 0, 1); },
+       "Stat/StopUnit(0)(1)"},
+      {"after Read10", [](DriveBus& b) { return b.Read10(0x2A3B4C5D, 0x102, 0, 0); },
+       "Read(Group1)(2A3B4C5D)(102)"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    bus->SetDataBuffer(buffer, sizeof buffer);
+    s.builtIn(*bus);
+    bus->SetDataBuffer(buffer, sizeof buffer);
+    EXPECT_EQ(bus->ExecuteCdb6(modeSense, 0), status::kError);
+    EXPECT_EQ(bus->LastErrorText(),
+              std::string(s.label) + " Status : Check Condition. 20-00 (00)");
+  }
+}
+
+TEST_F(ExecutionTest, DefaultAndCallerTimeouts) {
+  StartSelected();
+  aspi.completion = sim::AspiCompletion::Held;
+  aspi.abortAnswer = sim::AspiAbortAnswer::Honoured;
+  struct Case {
+    int given;
+    int waited;
+  };
+  for (const Case& c : {Case{0, 3600}, Case{7, 7}}) {
+    SCOPED_TRACE(c.given);
+    std::uint8_t cdb[6] = {0x00};
+    const std::int64_t before = aspi.Now();
+    EXPECT_EQ(bus->ExecuteCdb6(cdb, c.given), status::kPending);
+    EXPECT_GE(aspi.Now() - before, c.waited);
+    EXPECT_LE(aspi.Now() - before, c.waited + 1);
+  }
+  EXPECT_EQ(transport->DefaultTimeout(), 3600);
+}
+
+}  // namespace
+}  // namespace fwu::test

@@ -1,0 +1,208 @@
+// Loading of the ASPI layer: which system gets it, from where, the one
+// message a failed load shows in either language, and what an unloaded
+// transport answers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "drive/CommandStatus.h"
+#include "tests/aspi/AspiFixture.h"
+
+namespace fwu::test {
+namespace {
+
+using LoadingTest = AspiFixture;
+
+TEST_F(LoadingTest, LoadsTheLayerByFullPathFromTheSystemDirectory) {
+  AspiTransport& transport = Start();
+  EXPECT_TRUE(transport.Initialised());
+  ASSERT_EQ(aspi.loadedPaths.size(), 1u);
+  EXPECT_EQ(aspi.loadedPaths[0], "C:\\WINDOWS\\SYSTEM\\wnaspi32.dll");
+  EXPECT_EQ(aspi.supportInfoCalls, 1);
+  EXPECT_EQ(transport.HostAdapterCount(), 1);
+  EXPECT_TRUE(system.messageBoxes.empty());
+}
+
+TEST_F(LoadingTest, SystemDirectoryAtADriveRootGetsNoDoubledSeparator) {
+  aspi.systemDirectory = "D:\\";
+  aspi.libraryPath = "D:\\wnaspi32.dll";
+  EXPECT_TRUE(Start().Initialised());
+  ASSERT_EQ(aspi.loadedPaths.size(), 1u);
+  EXPECT_EQ(aspi.loadedPaths[0], "D:\\wnaspi32.dll");
+}
+
+TEST_F(LoadingTest, NoSystemDirectoryMeansNoLoadAtAll) {
+  struct Case {
+    const char* name;
+    bool fails;
+    std::string directory;
+  };
+  const Case cases[] = {
+      {"call fails", true, "C:\\WINDOWS\\SYSTEM"},
+      {"longer than any path buffer", false, std::string(300, 'x')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::FakeAspiApi layer;
+    layer.systemDirectoryFails = c.fails;
+    layer.systemDirectory = c.directory;
+    sim::ScriptedSystem sys;
+    sys.version = sim::ScriptedSystem::Windows98();
+    AspiTransport transport(layer, sys);
+    EXPECT_FALSE(transport.Initialised());
+    // Never a bare name that the search path would resolve.
+    EXPECT_TRUE(layer.loadedPaths.empty());
+    ASSERT_EQ(sys.messageBoxes.size(), 1u);
+    EXPECT_EQ(sys.messageBoxes[0].text, "ASPI Initialize Fail!");
+  }
+}
+
+TEST_F(LoadingTest, NtFamilyLoadsNothingShowsNothingAndRefusesEveryCommand) {
+  system.version = sim::ScriptedSystem::WindowsXp();
+  AspiTransport& transport = Start();
+  EXPECT_FALSE(transport.Initialised());
+  EXPECT_TRUE(aspi.loadedPaths.empty());
+  EXPECT_TRUE(system.messageBoxes.empty());
+  EXPECT_EQ(bus->ScanDevices(), 0);
+
+  std::uint8_t buffer[64] = {};
+  bus->SetDataBuffer(buffer, sizeof buffer);
+  std::uint8_t cdb6[6] = {0x12, 0, 0, 0, 0x24, 0};
+  std::uint8_t cdb10[10] = {0x28};
+  std::uint8_t cdb12[12] = {0xA8};
+  const std::uint8_t results[] = {
+      bus->TestUnitReady(),
+      bus->Inquiry(0x24),
+      bus->StartStopUnit(0, 0, 1),
+      bus->ReceiveDiagnosticResults(16),
+      bus->SendDiagnostic(0, 8),
+      bus->PreventAllowMediumRemoval(1),
+      bus->Read10(16, 1, 0, 0),
+      bus->ExecuteCdb6(cdb6, 0),
+      bus->ExecuteCdb10(cdb10, 0),
+      bus->ExecuteCdb12(cdb12, 0),
+  };
+  for (std::uint8_t result : results) EXPECT_EQ(result, status::kNotInitialised);
+  EXPECT_TRUE(aspi.executes.empty());
+  EXPECT_EQ(bus->LastErrorText(), "Read(Group1)(10)(1) Status : Faild Initailize.");
+  EXPECT_TRUE(system.messageBoxes.empty());
+}
+
+struct LoadFailure {
+  const char* name;
+  void (*breakLayer)(sim::FakeAspiApi&);
+  bool sendCommandAsked;
+};
+
+class LoadFailureTest : public AspiFixture, public ::testing::WithParamInterface<LoadFailure> {};
+
+TEST_P(LoadFailureTest, ShowsOneMessageAndLeavesTheTransportUnloaded) {
+  GetParam().breakLayer(aspi);
+  AspiTransport& transport = Start();
+  EXPECT_FALSE(transport.Initialised());
+  ASSERT_EQ(system.messageBoxes.size(), 1u);
+  EXPECT_EQ(system.messageBoxes[0].text, "ASPI Initialize Fail!");
+  EXPECT_EQ(system.messageBoxes[0].caption, "Firmware Update Utility");
+  EXPECT_EQ(system.messageBoxes[0].style, mb::kOk);
+  const bool asked = std::find(aspi.entryPointsAsked.begin(), aspi.entryPointsAsked.end(),
+                               std::string(kSendCommandEntry)) != aspi.entryPointsAsked.end();
+  EXPECT_EQ(asked, GetParam().sendCommandAsked);
+
+  EXPECT_EQ(bus->ScanDevices(), 0);
+  EXPECT_EQ(bus->TestUnitReady(), status::kNotInitialised);
+  EXPECT_TRUE(aspi.executes.empty());
+  EXPECT_TRUE(aspi.hostAdapterInquiries.empty());
+  EXPECT_EQ(system.messageBoxes.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Aspi, LoadFailureTest,
+    ::testing::Values(
+        LoadFailure{"LibraryMissing", [](sim::FakeAspiApi& a) { a.libraryPresent = false; }, false},
+        LoadFailure{"NoSupportInfo", [](sim::FakeAspiApi& a) { a.hasSupportInfo = false; }, false},
+        LoadFailure{"NoAdapters", [](sim::FakeAspiApi& a) { a.supportStatus = 0xE8; }, false},
+        LoadFailure{"NoSendCommand", [](sim::FakeAspiApi& a) { a.hasSendCommand = false; }, true}),
+    [](const ::testing::TestParamInfo<LoadFailure>& info) { return info.param.name; });
+
+TEST_F(LoadingTest, NoAdaptersKeepsTheCountAtZero) {
+  aspi.supportStatus = 0xE8;
+  aspi.reportedAdapterCount = 3;
+  EXPECT_EQ(Start().HostAdapterCount(), 0);
+}
+
+TEST_F(LoadingTest, MessagesFollowTheCodePage) {
+  struct Case {
+    const char* name;
+    bool versionFails;
+    int codePage;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"version, English", true, 1252, "Cannot get operationg system information."},
+      {"version, Japanese", true, 932, "オペレーティングシステムの情報を取得できません。"},
+      {"layer, English", false, 1252, "ASPI Initialize Fail!"},
+      {"layer, Japanese", false, 932, "ASPI初期化に失敗しました。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::FakeAspiApi layer;
+    layer.libraryPresent = false;
+    sim::ScriptedSystem sys;
+    sys.version = sim::ScriptedSystem::Windows98();
+    sys.versionFails = c.versionFails;
+    sys.codePage = c.codePage;
+    AspiTransport transport(layer, sys);
+    EXPECT_FALSE(transport.Initialised());
+    ASSERT_EQ(sys.messageBoxes.size(), 1u);
+    EXPECT_EQ(sys.messageBoxes[0].text, c.text);
+    EXPECT_EQ(sys.messageBoxes[0].caption, "Firmware Update Utility");
+    // Without a version the layer is not even looked for.
+    EXPECT_EQ(layer.loadedPaths.empty(), c.versionFails);
+  }
+}
+
+TEST_F(LoadingTest, JapaneseMessageIsCodePage932Bytes) {
+  aspi.libraryPresent = false;
+  system.codePage = 932;
+  Start();
+  ASSERT_EQ(system.messageBoxes.size(), 1u);
+  const std::string& text = system.messageBoxes[0].text;
+  // "ASPI" then 初 (8F 89) and 期 (8A FA); ends with 。 (81 42).
+  const unsigned char start[] = {'A', 'S', 'P', 'I', 0x8F, 0x89, 0x8A, 0xFA};
+  ASSERT_EQ(text.size(), 26u);
+  EXPECT_EQ(std::memcmp(text.data(), start, sizeof start), 0);
+  EXPECT_EQ(static_cast<unsigned char>(text[24]), 0x81);
+  EXPECT_EQ(static_cast<unsigned char>(text[25]), 0x42);
+}
+
+TEST_F(LoadingTest, DestructionUnloadsWhatWasLoaded) {
+  struct Case {
+    const char* name;
+    void (*setUp)(sim::FakeAspiApi&, sim::ScriptedSystem&);
+    int freed;
+  };
+  const Case cases[] = {
+      {"loaded", [](sim::FakeAspiApi&, sim::ScriptedSystem&) {}, 1},
+      {"loaded without the command entry",
+       [](sim::FakeAspiApi& a, sim::ScriptedSystem&) { a.hasSendCommand = false; }, 1},
+      {"library missing",
+       [](sim::FakeAspiApi& a, sim::ScriptedSystem&) { a.libraryPresent = false; }, 0},
+      {"NT family",
+       [](sim::FakeAspiApi&, sim::ScriptedSystem& s) { s.version = sim::ScriptedSystem::Windows2000(); },
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::FakeAspiApi layer;
+    sim::ScriptedSystem sys;
+    sys.version = sim::ScriptedSystem::Windows98();
+    c.setUp(layer, sys);
+    { AspiTransport transport(layer, sys); }
+    EXPECT_EQ(layer.librariesFreed, c.freed);
+    EXPECT_TRUE(layer.violations.empty());
+  }
+}
+
+}  // namespace
+}  // namespace fwu::test

@@ -1,0 +1,256 @@
+// The host adapter walk: which adapters and targets are probed, what the
+// probe sends, which drives enter the device list and in what form, how the
+// selection reads an entry back, and where the walk stops.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <utility>
+
+#include "drive/CommandStatus.h"
+#include "tests/aspi/AspiFixture.h"
+
+namespace fwu::test {
+namespace {
+
+using ScanTest = AspiFixture;
+
+// (host adapter, target) of every TEST UNIT READY the layer received.
+std::set<std::pair<int, int>> ProbedDevices(const sim::FakeAspiApi& aspi) {
+  std::set<std::pair<int, int>> probed;
+  for (const sim::ExecRecord& r : aspi.executes) {
+    if (r.block.CDBByte[0] == 0x00) probed.insert({r.block.SRB_HaId, r.block.SRB_Target});
+  }
+  return probed;
+}
+
+TEST_F(ScanTest, ListsTheSupportedDriveWithItsAddressAndIdentification) {
+  aspi.adapters.resize(2);
+  sim::VirtualDrive second = MakeDrive();
+  aspi.Attach(0, 0, nullptr);
+  aspi.Attach(1, 0, &second);
+  Start();
+  ASSERT_EQ(bus->ScanDevices(), 1);
+  EXPECT_EQ(bus->DeviceText(0), "1:0: VANTRIX OPTIC-RW QK-44101A12");
+  EXPECT_EQ(bus->DeviceText(1), "");
+
+  bus->SelectDevice(0);
+  EXPECT_EQ(transport->SelectedHostAdapter(), 1);
+  EXPECT_EQ(transport->SelectedTarget(), 0);
+  aspi.executes.clear();
+  EXPECT_EQ(bus->TestUnitReady(), status::kComplete);
+  ASSERT_EQ(aspi.executes.size(), 1u);
+  EXPECT_EQ(LastBlock().SRB_HaId, 1);
+  EXPECT_EQ(LastBlock().SRB_Target, 0);
+  EXPECT_EQ(LastBlock().SRB_Lun, 0);
+}
+
+TEST_F(ScanTest, ProbesWithTestUnitReadyThenA44ByteInquiry) {
+  Start();
+  ASSERT_EQ(bus->ScanDevices(), 1);
+  // Target 0 is the drive; the first two requests are its probe.
+  ASSERT_GE(aspi.executes.size(), 2u);
+  const aspi::SRB_ExecSCSICmd& ready = aspi.executes[0].block;
+  EXPECT_EQ(ready.SRB_CDBLen, 6);
+  EXPECT_EQ(ready.CDBByte[0], 0x00);
+  EXPECT_EQ(ready.SRB_BufLen, 0u);
+  const aspi::SRB_ExecSCSICmd& inquiry = aspi.executes[1].block;
+  const std::uint8_t expected[6] = {0x12, 0x00, 0x00, 0x00, 0x2C, 0x00};
+  EXPECT_EQ(std::memcmp(inquiry.CDBByte, expected, 6), 0);
+  EXPECT_EQ(inquiry.SRB_CDBLen, 6);
+  EXPECT_EQ(inquiry.SRB_BufLen, 44u);
+  EXPECT_EQ(inquiry.SRB_Flags, 0x48);
+  // The probe's INQUIRY is a raw execution: the label stays the one of the
+  // TEST UNIT READY before it.
+  EXPECT_EQ(transport->CommandLabel(), "Test Unit Ready");
+}
+
+TEST_F(ScanTest, ProbeFailureTextCarriesTheTestUnitReadyLabel) {
+  // Target 6 is probed last, so its failure is the text the scan leaves.
+  drive->InjectFault(sim::Fault::Check(0x12, 0x05, 0x24, 0x00, sim::kFaultAlways));
+  aspi.Attach(0, 0, nullptr);
+  aspi.Attach(0, 6, drive.get());
+  Start();
+  EXPECT_EQ(bus->ScanDevices(), 0);
+  EXPECT_EQ(bus->LastErrorText(), "Test Unit Ready Status : Check Condition. 24-00 (00)");
+}
+
+TEST_F(ScanTest, WalksAtMostSevenHostAdapters) {
+  aspi.adapters.resize(9);
+  Start();
+  EXPECT_EQ(transport->HostAdapterCount(), 9);
+  bus->ScanDevices();
+  EXPECT_EQ(aspi.hostAdapterInquiries, (std::vector<std::uint8_t>{0, 1, 2, 3, 4, 5, 6}));
+  std::set<int> adapters;
+  for (const auto& device : ProbedDevices(aspi)) adapters.insert(device.first);
+  EXPECT_EQ(adapters, (std::set<int>{0, 1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(ScanTest, SkipsTheHostAdaptersOwnTargetId) {
+  struct Case {
+    std::uint8_t ownId;
+    std::set<int> targets;
+  };
+  const Case cases[] = {
+      {7, {0, 1, 2, 3, 4, 5, 6}},
+      {3, {0, 1, 2, 4, 5, 6}},
+      {0, {1, 2, 3, 4, 5, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.ownId));
+    sim::FakeAspiApi layer;
+    layer.adapters[0].scsiId = c.ownId;
+    sim::ScriptedSystem sys;
+    sys.version = sim::ScriptedSystem::Windows98();
+    AspiTransport transport(layer, sys);
+    transport.ScanDevices();
+    std::set<int> targets;
+    for (const auto& device : ProbedDevices(layer)) targets.insert(device.second);
+    EXPECT_EQ(targets, c.targets);
+  }
+}
+
+TEST_F(ScanTest, ListsOnlyOpticalDevicesOfTheSupportedModel) {
+  sim::VirtualDrive otherModel = MakeDrive("CD-ROM CDU-1000");
+  sim::VirtualDrive disk = MakeDrive("OPTIC-RW QK-4410", 0);
+  sim::VirtualDrive worm = MakeDrive("OPTIC-RW QK-4410", 4);
+  sim::VirtualDrive optical = MakeDrive("OPTIC-RW QK-4410", 7);
+  sim::VirtualDrive longerName = MakeDrive("OPTIC-RW QK-441X");
+  aspi.Attach(0, 1, &otherModel);
+  aspi.Attach(0, 2, &disk);
+  aspi.Attach(0, 3, &worm);
+  aspi.Attach(0, 5, &optical);
+  aspi.Attach(0, 6, &longerName);
+  Start();
+  ASSERT_EQ(bus->ScanDevices(), 3);
+  EXPECT_EQ(bus->DeviceText(0).substr(0, 5), "0:0: ");
+  EXPECT_EQ(bus->DeviceText(1).substr(0, 5), "0:3: ");
+  EXPECT_EQ(bus->DeviceText(2).substr(0, 5), "0:5: ");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(bus->DeviceText(i).substr(5, 8), "VANTRIX ");
+}
+
+TEST_F(ScanTest, IdentificationEndsAtANul) {
+  struct Case {
+    const char* name;
+    std::uint8_t reply[36];
+    std::uint32_t length;
+    int listed;
+    const char* text;
+  };
+  auto reply = [](const char* identification) {
+    Case c{};
+    c.reply[0] = 0x05;
+    c.reply[4] = 31;
+    std::memcpy(c.reply + 8, identification, std::strlen(identification));
+    c.length = 36;
+    return c;
+  };
+  Case full = reply("VANTRIX OPTIC-RW QK-4410");  // no revision: NULs from byte 32
+  full.name = "no revision";
+  full.listed = 1;
+  full.text = "0:0: VANTRIX OPTIC-RW QK-4410";
+  Case cut = reply("VANTRIX OPTIC-RW");  // NUL inside the product identification
+  cut.name = "cut product";
+  cut.listed = 0;
+  for (const Case& c : {full, cut}) {
+    SCOPED_TRACE(c.name);
+    drive->SetInquiryData(c.reply, c.length);
+    Start();
+    ASSERT_EQ(bus->ScanDevices(), c.listed);
+    if (c.listed > 0) {
+      EXPECT_EQ(bus->DeviceText(0), c.text);
+    }
+  }
+}
+
+TEST_F(ScanTest, EntriesFollowHostAdapterThenTargetOrder) {
+  aspi.adapters.resize(3);
+  sim::VirtualDrive a = MakeDrive(), b = MakeDrive(), c = MakeDrive();
+  aspi.Attach(0, 0, nullptr);
+  aspi.Attach(2, 1, &a);
+  aspi.Attach(0, 4, &b);
+  aspi.Attach(2, 0, &c);
+  Start();
+  ASSERT_EQ(bus->ScanDevices(), 3);
+  EXPECT_EQ(bus->DeviceText(0).substr(0, 4), "0:4:");
+  EXPECT_EQ(bus->DeviceText(1).substr(0, 4), "2:0:");
+  EXPECT_EQ(bus->DeviceText(2).substr(0, 4), "2:1:");
+  for (std::uint8_t i = 0; i < 3; ++i) {
+    bus->SelectDevice(i);
+    const std::string text = bus->DeviceText(i);
+    EXPECT_EQ(transport->SelectedHostAdapter(), text[0] - '0');
+    EXPECT_EQ(transport->SelectedTarget(), text[2] - '0');
+  }
+}
+
+TEST_F(ScanTest, SelectionOfAnEntryThatDoesNotExistKeepsTheSelection) {
+  aspi.Attach(0, 0, nullptr);
+  sim::VirtualDrive moved = MakeDrive();
+  aspi.Attach(0, 2, &moved);
+  Start();
+  ASSERT_EQ(bus->ScanDevices(), 1);
+  bus->SelectDevice(0);
+  for (std::uint8_t index : {std::uint8_t{1}, std::uint8_t{48}, std::uint8_t{49}, std::uint8_t{255}}) {
+    SCOPED_TRACE(static_cast<int>(index));
+    bus->SelectDevice(index);
+    EXPECT_EQ(transport->SelectedHostAdapter(), 0);
+    EXPECT_EQ(transport->SelectedTarget(), 2);
+    EXPECT_EQ(bus->DeviceText(index), "");
+  }
+  EXPECT_EQ(bus->DeviceText(-1), "");
+}
+
+TEST_F(ScanTest, RescanReplacesTheList) {
+  Start();
+  ASSERT_EQ(bus->ScanDevices(), 1);
+  aspi.Attach(0, 0, nullptr);
+  EXPECT_EQ(bus->ScanDevices(), 0);
+  EXPECT_EQ(bus->DeviceText(0), "");
+}
+
+TEST_F(ScanTest, AFailingHostAdapterInquiryEndsTheWalk) {
+  aspi.adapters.resize(3);
+  aspi.adapters[1].status = status::kInvalidHostAdapter;
+  sim::VirtualDrive behind = MakeDrive();
+  aspi.Attach(2, 0, &behind);
+  Start();
+  EXPECT_EQ(bus->ScanDevices(), 1);  // 0:0, found before the failing adapter
+  EXPECT_EQ(aspi.hostAdapterInquiries, (std::vector<std::uint8_t>{0, 1}));
+  for (const auto& device : ProbedDevices(aspi)) EXPECT_EQ(device.first, 0);
+}
+
+TEST_F(ScanTest, HostAdapterInquiryIsPolledWithOneMessagePerPoll) {
+  aspi.adapters[0].pendingPumps = 4;
+  Start();
+  EXPECT_EQ(bus->ScanDevices(), 1);
+  EXPECT_EQ(aspi.messagesPumped, 4);
+}
+
+TEST_F(ScanTest, HostAdapterInquiryGivesUpAfterTenCalendarSeconds) {
+  aspi.adapters.resize(2);
+  aspi.adapters[1].pendingPumps = -1;
+  aspi.clockReadsPerSecond = 3;
+  sim::VirtualDrive behind = MakeDrive();
+  aspi.Attach(1, 0, &behind);
+  Start();
+  const std::int64_t before = aspi.Now();
+  EXPECT_EQ(bus->ScanDevices(), 1);
+  EXPECT_EQ(aspi.hostAdapterInquiries, (std::vector<std::uint8_t>{0, 1}));
+  for (const auto& device : ProbedDevices(aspi)) EXPECT_EQ(device.first, 0);
+  // Messages were pumped throughout the wait, and it lasted ten seconds.
+  EXPECT_GE(aspi.Now() - before, kHostAdapterInquirySeconds);
+  EXPECT_LE(aspi.Now() - before, kHostAdapterInquirySeconds + 1);
+  EXPECT_GE(aspi.messagesPumped, 3 * (kHostAdapterInquirySeconds - 1));
+}
+
+TEST_F(ScanTest, ScanLeavesNoRequestMemoryOrEventsBehind) {
+  aspi.adapters.resize(2);
+  Start();
+  bus->ScanDevices();
+  EXPECT_EQ(aspi.LiveAllocations(), 0u);
+  EXPECT_EQ(aspi.OpenEvents(), 0u);
+  EXPECT_TRUE(aspi.violations.empty());
+}
+
+}  // namespace
+}  // namespace fwu::test
