@@ -15,6 +15,8 @@ enum class DriveVerdict { NotSupported, FirmwareNotSupported, UpdateNotNeeded, U
 const char* VerdictText(DriveVerdict verdict, bool japanese);
 
 // What the main window learns while a check runs. Every hook is optional.
+// InquiryFinished and then AfterInquiry are called once per check, whether
+// the INQUIRY succeeded or not; PackageMatched only when the tag matched.
 class CheckObserver {
  public:
   virtual ~CheckObserver() = default;
@@ -29,7 +31,9 @@ class CheckObserver {
   virtual void PackageMatched(int entry) { (void)entry; }
 };
 
-// buffer: at least 256 bytes, used for every read of the check.
+// buffer: at least 256 bytes, used for every read of the check. A revision or
+// package version whose characters 2 and 3 do not start with a digit gives no
+// number to compare: the verdict is then FirmwareNotSupported.
 DriveVerdict CheckDrive(DriveBus& bus, const FirmwarePackage& package, std::uint8_t* buffer,
                         CheckObserver* observer);
 

@@ -1,0 +1,111 @@
+// The download worker: the body of the update thread. It builds and verifies
+// the send image before it touches the drive, ejects the medium, gives the
+// drive two minutes, then sends the two prepare pages, the blocks and the
+// finish page. It owns its two buffers for the length of one run; its result
+// is the thread's exit code, the only thing the main window learns.
+#include "update/DownloadWorker.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "drive/CommandStatus.h"
+
+namespace fwu {
+
+WorkerParameter workerParameter;
+
+namespace {
+
+constexpr std::uint32_t kPageHeaderSize = 8;
+constexpr std::uint32_t kPageBufferSize = kPageHeaderSize + kBlockSize;  // 8008h
+constexpr std::uint16_t kControlPageLength = 4;
+constexpr std::uint16_t kBlockPageLength = 4 + kBlockSize;  // 8004h
+constexpr std::uint8_t kPrepare = 0xF0;
+constexpr std::uint8_t kBlockOrFinish = 0xC0;
+
+// Waits in milliseconds: after the eject, after each prepare page, after finish.
+constexpr std::uint32_t kEjectWaits[] = {2000, 60000, 60000};
+constexpr std::uint32_t kAfterPrepare1 = 3000;
+constexpr std::uint32_t kAfterPrepare2 = 500;
+constexpr std::uint32_t kAfterFinish = 2000;
+
+void WritePageHeader(std::uint8_t* page, std::uint16_t pageLength, std::uint8_t function,
+                     std::uint8_t argument) {
+  page[0] = 0x88;
+  page[1] = 0x00;
+  page[2] = static_cast<std::uint8_t>(pageLength >> 8);
+  page[3] = static_cast<std::uint8_t>(pageLength);
+  page[4] = 0x00;
+  page[5] = function;
+  page[6] = argument;
+  page[7] = 0x00;
+}
+
+bool SendControlPage(DriveBus& bus, std::uint8_t* page, std::uint8_t function,
+                     std::uint8_t argument) {
+  WritePageHeader(page, kControlPageLength, function, argument);
+  bus.SetDataBuffer(page, kPageHeaderSize);
+  return bus.SendDiagnostic(0, kPageHeaderSize) == status::kComplete;
+}
+
+// Zeroed, so that the spare bytes behind the image are defined; null when
+// the memory is not there (the worker then fails like any other step).
+std::unique_ptr<std::uint8_t[]> Allocate(std::uint32_t size) {
+  return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[size]());
+}
+
+}  // namespace
+
+std::uint32_t RunDownload(const WorkerParameter& parameter, int entry) {
+  if (parameter.bus == nullptr || parameter.package == nullptr || parameter.sleeper == nullptr) {
+    return kWorkerFailed;
+  }
+  DriveBus& bus = *parameter.bus;
+  const FirmwarePackage& package = *parameter.package;
+  Sleeper& sleeper = *parameter.sleeper;
+  // An entry the package does not have, or one announcing more blocks than a
+  // send image holds, would make the worker read past its buffer: refused
+  // before the drive is touched, like a failed verification.
+  if (!package.HasEntry(entry) || package.BlockCount(entry) > kMaxBlockCount) {
+    return kWorkerFailed;
+  }
+
+  const std::unique_ptr<std::uint8_t[]> send = Allocate(kSendImageSize);
+  const std::unique_ptr<std::uint8_t[]> page = Allocate(kPageBufferSize);
+  if (!send || !page) return kWorkerFailed;
+  package.BuildSendImage(entry, send.get());
+  if (!package.VerifySendImage(entry, send.get())) return kWorkerFailed;
+
+  bus.SelectDevice(parameter.deviceIndex);
+  // Allow removal and eject: a drive without a medium, or one refusing the
+  // eject, still takes the download, so neither status is looked at.
+  (void)bus.PreventAllowMediumRemoval(0);
+  (void)bus.StartStopUnit(0, 0, 1);
+  for (std::uint32_t wait : kEjectWaits) sleeper.Sleep(wait);
+
+  if (!SendControlPage(bus, page.get(), kPrepare, 0x00)) return kWorkerFailed;
+  sleeper.Sleep(kAfterPrepare1);
+  if (!SendControlPage(bus, page.get(), kPrepare, 0xFF)) return kWorkerFailed;
+  sleeper.Sleep(kAfterPrepare2);
+
+  bus.SetDataBuffer(page.get(), kPageBufferSize);
+  for (std::int32_t n = 1; n <= package.BlockCount(entry); ++n) {
+    WritePageHeader(page.get(), kBlockPageLength, kBlockOrFinish, static_cast<std::uint8_t>(n));
+    std::memcpy(page.get() + kPageHeaderSize, SendImageBlock(send.get(), n), kBlockSize);
+    if (bus.SendDiagnostic(0, static_cast<std::uint16_t>(kPageBufferSize)) != status::kComplete) {
+      return kWorkerFailed;
+    }
+  }
+
+  if (!SendControlPage(bus, page.get(), kBlockOrFinish, 0x00)) return kWorkerFailed;
+  sleeper.Sleep(kAfterFinish);
+  return kWorkerSucceeded;
+}
+
+std::uint32_t DownloadWorkerEntry(void* parameter) {
+  if (parameter == nullptr) return kWorkerFailed;
+  return RunDownload(*static_cast<const WorkerParameter*>(parameter), packageIndex);
+}
+
+}  // namespace fwu
