@@ -1,0 +1,87 @@
+// The bench of the update tests: virtual drives behind drive letters of the
+// pass-through seam double, the real pass-through transport and DriveBus on
+// top, and copies of the carried package that a test may spoil.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "drive/DriveBus.h"
+#include "drive/PassThroughTransport.h"
+#include "sim/FakePassThroughApi.h"
+#include "sim/VirtualDrive.h"
+#include "update/CarriedPackageData.h"
+#include "update/FirmwarePackage.h"
+
+namespace fwu::test {
+
+inline sim::DriveConfig DriveWith(const char* revision, const char* tag, std::uint8_t level) {
+  sim::DriveConfig config;
+  std::memcpy(config.revision, revision, 5);
+  std::memset(config.tag, 0, sizeof config.tag);
+  std::memcpy(config.tag, tag, std::strlen(tag));
+  config.level = level;
+  return config;
+}
+
+// Drives behind E: (index 0) and, when asked, F: (index 1).
+class DriveBench {
+ public:
+  explicit DriveBench(const sim::DriveConfig& config, int drives = 1)
+      : transport_(api_, 1252), bus_(transport_, transport_) {
+    for (int i = 0; i < drives; ++i) {
+      drives_.push_back(std::make_unique<sim::VirtualDrive>(config));
+      api_.AttachDrive(static_cast<char>('E' + i), drives_.back().get());
+    }
+    bus_.usePassThrough = true;
+    scanned_ = bus_.ScanDevices();
+    for (auto& drive : drives_) drive->ClearLog();
+    api_.ClearRecords();
+    bus_.SelectDevice(0);
+  }
+
+  DriveBus& Bus() { return bus_; }
+  sim::VirtualDrive& Drive(int index = 0) { return *drives_[index]; }
+  sim::FakePassThroughApi& Api() { return api_; }
+  int Scanned() const { return scanned_; }
+
+ private:
+  sim::FakePassThroughApi api_;
+  PassThroughTransport transport_;
+  DriveBus bus_;
+  std::vector<std::unique_ptr<sim::VirtualDrive>> drives_;
+  int scanned_ = 0;
+};
+
+// A copy of the carried package's stored bytes, viewed with its texts.
+class PackageCopy {
+ public:
+  PackageCopy() : stored_(carried::kStored, carried::kStored + carried::kStoredSize) {}
+  FirmwarePackage View() const {
+    return FirmwarePackage(stored_.data(), carried::kEntryCount, carried::kTags,
+                           carried::kVersions);
+  }
+  void SetChecksumWord(int word, std::uint32_t value) {
+    Put(4 + kImageSize + 4 * static_cast<std::uint32_t>(word), value);
+  }
+  std::uint32_t ChecksumWord(int word) const { return View().Checksum(0, word); }
+  void SetBlockCount(std::uint32_t value) { Put(4 + kImageSize + 64, value); }
+
+ private:
+  void Put(std::uint32_t offset, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) stored_[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  }
+  std::vector<std::uint8_t> stored_;
+};
+
+inline std::vector<std::uint8_t> CarriedFirmware() {
+  std::ifstream in(FWU_FIRMWARE_IMAGE_FILE, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>());
+}
+
+}  // namespace fwu::test
