@@ -1,13 +1,14 @@
 // The C++ side of the test-only Wine device driver: the one virtual drive
 // and the pass-through device in front of it, in static storage (a driver
 // has no heap we want to use per request and no C++ runtime that would run
-// constructors), and the bookkeeping that tells the glue when the drive's
-// state has changed and must be written to the state file.
+// constructors), and the keeper that tells the glue when the drive's state
+// has changed and must be written to the state file.
 #include "e2e/ntdriver/DriveHost.h"
 
 #include <new>
 
 #include "e2e/ntdriver/PassThroughDevice.h"
+#include "e2e/ntdriver/StateKeeper.h"
 #include "sim/VirtualDrive.h"
 
 namespace {
@@ -25,11 +26,8 @@ alignas(PassThroughDevice) unsigned char deviceStorage[sizeof(PassThroughDevice)
 VirtualDrive* drive = nullptr;
 PassThroughDevice* device = nullptr;
 
-// The state as last written (or as loaded), and the state now.
-std::uint8_t writtenState[fwu::sim::kStateSize];
-std::uint32_t writtenLength = 0;
-std::uint8_t currentState[fwu::sim::kStateSize];
-std::uint32_t currentLength = 0;
+// Constant-initialised: nothing runs static constructors in a driver.
+fwu::ntdriver::StateKeeper keeper;
 
 class GlueMemory final : public CallerMemory {
  public:
@@ -75,19 +73,10 @@ void CopyText(const char* from, char* to, std::uint32_t length) {
   for (std::uint32_t i = 0; i < length; ++i) to[i] = from[i];
 }
 
-bool SameState() {
-  if (currentLength != writtenLength) return false;
-  for (std::uint32_t i = 0; i < currentLength; ++i) {
-    if (currentState[i] != writtenState[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 extern "C" std::uint8_t* QkHostStateBuffer(std::uint32_t* capacity) {
-  *capacity = sizeof writtenState;
-  return writtenState;
+  return keeper.LoadBuffer(capacity);
 }
 
 extern "C" int QkHostStart(const QkHostSettings* settings, std::uint32_t loadedLength,
@@ -102,8 +91,7 @@ extern "C" int QkHostStart(const QkHostSettings* settings, std::uint32_t loadedL
   drive = new (driveStorage) VirtualDrive(config);
   device = new (deviceStorage) PassThroughDevice(*drive, settings->transferLimit);
 
-  const bool loaded = loadedLength != 0 && drive->LoadState(writtenState, loadedLength);
-  writtenLength = loaded ? loadedLength : 0;
+  const bool loaded = keeper.Load(*drive, loadedLength);
 
   LogLine line;
   line.Append(loaded ? "start: saved state taken" : "start: fresh drive");
@@ -133,13 +121,9 @@ extern "C" void QkHostDeviceControl(std::uint32_t code, std::uint8_t* buffer,
 }
 
 extern "C" const std::uint8_t* QkHostStateToSave(std::uint32_t* length) {
-  currentLength = drive->SaveState(currentState, sizeof currentState);
-  if (currentLength == 0 || SameState()) return nullptr;
-  *length = currentLength;
-  return currentState;
+  return keeper.Changed(*drive, length);
 }
 
 extern "C" void QkHostStateWritten() {
-  for (std::uint32_t i = 0; i < currentLength; ++i) writtenState[i] = currentState[i];
-  writtenLength = currentLength;
+  keeper.Written();
 }

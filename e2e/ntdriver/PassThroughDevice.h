@@ -132,8 +132,12 @@ class LogLine {
     while (count < minDigits && count < sizeof digits) digits[count++] = '0';
     while (count > 0) Put(digits[--count]);
   }
-  void AppendHex(std::uint32_t value, std::uint32_t digits) {
+  // At least minDigits digits, more when the value needs them.
+  void AppendHex(std::uint32_t value, std::uint32_t minDigits) {
     static const char kHex[] = "0123456789ABCDEF";
+    std::uint32_t digits = 1;
+    while (digits < 8 && (value >> (4 * digits)) != 0) ++digits;
+    if (digits < minDigits) digits = minDigits;
     for (std::uint32_t i = digits; i > 0; --i) Put(kHex[(value >> (4 * (i - 1))) & 0xF]);
   }
   const char* Text() const { return text_; }
