@@ -89,13 +89,17 @@ bool ScriptedSystem::ReleaseMutex(MutexHandle mutex) {
   Note("ReleaseMutex " + std::to_string(static_cast<std::uintptr_t>(mutex)));
   for (MutexRecord& record : mutexes_) {
     if (record.handle == static_cast<std::uintptr_t>(mutex)) {
-      if (!record.owned) return false;  // ERROR_NOT_OWNER
+      if (!record.owned) {
+        ++failedReleases;  // ERROR_NOT_OWNER
+        return false;
+      }
       record.owned = false;
       --ownedMutexes;
       return true;
     }
   }
-  return false;  // ERROR_INVALID_HANDLE
+  ++failedReleases;  // ERROR_INVALID_HANDLE
+  return false;
 }
 
 bool ScriptedSystem::GetScreenSaverActive(std::int32_t* active) {

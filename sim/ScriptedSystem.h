@@ -68,6 +68,7 @@ class ScriptedSystem : public SystemApi {
   Luid adjustedLuid{};         // what AdjustTokenPrivileges was given
   std::uint32_t adjustedAttributes = 0;
   int ownedMutexes = 0;        // created by this copy and not yet released
+  int failedReleases = 0;      // ReleaseMutex calls that failed
   int rebootsRequested = 0;    // successful ExitWindowsEx(EWX_REBOOT) calls
 
   // --- SystemApi ----------------------------------------------------------

@@ -1,0 +1,428 @@
+// Whole starts of the program on a machine with the supported drive: the
+// settings road with its restart, the resumed update road with the restore,
+// and the ways out of them, checking the registry and the drive after each
+// start, on the 9x (ASPI) and the NT (pass-through) platform.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/AppTexts.h"
+#include "sim/RegText.h"
+#include "sim/SystemFixtures.h"
+#include "tests/app/AppRig.h"
+
+namespace fwu::apptest {
+namespace {
+
+constexpr char kProfile[] = "Software\\Vantrix_ODD\\QK4410UPD";
+constexpr char kExeName[] = "QK4410UPD";
+constexpr char kModulePath[] = "C:\\TOOLS\\QK4410UPD.exe";
+constexpr std::uint8_t kSendDiagnostic = 0x1D;
+
+std::string NotFoundText() {
+  char text[1024];
+  std::snprintf(text, sizeof(text), AppMessageText(AppMessage::TargetNotFound, false),
+                kModelName);
+  return text;
+}
+
+std::optional<std::string> TextValue(const MemoryRegistry& r, KeyHandle root, const char* path,
+                                     const char* name) {
+  const std::optional<RegValue> v = r.GetValue(root, path, name);
+  if (!v) return std::nullopt;
+  std::string text(v->data.begin(), v->data.end());
+  if (!text.empty() && text.back() == '\0') text.pop_back();
+  return text;
+}
+
+std::optional<std::uint32_t> DwordValue(const MemoryRegistry& r, KeyHandle root,
+                                        const char* path, const char* name) {
+  const std::optional<RegValue> v = r.GetValue(root, path, name);
+  if (!v || v->data.size() != 4) return std::nullopt;
+  return static_cast<std::uint32_t>(v->data[0]) | (static_cast<std::uint32_t>(v->data[1]) << 8) |
+         (static_cast<std::uint32_t>(v->data[2]) << 16) |
+         (static_cast<std::uint32_t>(v->data[3]) << 24);
+}
+
+std::vector<std::string> Shown(const ProgramRun& run) {
+  std::vector<std::string> shown;
+  for (const sim::ShownDialog& d : run.dialogs.shown) shown.push_back(d.what);
+  return shown;
+}
+
+// The log entry right after the first one that starts with prefix.
+std::string After(const ProgramRun& run, const std::string& prefix) {
+  const std::vector<std::string> log = run.RunLog();
+  for (std::size_t i = 0; i + 1 < log.size(); ++i) {
+    if (log[i].rfind(prefix, 0) == 0) return log[i + 1];
+  }
+  return "(not found)";
+}
+
+class RoadsTest : public ::testing::TestWithParam<Platform> {
+ protected:
+  RoadsTest() : machine_(GetParam()) {
+    Reseed(NeedsChange());
+    machine_.AddDrive(DriveWith("1A12"));
+  }
+
+  // The machine's registry holds the fixture and nothing else.
+  void Reseed(SystemFixture fixture) {
+    for (KeyHandle root : {kHkeyLocalMachine, kHkeyCurrentUser, kHkeyDynData}) {
+      for (const std::string& name : machine_.registry.SubKeyNames(root, "")) {
+        machine_.registry.RemoveKey(root, name);
+      }
+    }
+    EXPECT_TRUE(SeedSystemFixture(machine_.registry, fixture));
+    machineBefore_ = Hklm();
+  }
+
+  SystemFixture NeedsChange() const {
+    return GetParam() == Platform::Win98 ? SystemFixture::Win9x : SystemFixture::Nt;
+  }
+  SystemFixture AlreadySafe() const {
+    return GetParam() == Platform::Win98 ? SystemFixture::Win9xSafe : SystemFixture::NtSafe;
+  }
+  std::string Hklm() const { return machine_.registry.Dump(kHkeyLocalMachine); }
+  MemoryRegistry& Registry() { return machine_.registry; }
+  bool Marker() const { return machine_.registry.KeyExists(kHkeyLocalMachine, kRestartMarkerPath); }
+  std::optional<std::string> RunEntry(const char* name = kExeName) const {
+    return TextValue(machine_.registry, kHkeyCurrentUser, kRunKeyPath, name);
+  }
+  std::size_t JournalEntries() const {
+    return machine_.registry.SubKeyNames(kHkeyCurrentUser, std::string(kProfile) + "\\Change").size();
+  }
+
+  // One start of the program; script lets the test set the run up.
+  std::unique_ptr<ProgramRun> Start(const std::function<void(ProgramRun&)>& script = nullptr) {
+    auto run = std::make_unique<ProgramRun>(machine_);
+    run->system.modulePath = kModulePath;
+    run->system.screenSaverActive = 1;
+    if (script) script(*run);
+    run->Run();
+    EXPECT_EQ(machine_.registry.OpenHandleCount(), 0u) << "registry keys left open";
+    EXPECT_EQ(run->system.screenSaverActive, 1) << "screen saver not switched back on";
+    return run;
+  }
+
+  // The first start on a machine whose settings need the change.
+  std::unique_ptr<ProgramRun> SettingsRoad(const std::function<void(ProgramRun&)>& script = nullptr) {
+    auto run = Start(script);
+    EXPECT_EQ(run->Count("ExitWindowsEx"), 1);
+    EXPECT_TRUE(Marker());
+    machine_.Restart();
+    return run;
+  }
+
+  Machine machine_;
+  std::string machineBefore_;
+};
+
+TEST_P(RoadsTest, TwoStartsChangeRestartUpdateRestoreAndRestart) {
+  // First start: agreement, reboot notice, settings changed and journalled,
+  // resume entry, marker and profile written, restart requested.
+  auto first = Start();
+  EXPECT_EQ(Shown(*first), (std::vector<std::string>{"agreement", "notice reboot"}));
+  EXPECT_EQ(first->dialogs.shown[0].text, kModelName);
+  EXPECT_EQ(first->dialogs.shown[1].text, AppMessageText(AppMessage::RebootResumes, false));
+  EXPECT_TRUE(first->Messages().empty());
+  const std::size_t entries = JournalEntries();
+  EXPECT_GT(entries, 0u);
+  EXPECT_EQ(DwordValue(Registry(), kHkeyCurrentUser, kProfile, "Changed"), entries);
+  EXPECT_EQ(DwordValue(Registry(), kHkeyCurrentUser, kProfile, "Vantrix_ODD_Add"), 0u);
+  EXPECT_EQ(RunEntry(), std::string(kModulePath));
+  EXPECT_TRUE(Marker());
+  EXPECT_NE(Hklm(), machineBefore_);
+  EXPECT_EQ(first->Count("ExitWindowsEx 2 0"), 1);
+  // The restart follows the last registry write and the screen saver.
+  EXPECT_GT(first->Find("ExitWindowsEx"), first->Find("SetScreenSaverActive 1"));
+  EXPECT_GT(first->Find("SetScreenSaverActive 1"), first->Find("Reg SetValue Vantrix_ODD_Add"));
+  // Each named registry action is followed by a yield.
+  EXPECT_EQ(After(*first, "Reg SetValue Changed"), "Sleep 0");
+  EXPECT_EQ(After(*first, std::string("Reg SetValue ") + kExeName), "Sleep 0");
+  EXPECT_EQ(After(*first, "Reg SetValue Vantrix_ODD_Add"), "Sleep 0");
+  EXPECT_EQ(first->Count("Sleep 0"), 3);
+  // Nothing is sent to the drive but the search's commands.
+  EXPECT_EQ(machine_.drives[0]->CountLogged(kSendDiagnostic, 0xF0), 0u);
+  EXPECT_EQ(machine_.drives[0]->CountLogged(kSendDiagnostic, 0xC0), 0u);
+  machine_.Restart();
+
+  // Second start, from the resume entry: no agreement, the update window
+  // with the journal count, the restore and the second restart.
+  auto second = Start();
+  EXPECT_EQ(Shown(*second), (std::vector<std::string>{"notice warning", "update window"}));
+  EXPECT_EQ(second->dialogs.shown[1].settingsChanged, static_cast<int>(entries));
+  EXPECT_FALSE(Marker());
+  EXPECT_FALSE(RunEntry());
+  EXPECT_EQ(Hklm(), machineBefore_);  // every setting back as it was
+  EXPECT_FALSE(Registry().KeyExists(kHkeyCurrentUser, "Software\\Vantrix_ODD"));
+  EXPECT_EQ(second->Count("ExitWindowsEx 2 0"), 1);
+  EXPECT_EQ(After(*second, std::string("Reg DeleteValue ") + kExeName), "Sleep 0");
+  EXPECT_EQ(After(*second, "Reg DeleteKey Vantrix_ODD"), "Sleep 0");
+  EXPECT_EQ(second->Count("Sleep 0"), 3);  // entry removed, restore, keys removed
+}
+
+TEST_P(RoadsTest, RebootNoticeAndResumeEntryFollowTheLanguage) {
+  auto run = Start([](ProgramRun& r) { r.system.codePage = 932; });
+  ASSERT_EQ(run->dialogs.Count("notice reboot"), 1);
+  EXPECT_TRUE(run->dialogs.shown[1].japanese);
+  EXPECT_EQ(run->dialogs.shown[1].text, AppMessageText(AppMessage::RebootResumes, true));
+}
+
+TEST_P(RoadsTest, WithoutAModulePathTheUserStartsTheProgramAgain) {
+  auto first = SettingsRoad([](ProgramRun& r) { r.system.moduleNameFails = true; });
+  EXPECT_EQ(first->dialogs.shown[1].text, AppMessageText(AppMessage::RebootByHand, false));
+  EXPECT_FALSE(RunEntry());
+  EXPECT_EQ(first->Count("Reg SetValue QK4410UPD"), 0);  // the fallback name, never written
+  EXPECT_EQ(first->Count("Sleep 0"), 2);
+  EXPECT_GT(JournalEntries(), 0u);
+
+  // Started by hand after the restart: the agreement again, then the road of
+  // a resumed start.
+  auto second = Start();
+  EXPECT_EQ(Shown(*second),
+            (std::vector<std::string>{"agreement", "notice warning", "update window"}));
+  EXPECT_FALSE(Marker());
+  EXPECT_EQ(Hklm(), machineBefore_);
+  EXPECT_FALSE(Registry().KeyExists(kHkeyCurrentUser, "Software\\Vantrix_ODD"));
+}
+
+TEST_P(RoadsTest, AnotherUserIsSentAwayAndTheFirstUserResumesLater) {
+  SettingsRoad();
+  const std::string afterSettingsRoad = Hklm();
+  // Another user's hive: no profile, no resume entry.
+  const std::string firstUsersHive = Registry().Dump(kHkeyCurrentUser);
+  Registry().RemoveKey(kHkeyCurrentUser, "Software\\Vantrix_ODD");
+  Registry().RemoveValue(kHkeyCurrentUser, kRunKeyPath, kExeName);
+  auto other = Start();
+  EXPECT_EQ(other->MessageTexts(),
+            std::vector<std::string>{AppMessageText(AppMessage::DifferentUser, false)});
+  EXPECT_TRUE(other->dialogs.shown.empty());
+  EXPECT_EQ(Hklm(), afterSettingsRoad);  // the marker stays
+  EXPECT_EQ(other->Count("ExitWindowsEx"), 0);
+
+  Registry().RemoveKey(kHkeyCurrentUser, "Software");
+  ASSERT_TRUE(ApplyRegText(Registry(), firstUsersHive));
+  auto resumed = Start();
+  EXPECT_EQ(Shown(*resumed), (std::vector<std::string>{"notice warning", "update window"}));
+  EXPECT_EQ(Hklm(), machineBefore_);
+}
+
+TEST_P(RoadsTest, ASystemThatNeedsNoChangeGoesStraightToTheWindow) {
+  MemoryRegistry& r = Registry();
+  Reseed(AlreadySafe());
+  const std::string before = Hklm();
+  auto run = Start();
+  EXPECT_EQ(Shown(*run), (std::vector<std::string>{"agreement", "notice warning", "update window"}));
+  EXPECT_EQ(run->dialogs.shown[2].settingsChanged, 0);
+  // The window leaves 2: nothing to restore, no restart.
+  EXPECT_EQ(run->Count("ExitWindowsEx"), 0);
+  EXPECT_EQ(Hklm(), before);
+  EXPECT_FALSE(Marker());
+  EXPECT_FALSE(RunEntry());
+  // The read of "Changed" created the profile key; it stays, empty.
+  EXPECT_TRUE(r.KeyExists(kHkeyCurrentUser, kProfile));
+  EXPECT_EQ(r.Dump(kHkeyCurrentUser, kProfile),
+            "[HKEY_CURRENT_USER\\" + std::string(kProfile) + "]\n\n");
+}
+
+TEST_P(RoadsTest, DecliningTheAgreementChangesNothing) {
+  const std::string before = Registry().DumpAll();
+  auto run = Start([](ProgramRun& r) { r.dialogs.agreementAnswer = kDialogDeclined; });
+  EXPECT_EQ(Shown(*run), std::vector<std::string>{"agreement"});
+  EXPECT_EQ(Registry().DumpAll(), before);
+  EXPECT_EQ(run->Count("ExitWindowsEx"), 0);
+}
+
+TEST_P(RoadsTest, DecliningTheRebootNoticeLeavesTheRegistryAsItWas) {
+  const std::string before = Registry().DumpAll();
+  auto run = Start([](ProgramRun& r) { r.dialogs.rebootAnswer = kDialogDeclined; });
+  EXPECT_EQ(Shown(*run), (std::vector<std::string>{"agreement", "notice reboot"}));
+  EXPECT_EQ(Registry().DumpAll(), before);
+  EXPECT_EQ(run->Count("ExitWindowsEx"), 0);
+  EXPECT_EQ(run->Count("Reg "), 0);  // not one registry write
+}
+
+TEST_P(RoadsTest, DecliningTheRebootNoticeOnAResumedStartOnlyLosesTheEntry) {
+  Registry().PutString(kHkeyCurrentUser, kRunKeyPath, kExeName, kModulePath);
+  Registry().PutString(kHkeyCurrentUser, kRunKeyPath, "OtherProgram", "C:\\OTHER.EXE");
+  auto run = Start([](ProgramRun& r) { r.dialogs.rebootAnswer = kDialogDeclined; });
+  EXPECT_EQ(Shown(*run), std::vector<std::string>{"notice reboot"});  // resumed: no agreement
+  EXPECT_FALSE(RunEntry());
+  EXPECT_EQ(RunEntry("OtherProgram"), std::string("C:\\OTHER.EXE"));
+  EXPECT_EQ(Hklm(), machineBefore_);
+  EXPECT_EQ(run->Count("Reg "), 1);  // the entry's removal only
+}
+
+TEST_P(RoadsTest, TheResumeEntryNamesTheProgramsOwnFile) {
+  struct Case {
+    const char* modulePath;
+    const char* exeName;
+    const char* entry;
+  };
+  const Case cases[] = {
+      {"C:\\UPD.exe", "UPD", "C:\\UPD.exe"},
+      {"C:\\TOOLS\\UPD.exe", "UPD", "C:\\TOOLS\\UPD.exe"},
+      {"C:\\Program Files\\Vantrix Tools\\UPD.exe", "UPD",
+       "\"C:\\Program Files\\Vantrix Tools\\UPD.exe\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.modulePath);
+    Reseed(NeedsChange());
+    Start([&](ProgramRun& r) {
+      r.system.modulePath = c.modulePath;
+      r.system.currentDirectory = "D:\\ELSEWHERE";  // where the user happened to be
+    });
+    EXPECT_EQ(RunEntry(c.exeName), std::string(c.entry));
+    EXPECT_TRUE(Registry().KeyExists(kHkeyCurrentUser,
+                                     std::string("Software\\Vantrix_ODD\\") + c.exeName));
+    machine_.Restart();
+  }
+}
+
+TEST_P(RoadsTest, TheResumeEntryStaysWhenTheRunEndsBeforeTheResumeCheck) {
+  Registry().PutString(kHkeyCurrentUser, kRunKeyPath, kExeName, kModulePath);
+  struct Case {
+    const char* name;
+    const char* revision;  // nullptr: no drive at all
+    std::string message;
+  };
+  const Case cases[] = {
+      {"current drive", "1A14", AppMessageText(AppMessage::FirmwareCurrent, false)},
+      {"no drive", nullptr, NotFoundText()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    machine_.drives.clear();
+    if (c.revision != nullptr) machine_.AddDrive(DriveWith(c.revision));
+    auto run = Start();
+    EXPECT_EQ(run->MessageTexts(), std::vector<std::string>{c.message});
+    EXPECT_EQ(RunEntry(), std::string(kModulePath));
+    EXPECT_TRUE(run->dialogs.shown.empty());
+  }
+}
+
+TEST_P(RoadsTest, AForeignKeyUnderTheCompanyKeyIsKept) {
+  Registry().PutString(kHkeyCurrentUser, "Software\\Vantrix_ODD\\OtherTool", "Path", "C:\\OT");
+  SettingsRoad();
+  EXPECT_EQ(DwordValue(Registry(), kHkeyCurrentUser, kProfile, "Vantrix_ODD_Add"), 1u);
+  Start();
+  EXPECT_FALSE(Registry().KeyExists(kHkeyCurrentUser, kProfile));
+  EXPECT_EQ(TextValue(Registry(), kHkeyCurrentUser, "Software\\Vantrix_ODD\\OtherTool", "Path"),
+            std::string("C:\\OT"));
+  EXPECT_EQ(Hklm(), machineBefore_);
+}
+
+TEST_P(RoadsTest, TheCompanyKeyThisProgramMadeGoesWithIt) {
+  SettingsRoad();
+  EXPECT_EQ(DwordValue(Registry(), kHkeyCurrentUser, kProfile, "Vantrix_ODD_Add"), 0u);
+  Start();
+  EXPECT_FALSE(Registry().KeyExists(kHkeyCurrentUser, "Software\\Vantrix_ODD"));
+  EXPECT_TRUE(Registry().KeyExists(kHkeyCurrentUser, "Software"));
+}
+
+// One setting as the registry holds it.
+struct Setting {
+  const char* path;
+  const char* name;
+  std::uint32_t type;
+  std::vector<std::uint8_t> unsafe;
+  std::vector<std::uint8_t> safe;
+};
+
+std::vector<std::uint8_t> Text(const char* text) {
+  return std::vector<std::uint8_t>(text, text + std::strlen(text) + 1);
+}
+
+TEST_P(RoadsTest, AnEntryThatCannotBeRestoredIsKeptAndRetriedAtTheNextStart) {
+  // A machine where exactly two settings need the change.
+  Reseed(AlreadySafe());
+  const bool nt = IsNt(GetParam());
+  const Setting a =
+      nt ? Setting{"SYSTEM\\CurrentControlSet\\Services\\Cdrom", "Autorun", reg::kRegDword,
+                   {1, 0, 0, 0}, {0, 0, 0, 0}}
+         : Setting{"System\\CurrentControlSet\\Services\\Class\\hdc\\0002", "IDEDMADRIVE0",
+                   reg::kRegBinary, {1}, {0}};
+  const Setting b =
+      nt ? Setting{"SYSTEM\\CurrentControlSet\\Services\\atapi\\Parameters\\Device0",
+                   "DriverParameter", reg::kRegSz, Text("DmaDetectionLevel = 0x1;"),
+                   Text("DmaDetectionLevel = 0x0;")}
+         : Setting{"System\\CurrentControlSet\\Services\\Class\\hdc\\0002", "IDEDMADRIVE1",
+                   reg::kRegBinary, {1}, {0}};
+  Registry().PutValue(kHkeyLocalMachine, a.path, a.name, a.type, a.unsafe);
+  Registry().PutValue(kHkeyLocalMachine, b.path, b.name, b.type, b.unsafe);
+  machineBefore_ = Hklm();
+  auto value = [&](const Setting& s) {
+    const std::optional<RegValue> v = Registry().GetValue(kHkeyLocalMachine, s.path, s.name);
+    return v ? v->data : std::vector<std::uint8_t>{};
+  };
+
+  SettingsRoad();
+  ASSERT_EQ(JournalEntries(), 2u);
+  EXPECT_EQ(value(a), a.safe);
+  EXPECT_EQ(value(b), b.safe);
+
+  // B went away before the resumed start: A is put back, B's entry stays,
+  // and so do the per-user keys; the restart follows all the same.
+  Registry().RemoveValue(kHkeyLocalMachine, b.path, b.name);
+  auto second = Start();
+  EXPECT_EQ(value(a), a.unsafe);
+  EXPECT_EQ(JournalEntries(), 1u);
+  EXPECT_EQ(DwordValue(Registry(), kHkeyCurrentUser, kProfile, "Changed"), 2u);
+  EXPECT_EQ(second->Count("ExitWindowsEx"), 1);
+  EXPECT_FALSE(Marker());
+  machine_.Restart();
+
+  // B is back at its safe value and A was made safe by hand: started by
+  // hand, the program finds nothing to change, hands the window the count
+  // and retries B. "Changed" still says 2 although only one entry was left;
+  // the empty journal is what lets the per-user keys go.
+  Registry().PutValue(kHkeyLocalMachine, a.path, a.name, a.type, a.safe);
+  Registry().PutValue(kHkeyLocalMachine, b.path, b.name, b.type, b.safe);
+  auto third = Start();
+  EXPECT_EQ(Shown(*third),
+            (std::vector<std::string>{"agreement", "notice warning", "update window"}));
+  EXPECT_NE(third->dialogs.shown[2].settingsChanged, 0);
+  EXPECT_EQ(value(b), b.unsafe);
+  EXPECT_EQ(JournalEntries(), 0u);
+  EXPECT_FALSE(Registry().KeyExists(kHkeyCurrentUser, "Software\\Vantrix_ODD"));
+  EXPECT_EQ(third->Count("ExitWindowsEx"), 1);
+  machine_.Restart();
+
+  // Nothing left over: with the settings safe, the next start leaves the
+  // window with nothing to restore and needs no restart.
+  Registry().PutValue(kHkeyLocalMachine, b.path, b.name, b.type, b.safe);
+  auto fourth = Start();
+  EXPECT_EQ(fourth->dialogs.shown.back().settingsChanged, 0);
+  EXPECT_EQ(fourth->Count("ExitWindowsEx"), 0);
+}
+
+TEST_P(RoadsTest, ARefusedRestartLeavesTheStateForTheNextStart) {
+  auto first = Start([](ProgramRun& r) {
+    r.system.exitWindowsResult = 0;
+    r.system.lookupPrivilegeResult = 0;
+  });
+  EXPECT_EQ(first->system.rebootsRequested, 0);
+  EXPECT_TRUE(Marker());
+  EXPECT_EQ(RunEntry(), std::string(kModulePath));
+  // The user logs on again by hand: the Run key starts the resumed road.
+  machine_.Restart();
+  auto second = Start();
+  EXPECT_EQ(Shown(*second), (std::vector<std::string>{"notice warning", "update window"}));
+  EXPECT_EQ(Hklm(), machineBefore_);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPlatforms, RoadsTest,
+                         ::testing::Values(Platform::Win98, Platform::WinXp),
+                         [](const ::testing::TestParamInfo<Platform>& info) {
+                           return info.param == Platform::Win98 ? std::string("Win98")
+                                                                : std::string("WinXp");
+                         });
+
+}  // namespace
+}  // namespace fwu::apptest
