@@ -1,21 +1,27 @@
 // ptcheck: a test-only console program that proves the qkvdrive test driver
 // under Wine without the real program. It asks for the drive type of the
-// letter, opens "\\.\E:" (or the letter given as the only argument), reads
-// the capabilities, sends an INQUIRY in a request block laid out as the
-// program lays it out (36,944 bytes, sense at 48, the data pointer inside the
-// block), checks that the driver left the block beyond the sense bytes alone,
-// and sends READ(10) twice to show the sense path (a power-on unit attention,
-// then success). Structures come from mingw-w64's ntddscsi.h, not from the
+// letter, opens "\\.\E:" (or the letter given), reads the capabilities,
+// sends an INQUIRY in a request block laid out as the program lays it out
+// (36,944 bytes, sense at 48, the data pointer inside the block), checks
+// that the driver left the block beyond the sense bytes alone, and sends
+// READ(10) twice to show the sense path (a power-on unit attention, then
+// success). With --flash REV it then downloads a one-block placeholder image
+// whose identity record names REV (prepare 1, prepare 2, block 1 of 8008h
+// bytes, finish), so that a scenario can see the drive keep its firmware
+// across a restart. Structures come from mingw-w64's ntddscsi.h, not from the
 // driver's own offsets, so a layout mistake on either side shows.
 //
-// Prints one line per step; exit code 0 when the drive answered as the
-// supported drive, 1 otherwise.
+// usage: ptcheck [LETTER] [--flash REV]. Prints one line per step; exit code
+// 0 when the drive answered as the supported drive (and the download, if
+// asked for, finished with good status), 1 otherwise.
 #include <windows.h>
 #include <winioctl.h>
 #include <ntddscsi.h>
 
 #include <cstdio>
 #include <cstring>
+
+#include "sim/FirmwareRecord.h"
 
 namespace {
 
@@ -42,11 +48,10 @@ struct Outcome {
   DWORD error;
 };
 
-Outcome Send(HANDLE device, const unsigned char* cdb, UCHAR cdbLength, UCHAR dataIn,
-             DWORD dataLength) {
+// Lays the block out; everything past the sense bytes that the command does
+// not fill carries a marker that shows whether the driver wrote there.
+void Fill(const unsigned char* cdb, UCHAR cdbLength, UCHAR dataIn, DWORD dataLength) {
   std::memset(block, 0, sizeof block);
-  // Everything past the sense bytes that the command does not fill must
-  // come back as it was: the marker shows whether the driver wrote there.
   std::memset(block + kSenseOffset + kSenseSize, kMarker,
               sizeof block - kSenseOffset - kSenseSize);
   auto* sptd = reinterpret_cast<SCSI_PASS_THROUGH_DIRECT*>(block);
@@ -60,11 +65,20 @@ Outcome Send(HANDLE device, const unsigned char* cdb, UCHAR cdbLength, UCHAR dat
   sptd->DataBuffer = DataPointer();
   sptd->SenseInfoOffset = kSenseOffset;
   std::memcpy(sptd->Cdb, cdb, cdbLength);
+}
+
+Outcome Issue(HANDLE device) {
   Outcome outcome{};
   outcome.ok = DeviceIoControl(device, IOCTL_SCSI_PASS_THROUGH_DIRECT, block, sizeof block, block,
                                sizeof block, &outcome.returned, nullptr);
   outcome.error = outcome.ok ? 0 : GetLastError();
   return outcome;
+}
+
+Outcome Send(HANDLE device, const unsigned char* cdb, UCHAR cdbLength, UCHAR dataIn,
+             DWORD dataLength) {
+  Fill(cdb, cdbLength, dataIn, dataLength);
+  return Issue(device);
 }
 
 bool AllMarker(const unsigned char* from, const unsigned char* to) {
@@ -88,14 +102,66 @@ void PrintOutcome(const char* what, const Outcome& outcome) {
   std::printf("\n");
 }
 
+// The one-block placeholder image: zeros with the identity record of the
+// virtual drive's placeholder format naming the revision.
+void BuildImage(unsigned char* image, DWORD size, const char* revision) {
+  using namespace fwu::sim;
+  std::memset(image, 0, size);
+  unsigned char* record = image + kRecordOffset;
+  std::memcpy(record, kRecordMagic, 8);
+  std::memcpy(record + 8, revision, 4);
+  record[12] = 'p';
+  record[13] = 'm';
+  record[14] = 0x20;
+  const std::uint32_t sum = ImageSumWithoutSumField(image, size);
+  for (int i = 0; i < 4; ++i) record[16 + i] = static_cast<unsigned char>(sum >> (8 * i));
+}
+
+// One vendor page through SEND DIAGNOSTIC; true on good status.
+bool SendPage(HANDLE device, const char* what, unsigned char function, unsigned char argument,
+              const unsigned char* data, DWORD dataLength) {
+  const DWORD listLength = 8 + dataLength;
+  const unsigned char cdb[6] = {0x1D, 0x10, 0x00, static_cast<unsigned char>(listLength >> 8),
+                                static_cast<unsigned char>(listLength), 0x00};
+  const unsigned char header[8] = {0x88, 0x00, static_cast<unsigned char>((listLength - 4) >> 8),
+                                   static_cast<unsigned char>(listLength - 4), 0x00, function,
+                                   argument, 0x00};
+  Fill(cdb, sizeof cdb, SCSI_IOCTL_DATA_OUT, listLength);
+  std::memcpy(DataPointer(), header, sizeof header);
+  if (dataLength != 0) std::memcpy(DataPointer() + sizeof header, data, dataLength);
+  const Outcome outcome = Issue(device);
+  PrintOutcome(what, outcome);
+  return outcome.ok && block[2] == 0;
+}
+
+bool Flash(HANDLE device, const char* revision) {
+  static unsigned char image[0x8000];
+  BuildImage(image, sizeof image, revision);
+  return SendPage(device, "flash prepare 1", 0xF0, 0x00, nullptr, 0) &&
+         SendPage(device, "flash prepare 2", 0xF0, 0xFF, nullptr, 0) &&
+         SendPage(device, "flash block 1", 0xC0, 0x01, image, sizeof image) &&
+         SendPage(device, "flash finish", 0xC0, 0x00, nullptr, 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IONBF, 0);
   char letter = 'E';
-  if (argc == 2 && argv[1][0] != '\0') letter = argv[1][0];
-  if (argc > 2 || !((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z'))) {
-    std::printf("usage: ptcheck [drive letter]\n");
+  const char* flashRevision = nullptr;
+  bool usage = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--flash") == 0 && i + 1 < argc && std::strlen(argv[i + 1]) == 4) {
+      flashRevision = argv[++i];
+    } else if (std::strlen(argv[i]) == 1 && ((argv[i][0] >= 'A' && argv[i][0] <= 'Z') ||
+                                             (argv[i][0] >= 'a' && argv[i][0] <= 'z'))) {
+      letter = argv[i][0];
+    } else {
+      usage = true;
+    }
+  }
+  if (usage) {
+    std::printf("usage: ptcheck [drive letter] [--flash REVISION]\n");
     return 1;
   }
 
@@ -149,6 +215,11 @@ int main(int argc, char** argv) {
     char what[16];
     std::snprintf(what, sizeof what, "read10 #%d", attempt);
     PrintOutcome(what, Send(device, read10, sizeof read10, SCSI_IOCTL_DATA_IN, 2048));
+  }
+
+  if (supported && flashRevision != nullptr) {
+    supported = Flash(device, flashRevision);
+    std::printf("flash %s\n", supported ? "done" : "failed");
   }
 
   CloseHandle(device);
