@@ -1,0 +1,287 @@
+// The restore: round trips on both test machines, entries that cannot be
+// restored, a journal read back after an interrupted change, and journals
+// that this program did not write (the journal lives in a key the user can
+// edit): none may crash, overrun a buffer or write anything but a journalled
+// old value of a setting the program changes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/journal/JournalTestSupport.h"
+
+namespace fwu::testing {
+namespace {
+
+using namespace std::string_literals;
+
+std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+constexpr char kCdrom[] = "SYSTEM\\CurrentControlSet\\Services\\Cdrom";
+constexpr char kChannel[] =
+    "SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E96A-E325-11CE-BFC1-08002BE10318}\\0001";
+
+struct Platform {
+  RegistryFlavour flavour;
+  SystemFixture fixture;
+};
+void PrintTo(const Platform& p, std::ostream* out) { *out << FlavourName(p.flavour); }
+
+class RoundTripTest : public ::testing::TestWithParam<Platform> {};
+
+INSTANTIATE_TEST_SUITE_P(Machines, RoundTripTest,
+                         ::testing::Values(Platform{RegistryFlavour::Nt, SystemFixture::Nt},
+                                           Platform{RegistryFlavour::Win9x, SystemFixture::Win9x}),
+                         [](const auto& info) { return std::string(FlavourName(info.param.flavour)); });
+
+TEST_P(RoundTripTest, ApplyThenRestoreLeavesEverySystemValueAsBefore) {
+  Machine m(GetParam().flavour, GetParam().fixture);
+  const std::string before = m.System();
+  std::uint32_t count = 0;
+  ASSERT_TRUE(m.journal.ChangeSettings(true, &count));
+  ASSERT_EQ(count, 8u);
+  ASSERT_NE(m.System(), before);
+  m.reg.DropAllHandles();  // the restart between the two
+  m.journal.RestoreSettings(&count);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(m.System(), before);
+  EXPECT_TRUE(m.reg.KeyExists(kHkeyCurrentUser, kChangeKey));  // the key itself stays
+  EXPECT_TRUE(m.Entries().empty());
+  EXPECT_EQ(m.reg.OpenHandleCount(), 0u) << ::testing::PrintToString(m.reg.OpenHandleDescriptions());
+}
+
+TEST_P(RoundTripTest, InterruptedChangeRestoresToTheOriginalAfterEveryWrite) {
+  // The whole change makes a fixed number of writes; stop it after each one
+  // in turn. Nothing after the stop reaches the registry, and "Changed" is
+  // never written (the caller writes it after the change), so the next start
+  // reads 0. Then either restore at once, or run the change again first (a
+  // new settings road) and restore after it.
+  std::size_t writes = 0;
+  {
+    Machine full(GetParam().flavour, GetParam().fixture);
+    std::uint32_t count = 0;
+    full.journal.ChangeSettings(true, &count);
+    writes = full.reg.CallCount(RegCall::AnyWrite);
+  }
+  ASSERT_GT(writes, 8u);
+  for (bool changeAgain : {false, true}) {
+    for (std::size_t done = 0; done < writes; ++done) {
+      SCOPED_TRACE("stopped after write " + std::to_string(done) +
+                   (changeAgain ? ", changed again" : ""));
+      Machine m(GetParam().flavour, GetParam().fixture);
+      const std::string before = m.System();
+      m.reg.FailNthCall(RegCall::AnyWrite, done + 1, err::kNotEnoughMemory, /*sticky=*/true);
+      std::uint32_t lost = 0;
+      m.journal.ChangeSettings(true, &lost);
+      m.reg.ClearFaults();
+      m.reg.DropAllHandles();
+      std::uint32_t count = m.profile.ReadInt("", "Changed", 0);
+      if (changeAgain) m.journal.ChangeSettings(true, &count);
+      m.journal.RestoreSettings(&count);
+      ASSERT_EQ(m.System(), before);
+    }
+  }
+}
+
+TEST_P(RoundTripTest, EntryWhoseValueVanishedStaysAndTheRestAreRestored) {
+  Machine m(GetParam().flavour, GetParam().fixture);
+  const std::string before = m.System();
+  std::uint32_t count = 0;
+  ASSERT_TRUE(m.journal.ChangeSettings(true, &count));
+  // Entry 3 records a value that something else removes meanwhile; entry 8
+  // the only one in its key, which is removed.
+  const std::string third = m.Entry("  3");
+  const std::string thirdPath = third.substr(0, third.find('|'));
+  const std::size_t nameEnd = third.find('|', thirdPath.size() + 1);
+  const std::string thirdName = third.substr(thirdPath.size() + 1, nameEnd - thirdPath.size() - 1);
+  ASSERT_TRUE(m.reg.RemoveValue(kHkeyLocalMachine, thirdPath, thirdName));
+  const std::string eighth = m.Entry("  8");
+  ASSERT_TRUE(m.reg.RemoveKey(kHkeyLocalMachine, eighth.substr(0, eighth.find('|'))));
+  m.journal.RestoreSettings(&count);
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(m.Entries(), (std::vector<std::string>{"  3", "  8"}));
+  EXPECT_EQ(m.Entry("  3"), third);
+  // Every other entry's value is back.
+  MemoryRegistry expected(GetParam().flavour);
+  ASSERT_TRUE(ApplyRegText(expected, before));
+  expected.RemoveValue(kHkeyLocalMachine, thirdPath, thirdName);
+  expected.RemoveKey(kHkeyLocalMachine, eighth.substr(0, eighth.find('|')));
+  EXPECT_EQ(m.System(), expected.Dump(kHkeyLocalMachine) + expected.Dump(kHkeyDynData));
+}
+
+TEST(RestoreSettingsTest, WithoutAChangeKeyNothingHappens) {
+  Machine m(RegistryFlavour::Nt, SystemFixture::Nt);
+  std::uint32_t count = 5;
+  m.journal.RestoreSettings(&count);
+  EXPECT_EQ(count, 5u);
+  EXPECT_EQ(m.reg.CallCount(RegCall::AnyWrite), 0u);
+}
+
+TEST(RestoreSettingsTest, CountNeverWrapsBelowZero) {
+  Machine m(RegistryFlavour::Nt, SystemFixture::Nt);
+  m.PutEntry("  1", kCdrom, "Autorun", journal::kTypeDword, 1);
+  m.PutEntry("  2", kChannel, "MasterDeviceTimingMode", journal::kTypeDword, 0x2010);
+  std::uint32_t count = 1;  // "Changed" lagging behind the journal
+  m.journal.RestoreSettings(&count);
+  EXPECT_EQ(count, 0u);
+  EXPECT_TRUE(m.Entries().empty());
+}
+
+TEST(RestoreSettingsTest, ThousandsOfEntriesAreAllRestored) {
+  Machine m(RegistryFlavour::Nt, SystemFixture::Nt);
+  for (std::uint32_t n = 1; n <= 1005; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%3u", n);
+    m.PutEntry(name, kCdrom, "Autorun", journal::kTypeDword, n);
+  }
+  std::uint32_t count = 1005;
+  m.journal.RestoreSettings(&count);
+  EXPECT_EQ(count, 0u);
+  EXPECT_TRUE(m.Entries().empty());
+  EXPECT_EQ(m.Hklm(kCdrom, "Autorun"), "dword:000003e7");  // "999" sorts last
+}
+
+TEST(RestoreSettingsTest, EntryWithForeignSubkeysDoesNotLoopForEver) {
+  for (RegistryFlavour flavour : {RegistryFlavour::Nt, RegistryFlavour::Win9x}) {
+    SCOPED_TRACE(FlavourName(flavour));
+    Machine m(flavour);
+    m.reg.PutDword(kHkeyLocalMachine, kCdrom, "Autorun", 0);
+    m.reg.PutDword(kHkeyLocalMachine, kChannel, "MasterDeviceTimingMode", 0x10);
+    m.PutEntry("  1", kCdrom, "Autorun", journal::kTypeDword, 1);
+    m.reg.PutKey(kHkeyCurrentUser, m.EntryPath("  1") + "\\junk");
+    m.PutEntry("  2", kChannel, "MasterDeviceTimingMode", journal::kTypeDword, 0x2010);
+    m.reg.PutKey(kHkeyCurrentUser, m.EntryPath("zz"));  // no entry at all
+    std::uint32_t count = 2;
+    m.journal.RestoreSettings(&count);
+    // Both values are written back; only NT refuses to delete the entry with a subkey.
+    EXPECT_EQ(m.Hklm(kCdrom, "Autorun"), "dword:00000001");
+    EXPECT_EQ(m.Hklm(kChannel, "MasterDeviceTimingMode"), "dword:00002010");
+    if (flavour == RegistryFlavour::Nt) {
+      EXPECT_EQ(count, 1u);
+      EXPECT_EQ(m.Entries(), (std::vector<std::string>{"  1", "zz"}));
+    } else {
+      EXPECT_EQ(count, 0u);
+      EXPECT_EQ(m.Entries(), std::vector<std::string>{"zz"});
+    }
+    EXPECT_EQ(m.reg.OpenHandleCount(), 0u);
+  }
+}
+
+struct BadEntry {
+  const char* label;
+  // Changes entry "  1", which starts as a valid Autorun entry with old value 1.
+  void (*spoil)(Machine& m, const std::string& entry);
+};
+
+void SetText(Machine& m, const std::string& entry, const char* name, const std::string& bytes,
+             std::uint32_t type = reg::kRegSz) {
+  m.reg.PutValue(kHkeyCurrentUser, entry, name, type, Bytes(bytes));
+}
+
+const BadEntry kBadEntries[] = {
+    {"no Value", [](Machine& m, const std::string& e) { m.reg.RemoveValue(kHkeyCurrentUser, e, "Value"); }},
+    {"no SubKey_Name",
+     [](Machine& m, const std::string& e) { m.reg.RemoveValue(kHkeyCurrentUser, e, "SubKey_Name"); }},
+    {"no Value_Name",
+     [](Machine& m, const std::string& e) { m.reg.RemoveValue(kHkeyCurrentUser, e, "Value_Name"); }},
+    {"no Value_Type",
+     [](Machine& m, const std::string& e) { m.reg.RemoveValue(kHkeyCurrentUser, e, "Value_Type"); }},
+    {"Value_Type 2", [](Machine& m, const std::string& e) { m.reg.PutDword(kHkeyCurrentUser, e, "Value_Type", 2); }},
+    {"Value_Type 7", [](Machine& m, const std::string& e) { m.reg.PutDword(kHkeyCurrentUser, e, "Value_Type", 7); }},
+    {"Value_Type as text", [](Machine& m, const std::string& e) { SetText(m, e, "Value_Type", "4\0"s); }},
+    {"Value_Type as binary",
+     [](Machine& m, const std::string& e) { SetText(m, e, "Value_Type", "\4\0\0\0"s, reg::kRegBinary); }},
+    {"Value as binary",
+     [](Machine& m, const std::string& e) { SetText(m, e, "Value", "\1\0\0\0"s, reg::kRegBinary); }},
+    {"Value of two bytes",
+     [](Machine& m, const std::string& e) { SetText(m, e, "Value", "\1\0"s, reg::kRegDword); }},
+    {"SubKey_Name as a DWORD",
+     [](Machine& m, const std::string& e) { m.reg.PutDword(kHkeyCurrentUser, e, "SubKey_Name", 0x53595300); }},
+    {"SubKey_Name of 128 bytes without a zero",
+     [](Machine& m, const std::string& e) { SetText(m, e, "SubKey_Name", kCdrom + std::string(128 - 39, '\\')); }},
+    {"SubKey_Name of 200 characters",
+     [](Machine& m, const std::string& e) { SetText(m, e, "SubKey_Name", kCdrom + std::string(161, 'x') + '\0'); }},
+    {"Value_Name of 128 characters",
+     [](Machine& m, const std::string& e) { SetText(m, e, "Value_Name", std::string(128, 'A') + '\0'); }},
+    {"a path outside the settings",
+     [](Machine& m, const std::string& e) {
+       SetText(m, e, "SubKey_Name", "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\0"s);
+       SetText(m, e, "Value_Name", "ProductName\0"s);
+       m.reg.PutDword(kHkeyCurrentUser, e, "Value_Type", 1);
+       SetText(m, e, "Value", "C:\\evil.exe\0"s);
+     }},
+    {"another value of the same key",
+     [](Machine& m, const std::string& e) { SetText(m, e, "Value_Name", "Start\0"s); }},
+    {"the right value with the wrong type",
+     [](Machine& m, const std::string& e) {
+       m.reg.PutDword(kHkeyCurrentUser, e, "Value_Type", 1);
+       SetText(m, e, "Value", "1\0"s);
+     }},
+    {"a byte flag beyond one byte",
+     [](Machine& m, const std::string& e) {
+       SetText(m, e, "SubKey_Name", "System\\CurrentControlSet\\Services\\Class\\hdc\\0000\0"s);
+       SetText(m, e, "Value_Name", "IDEDMADRIVE0\0"s);
+       m.reg.PutDword(kHkeyCurrentUser, e, "Value_Type", 3);
+       m.reg.PutDword(kHkeyCurrentUser, e, "Value", 0x101);
+     }},
+    {"a timing value above its channel key",
+     [](Machine& m, const std::string& e) {
+       SetText(m, e, "SubKey_Name", "SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E96A-E325-11CE-BFC1-08002BE10318}\0"s);
+       SetText(m, e, "Value_Name", "MasterDeviceTimingMode\0"s);
+     }},
+    {"an old text stored without its zero in 128 bytes",
+     [](Machine& m, const std::string& e) {
+       SetText(m, e, "SubKey_Name", "SYSTEM\\CurrentControlSet\\Services\\atapi\\Parameters\\Device0\0"s);
+       SetText(m, e, "Value_Name", "DriverParameter\0"s);
+       m.reg.PutDword(kHkeyCurrentUser, e, "Value_Type", 1);
+       SetText(m, e, "Value", std::string(128, '0'));
+     }},
+};
+
+TEST(RestoreSettingsTest, EntriesThisProgramDidNotWriteStayAndChangeNothing) {
+  for (const BadEntry& bad : kBadEntries) {
+    SCOPED_TRACE(bad.label);
+    Machine m(RegistryFlavour::Nt, SystemFixture::NtSafe);
+    m.reg.PutString(kHkeyLocalMachine, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion",
+                    "ProductName", "Microsoft Windows XP");
+    m.reg.PutDword(kHkeyLocalMachine, "System\\CurrentControlSet\\Services\\Class\\hdc\\0000",
+                   "IDEDMADRIVE0", 0);
+    m.PutEntry("  1", kCdrom, "Autorun", journal::kTypeDword, 1);
+    bad.spoil(m, m.EntryPath("  1"));
+    // A good entry after the bad one is restored all the same.
+    m.PutEntry("  2", kChannel, "MasterDeviceTimingModeAllowed", journal::kTypeDword, 0xFFFFFFFF);
+    const std::string spoilt = m.reg.Dump(kHkeyCurrentUser, m.EntryPath("  1"));
+    MemoryRegistry expected(RegistryFlavour::Nt);
+    ASSERT_TRUE(ApplyRegText(expected, m.System()));
+    expected.PutDword(kHkeyLocalMachine, kChannel, "MasterDeviceTimingModeAllowed", 0xFFFFFFFF);
+
+    std::uint32_t count = 2;
+    m.journal.RestoreSettings(&count);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(m.System(), expected.Dump(kHkeyLocalMachine));
+    EXPECT_EQ(m.Entries(), std::vector<std::string>{"  1"});
+    EXPECT_EQ(m.reg.Dump(kHkeyCurrentUser, m.EntryPath("  1")), spoilt);
+    EXPECT_EQ(m.reg.OpenHandleCount(), 0u);
+  }
+}
+
+TEST(RestoreSettingsTest, TextsOfUpTo127CharactersAreRestored) {
+  Machine m(RegistryFlavour::Nt);
+  const std::string path = "SYSTEM\\CurrentControlSet\\Services\\atapi\\Parameters\\" +
+                           std::string(127 - 51, 'P');
+  ASSERT_EQ(path.size(), 127u);
+  const std::string old(127, 'o');
+  m.reg.PutString(kHkeyLocalMachine, path, "DriverParameter", "DmaDetectionLevel = 0x0;");
+  m.reg.PutString(kHkeyCurrentUser, m.EntryPath("  1"), "SubKey_Name", path);
+  m.reg.PutString(kHkeyCurrentUser, m.EntryPath("  1"), "Value_Name", "DriverParameter");
+  m.reg.PutDword(kHkeyCurrentUser, m.EntryPath("  1"), "Value_Type", 1);
+  // Written without its zero: the restore terminates it and writes it with one.
+  m.reg.PutValue(kHkeyCurrentUser, m.EntryPath("  1"), "Value", reg::kRegSz, Bytes(old));
+  std::uint32_t count = 1;
+  m.journal.RestoreSettings(&count);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(m.Hklm(path, "DriverParameter"), "\"" + old + "\"");
+}
+
+}  // namespace
+}  // namespace fwu::testing
