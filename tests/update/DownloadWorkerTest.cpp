@@ -80,6 +80,7 @@ class Worker : public ::testing::Test {
 };
 
 TEST_F(Worker, SuccessfulRunSendsTheWholeDownloadAndFlashesTheDrive) {
+  FWU_REQUIRE_PLACEHOLDER();
   EXPECT_EQ(RunDownload(parameter_, 0), kWorkerSucceeded);
 
   const std::vector<std::uint8_t> opcodes = Opcodes();
@@ -109,6 +110,7 @@ TEST_F(Worker, SuccessfulRunSendsTheWholeDownloadAndFlashesTheDrive) {
 }
 
 TEST_F(Worker, WaitsComeWhereTheDriveNeedsThem) {
+  FWU_REQUIRE_PLACEHOLDER();
   // At each wait: how many SEND DIAGNOSTIC commands the drive had seen.
   std::vector<std::uint32_t> sentAtWait;
   sleeper_.onSleep = [this, &sentAtWait](std::uint32_t) {
@@ -147,6 +149,7 @@ TEST_F(Worker, ASpoiledPackageNeverReachesTheDrive) {
 }
 
 TEST_F(Worker, AFailedEjectStillDownloads) {
+  FWU_REQUIRE_PLACEHOLDER();
   ASSERT_TRUE(bench_.Drive().InjectFault(sim::Fault::Check(kStartStopUnit, 0x05, 0x53, 0x02)));
   ASSERT_TRUE(bench_.Drive().InjectFault(sim::Fault::Check(kPreventAllow, 0x05, 0x24, 0x00)));
   EXPECT_EQ(RunDownload(parameter_, 0), kWorkerSucceeded);
@@ -212,6 +215,7 @@ class TwoDrives : public Worker {
 };
 
 TEST_F(TwoDrives, TheDeviceIndexChoosesTheDrive) {
+  FWU_REQUIRE_PLACEHOLDER();
   ASSERT_EQ(bench_.Scanned(), 2);
   parameter_.deviceIndex = 1;
   bench_.Bus().SelectDevice(0);  // the worker selects for itself
@@ -262,6 +266,7 @@ class WorkerThread : public Worker {
 };
 
 TEST_F(WorkerThread, ExitCodeZeroAfterASuccessfulDownload) {
+  FWU_REQUIRE_PLACEHOLDER();
   EXPECT_EQ(RunOnThread(), kWorkerSucceeded);
   EXPECT_STREQ(bench_.Drive().Revision(), "1A14");
   EXPECT_EQ(sleeper_.Total(), 127500u);

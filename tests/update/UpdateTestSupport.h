@@ -13,6 +13,7 @@
 #include "drive/DriveBus.h"
 #include "drive/PassThroughTransport.h"
 #include "sim/FakePassThroughApi.h"
+#include "sim/FirmwareRecord.h"
 #include "sim/VirtualDrive.h"
 #include "update/CarriedPackageData.h"
 #include "update/FirmwarePackage.h"
@@ -83,5 +84,19 @@ inline std::vector<std::uint8_t> CarriedFirmware() {
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in),
                                    std::istreambuf_iterator<char>());
 }
+
+// The virtual drive accepts a download only when the image carries the
+// placeholder's identity record; a real firmware image has none.
+inline bool CarriesPlaceholder() {
+  const std::vector<std::uint8_t> image = CarriedFirmware();
+  sim::FirmwareIdentity identity{};
+  return sim::ReadFirmwareIdentity(image.data(), static_cast<std::uint32_t>(image.size()),
+                                   &identity);
+}
+
+#define FWU_REQUIRE_PLACEHOLDER()                                                    \
+  if (!::fwu::test::CarriesPlaceholder())                                            \
+  GTEST_SKIP() << "the carried firmware is not the placeholder; the virtual drive " \
+                  "would refuse it"
 
 }  // namespace fwu::test
