@@ -15,6 +15,7 @@
 #include "sim/RegText.h"
 #include "sim/SystemFixtures.h"
 #include "tests/app/AppRig.h"
+#include "tests/app/PresenterWindow.h"
 
 namespace fwu::apptest {
 namespace {
@@ -415,6 +416,83 @@ TEST_P(RoadsTest, ARefusedRestartLeavesTheStateForTheNextStart) {
   auto second = Start();
   EXPECT_EQ(Shown(*second), (std::vector<std::string>{"notice warning", "update window"}));
   EXPECT_EQ(Hklm(), machineBefore_);
+}
+
+// The drive after a download of the carried firmware.
+void ExpectFlashed(const sim::VirtualDrive& drive) {
+  EXPECT_EQ(drive.FlashCount(), 1u);
+  EXPECT_STREQ(drive.Revision(), "1A14");
+}
+
+TEST_P(RoadsTest, AnOldDriveIsUpdatedOverTwoStartsAndIsCurrentAfterwards) {
+  SettingsRoad();
+  WindowOutcome window;
+  auto second = Start([&](ProgramRun& r) {
+    r.dialogs.updateWindow = PresenterWindow(WindowScript{}, r.system.codePage, &window);
+  });
+  ExpectFlashed(*machine_.drives[0]);
+  EXPECT_EQ(window.notices, (std::vector<NoticeKind>{NoticeKind::Start, NoticeKind::End}));
+  EXPECT_TRUE(window.messages.empty());
+  EXPECT_EQ(window.statusText, "Update Complete.");
+  EXPECT_EQ(window.updateResult, 1);
+  EXPECT_EQ(Hklm(), machineBefore_);
+  EXPECT_FALSE(Registry().KeyExists(kHkeyCurrentUser, "Software\\Vantrix_ODD"));
+  EXPECT_EQ(second->Count("ExitWindowsEx 2 0"), 1);
+  // Settings are put back only after the window, and so after the worker, ended.
+  EXPECT_LT(second->Find("Dialog update window"), second->Find("Reg SetValue"));
+  machine_.Restart();
+
+  const std::string registryBefore = Registry().DumpAll();
+  auto third = Start();
+  EXPECT_EQ(third->MessageTexts(),
+            std::vector<std::string>{AppMessageText(AppMessage::FirmwareCurrent, false)});
+  EXPECT_TRUE(third->dialogs.shown.empty());
+  EXPECT_EQ(Registry().DumpAll(), registryBefore);
+  EXPECT_EQ(third->Count("ExitWindowsEx"), 0);
+}
+
+TEST_P(RoadsTest, ASystemThatNeedsNoChangeIsUpdatedWithoutARestart) {
+  Reseed(AlreadySafe());
+  WindowOutcome window;
+  auto run = Start([&](ProgramRun& r) {
+    r.dialogs.updateWindow = PresenterWindow(WindowScript{}, r.system.codePage, &window);
+  });
+  ExpectFlashed(*machine_.drives[0]);
+  EXPECT_EQ(window.updateResult, 2);
+  EXPECT_EQ(run->Count("ExitWindowsEx"), 0);
+  EXPECT_EQ(Hklm(), machineBefore_);
+}
+
+TEST_P(RoadsTest, OfTwoDrivesTheUserUpdatesTheOneTheSearchFound) {
+  Reseed(AlreadySafe());
+  machine_.drives.clear();
+  machine_.AddDrive(DriveWith("1A14"));
+  machine_.AddDrive(DriveWith("1A12"));
+  WindowOutcome window;
+  Start([&](ProgramRun& r) {
+    WindowScript script;
+    script.selectDrive = 1;
+    r.dialogs.updateWindow = PresenterWindow(script, r.system.codePage, &window);
+  });
+  ASSERT_EQ(window.listItems.size(), 2u);
+  EXPECT_EQ(machine_.drives[0]->FlashCount(), 0u);
+  ExpectFlashed(*machine_.drives[1]);
+}
+
+TEST_P(RoadsTest, AFailedUpdateOnAResumedStartStillRestoresAndRestarts) {
+  SettingsRoad();
+  // The drive refuses the first prepare page of the download.
+  machine_.drives[0]->InjectFault(
+      sim::Fault::Check(kSendDiagnostic, 0x05, 0x26, 0x00, sim::kFaultAlways).OnFunction(0xF0));
+  WindowOutcome window;
+  auto second = Start([&](ProgramRun& r) {
+    r.dialogs.updateWindow = PresenterWindow(WindowScript{}, r.system.codePage, &window);
+  });
+  EXPECT_EQ(machine_.drives[0]->FlashCount(), 0u);
+  EXPECT_EQ(window.messages, std::vector<std::string>{"Update Failed."});
+  EXPECT_EQ(window.updateResult, 1);  // the cancel notice: restore and restart
+  EXPECT_EQ(Hklm(), machineBefore_);
+  EXPECT_EQ(second->Count("ExitWindowsEx 2 0"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPlatforms, RoadsTest,

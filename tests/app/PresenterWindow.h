@@ -1,0 +1,37 @@
+// The real main-window presenter as the update window of ScriptedDialogs, so
+// that a whole start runs the same drive check, package selection, download
+// worker (on a host thread) and closing rules as the program. The test says
+// what the user does: pick a drive, click Start Update or CANCEL.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/Dialogs.h"
+#include "drive/DriveBus.h"
+
+namespace fwu::apptest {
+
+struct WindowScript {
+  int selectDrive = -1;      // list index the user picks; -1 keeps the window's choice
+  bool startUpdate = true;   // false: the user clicks CANCEL at once
+};
+
+// What the window showed and how it ended.
+struct WindowOutcome {
+  bool opened = false;
+  std::vector<std::string> messages;
+  std::vector<NoticeKind> notices;
+  std::vector<std::string> listItems;
+  std::string statusText;
+  bool startEnabled = false;  // Start Update before the user acted
+  bool ended = false;
+  int updateResult = -1;
+};
+
+// A ScriptedDialogs::updateWindow that runs the presenter with codePage.
+std::function<int(DriveBus&, int)> PresenterWindow(WindowScript script, int codePage,
+                                                   WindowOutcome* outcome);
+
+}  // namespace fwu::apptest
