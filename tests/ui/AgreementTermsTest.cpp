@@ -75,7 +75,7 @@ TEST(AgreementTermsTest, EnglishNamesTheModelTwiceAndPutsTheAddedConditionsBefor
   EXPECT_EQ(lines[13], "");
   EXPECT_EQ(lines[14].substr(0, 12), "  Windows is");
   // The trademark line is the last, with its own CR LF and no empty line after it.
-  EXPECT_EQ(terms.substr(terms.size() - 13), "countries.\r\n");
+  EXPECT_EQ(terms.substr(terms.size() - 12), "countries.\r\n");
 }
 
 TEST(AgreementTermsTest, JapaneseNamesTheModelOnceAndEndsWithAnEmptyLine) {
