@@ -4,7 +4,9 @@
 //
 // Keys (file form / environment variable):
 //   state      FWU_VDRIVE_STATE      the drive's state file
+//                                    (default: wnaspi32.state next to the layer)
 //   log        FWU_VDRIVE_LOG        the request log, appended to
+//                                    (default: wnaspi32.log next to the layer)
 //   revision   FWU_VDRIVE_REVISION   firmware revision of a fresh drive (4 characters)
 //   tag        FWU_VDRIVE_TAG        firmware tag of a fresh drive (2 characters)
 //   level      FWU_VDRIVE_LEVEL      firmware level byte of a fresh drive
@@ -17,7 +19,9 @@
 //                                    through the event; "never" only on abort
 //   failpage   FWU_VDRIVE_FAILPAGE   "FF:AA": SEND DIAGNOSTIC of that vendor page
 //                                    (function, argument in hex) fails with 5/26h/00
-// The file is FWU_VDRIVE_CONFIG, or else "vdrive.cfg" next to the state file.
+// The file is FWU_VDRIVE_CONFIG, or else wnaspi32.cfg next to the layer: a
+// program that Wine starts from the Run key after a restart may not see the
+// scenario's environment, but it loads the same layer file.
 #pragma once
 
 #include <cstdint>

@@ -29,6 +29,7 @@ constexpr int kMaxPending = 32;
 constexpr DWORD kConfigCapacity = 4096;
 
 CRITICAL_SECTION lock;
+HMODULE self = nullptr;
 bool started = false;
 AspiLayerConfig config;
 VirtualDrive* drive = nullptr;
@@ -96,31 +97,37 @@ void ApplyEnvironment() {
   }
 }
 
+// The layer's own folder with a file name appended, or an empty text.
+void BesideLayer(const char* name, char* out, std::size_t size) {
+  out[0] = '\0';
+  char module[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(self, module, sizeof module);
+  if (length == 0 || length >= sizeof module) return;
+  char* slash = std::strrchr(module, '\\');
+  if (slash == nullptr) return;
+  slash[1] = '\0';
+  const int written = std::snprintf(out, size, "%s%s", module, name);
+  if (written < 0 || static_cast<std::size_t>(written) >= size) out[0] = '\0';
+}
+
 void ReadConfig() {
-  // The environment names the state file, whose folder holds the config
-  // file; the environment then wins over the file.
-  ApplyEnvironment();
-  char configPath[fwu::sim::kPathCapacity] = {};
+  BesideLayer("wnaspi32.state", config.statePath, sizeof config.statePath);
+  BesideLayer("wnaspi32.log", config.logPath, sizeof config.logPath);
+  char configPath[fwu::sim::kPathCapacity];
   char given[fwu::sim::kPathCapacity];
   const DWORD length = GetEnvironmentVariableA("FWU_VDRIVE_CONFIG", given, sizeof given);
   if (length > 0 && length < sizeof given) {
-    fwu::sim::WindowsPath(given, configPath, sizeof configPath);
-  } else if (config.statePath[0] != '\0') {
-    char state[fwu::sim::kPathCapacity];
-    if (fwu::sim::WindowsPath(config.statePath, state, sizeof state)) {
-      char* slash = std::strrchr(state, '\\');
-      if (slash != nullptr) {
-        slash[1] = '\0';
-        std::snprintf(configPath, sizeof configPath, "%svdrive.cfg", state);
-      }
-    }
+    if (!fwu::sim::WindowsPath(given, configPath, sizeof configPath)) configPath[0] = '\0';
+  } else {
+    BesideLayer("wnaspi32.cfg", configPath, sizeof configPath);
   }
   if (configPath[0] != '\0') {
     static std::uint8_t text[kConfigCapacity];
     const DWORD read = ReadWholeFile(configPath, text, sizeof text);
     fwu::sim::ApplyConfigText(&config, reinterpret_cast<const char*>(text), read);
-    ApplyEnvironment();
   }
+  // The environment wins over the file.
+  ApplyEnvironment();
   char path[fwu::sim::kPathCapacity];
   if (fwu::sim::WindowsPath(config.statePath, path, sizeof path)) {
     std::memcpy(config.statePath, path, sizeof path);
@@ -375,6 +382,7 @@ extern "C" DWORD __cdecl SendASPI32Command(void* request) {
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
+    self = instance;
     InitializeCriticalSection(&lock);
     DisableThreadLibraryCalls(instance);
   }
