@@ -4,6 +4,7 @@
 # processes, keeps its new firmware across the end of the session, refuses a
 # block page above a smaller transfer limit, and sits on the second of two
 # CD-ROM letters.
+# timeout: 240
 # shellcheck shell=bash
 . "$E2E_ROOT/e2e/ntdriver/scenario.sh"
 
