@@ -98,7 +98,7 @@ bool UpdateApp::HandleRestartMarker() {
   (void)profileKey.Close();
 
   RegistryKey software(registry_);
-  if (software.Open(kHkeyLocalMachine, kRestartMarkerParent) == err::kSuccess) {
+  if (software.Open(kHkeyLocalMachine, kSoftwareKey) == err::kSuccess) {
     // A marker that stays only means the next start asks for the profile
     // again, which this user has: nothing to report.
     if (isNt) {

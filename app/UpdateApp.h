@@ -23,7 +23,7 @@
 namespace fwu {
 
 // Registry items that carry the state of an update across a restart.
-inline constexpr char kRestartMarkerParent[] = "Software";
+inline constexpr char kSoftwareKey[] = "Software";
 inline constexpr char kRestartMarkerName[] = "VANTRIX_ODD_VOVARE";
 inline constexpr char kRestartMarkerPath[] = "Software\\VANTRIX_ODD_VOVARE";
 inline constexpr char kRunKeyPath[] = "Software\\Microsoft\\Windows\\CurrentVersion\\run";
@@ -69,8 +69,8 @@ class UpdateApp {
  private:
   bool Japanese() const;
   void ShowMessage(const char* text);
-  // Step 9: false when the run must end (another user than the one who ran
-  // the settings road is logged on).
+  // The restart marker and the user check: false when the run must end
+  // (another user than the one who ran the settings road is logged on).
   bool HandleRestartMarker();
   void SwitchScreenSaverOff();
   // Switches the screen saver back on when it was on at start.

@@ -55,7 +55,7 @@ bool UpdateApp::JournalIsEmpty() {
 
 void UpdateApp::RemoveUserKeys(bool keepParentKey) {
   RegistryKey parent(registry_);
-  const char* parentPath = keepParentKey ? kCompanyKeyPath : kRestartMarkerParent;
+  const char* parentPath = keepParentKey ? kCompanyKeyPath : kSoftwareKey;
   const char* child = keepParentKey ? appName_.c_str() : kCompanyKey;
   if (parent.Open(kHkeyCurrentUser, parentPath) != err::kSuccess) return;
   // The 9x registry removes a key with its subkeys; NT needs the walk.
@@ -70,7 +70,7 @@ void UpdateApp::RunUpdateRoads() {
   bool noResumeEntry = false;
   bool resumedRun = false;
 
-  // Step 11: the target search.
+  // The target search.
   const TargetSearchResult search = SearchTarget(bus_, package_, searchBuffer_);
   if (!search.targetFound) {
     if (search.currentDriveSeen) {
@@ -84,12 +84,13 @@ void UpdateApp::RunUpdateRoads() {
     return;
   }
 
-  // Step 12: the resume entry names this program's own file.
+  // The resume entry names this program's own file, wherever the user's
+  // current directory happens to be.
   char resumePath[kPathBufferSize] = {};
   if (!BuildResumePath(resumePath, sizeof(resumePath))) {
     noResumeEntry = true;
   } else {
-    // Step 13: the entry written before the restart marks a resumed start;
+    // The entry written before the restart marks a resumed start;
     // it has done its work once the start got this far.
     RegistryKey run(registry_);
     if (run.Create(kHkeyCurrentUser, kRunKeyPath) != err::kSuccess) {
@@ -108,19 +109,18 @@ void UpdateApp::RunUpdateRoads() {
     }
   }
 
-  // Step 14.
+  // The agreement, unless the user gave it before the restart.
   if (!resumedRun && dialogs_.RunAgreement(kModelName) == kDialogDeclined) return;
 
-  // Step 15.
   const bool keepParentKey = DetermineKeepParentKey();
 
-  // Step 16: inspect only.
+  // Inspect only: no setting changes before the user agrees to the restart.
   Profile profile(registry_, appName_);
   SettingsJournal journal(registry_, profile, isNt);
   const bool needsChange = journal.ChangeSettings(false, &changeCount);
 
   if (needsChange) {
-    // Step 17: the settings road.
+    // The settings road.
     const AppMessage rebootText =
         noResumeEntry ? AppMessage::RebootByHand : AppMessage::RebootResumes;
     if (dialogs_.ShowNotice(NoticeKind::Reboot, Japanese(),
@@ -130,6 +130,7 @@ void UpdateApp::RunUpdateRoads() {
     // Entries left from an unfinished earlier cycle are counted, so the new
     // ones are numbered after them.
     changeCount = profile.ReadInt("", kChangedValue, 0);
+    // Its answer is the inspection's, already acted on.
     (void)journal.ChangeSettings(true, &changeCount);
     // Registry failures from here on skip only the action concerned; the
     // next start continues from whatever state they left.
@@ -158,7 +159,7 @@ void UpdateApp::RunUpdateRoads() {
     return;
   }
 
-  // Step 18: the update road.
+  // The update road.
   changeCount = profile.ReadInt("", kChangedValue, 0);
   (void)dialogs_.ShowNotice(NoticeKind::Warning, Japanese(), nullptr);
   const int updateResult = dialogs_.RunUpdateWindow(bus_, static_cast<int>(changeCount));
