@@ -1,0 +1,112 @@
+// ptprobe: scans the drive letters with the pass-through transport over the
+// real Win32 seam and prints what it found, one fact a line, for the Wine
+// scenarios to compare:
+//   count N
+//   entry I "TEXT"
+//   last error "TEXT"        (escaped: \n, \r, \xHH for bytes outside ASCII)
+// With the argument "identify" it then selects entry 0 and prints the
+// INQUIRY revision and the vendor identity reply:
+//   inquiry STATUS revision "XXXX"
+//   identity STATUS tag "XX" level HH
+// Exit code 0 when the scan (and the identification, if asked) went as
+// expected by its own rules, 1 otherwise.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#undef CreateFile
+#undef FormatMessage
+#undef GetDriveType
+
+#include "drive/CommandStatus.h"
+#include "drive/DriveBus.h"
+#include "drive/PassThroughTransport.h"
+#include "platform/win32/Win32PassThroughApi.h"
+
+namespace {
+
+// The ASPI side of the bus: never chosen here.
+class NoTransport : public fwu::Transport {
+ public:
+  std::uint8_t ScanDevices() override { return 0; }
+  std::string DeviceText(int) const override { return std::string(); }
+  void SelectDevice(std::uint8_t) override {}
+  void SetDataBuffer(std::uint8_t*, std::uint32_t) override {}
+  void LastSense(std::uint8_t* asc, std::uint8_t* ascq) const override { *asc = *ascq = 0; }
+  std::string LastErrorText() const override { return std::string(); }
+  int DefaultTimeout() const override { return 3600; }
+  std::uint8_t Send(const fwu::CommandRequest&) override { return fwu::status::kNotInitialised; }
+};
+
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    char hex[8];
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7F) {
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+int Identify(fwu::DriveBus& bus) {
+  std::uint8_t buffer[256] = {};
+  bus.SelectDevice(0);
+  bus.SetDataBuffer(buffer, 44);
+  const std::uint8_t inquiry = bus.Inquiry(44);
+  std::printf("inquiry %02X revision \"%s\"\n", inquiry,
+              Escaped(std::string(reinterpret_cast<char*>(buffer) + 32, 4)).c_str());
+  const std::uint8_t query[8] = {0x88, 0x00, 0x00, 0x04, 0x00, 0x40, 0x00, 0x00};
+  std::memcpy(buffer, query, sizeof query);
+  bus.SetDataBuffer(buffer, 8);
+  std::uint8_t identity = bus.SendDiagnostic(0, 8);
+  if (identity == fwu::status::kComplete) {
+    std::memset(buffer, 0, 16);
+    bus.SetDataBuffer(buffer, 16);
+    identity = bus.ReceiveDiagnosticResults(16);
+  }
+  std::printf("identity %02X tag \"%s\" level %02X\n", identity,
+              Escaped(std::string(reinterpret_cast<char*>(buffer) + 6, 2)).c_str(), buffer[15]);
+  if (identity != fwu::status::kComplete) {
+    std::printf("last error \"%s\"\n", Escaped(bus.LastErrorText()).c_str());
+  }
+  return inquiry == fwu::status::kComplete && identity == fwu::status::kComplete ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fwu::Win32PassThroughApi api;
+  fwu::PassThroughTransport passThrough(api, static_cast<int>(GetACP()));
+  NoTransport aspi;
+  fwu::DriveBus bus(aspi, passThrough);
+  bus.usePassThrough = true;
+
+  const int count = bus.ScanDevices();
+  std::printf("count %d\n", count);
+  for (int i = 0; i < count; ++i) {
+    std::printf("entry %d \"%s\"\n", i, Escaped(bus.DeviceText(i)).c_str());
+  }
+  std::printf("last error \"%s\"\n", Escaped(bus.LastErrorText()).c_str());
+  std::fflush(stdout);
+
+  if (argc > 1 && std::strcmp(argv[1], "identify") == 0) {
+    if (count == 0) return 1;
+    const int result = Identify(bus);
+    std::fflush(stdout);
+    return result;
+  }
+  return 0;
+}

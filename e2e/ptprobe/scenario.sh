@@ -1,0 +1,36 @@
+# Scenario helpers for ptprobe.exe, sourced by the nt-ptprobe* scenarios
+# after the harness library: make a drive letter a Wine CD-ROM drive with a
+# device link of our choice, run ptprobe, and compare its lines.
+# shellcheck shell=bash
+
+PTPROBE_OUT=""
+
+# cdrom_letter LETTER TARGET: dosdevices LETTER: links to TARGET (a Unix path
+# that need not exist) and HKLM\Software\Wine\Drives says the letter is a
+# CD-ROM. The mount manager reads the drives at the start of a session, so
+# the session in progress is ended first.
+cdrom_letter() {
+  local letter target=$2
+  letter=$(printf '%s' "$1" | tr 'A-Z' 'a-z')
+  rm -f -- "$WINEPREFIX/dosdevices/$letter:" "$WINEPREFIX/dosdevices/$letter::"
+  ln -s -- "$target" "$WINEPREFIX/dosdevices/$letter:"
+  reg_add 'HKLM\Software\Wine\Drives' "$letter:" REG_SZ cdrom
+  timeout 30 wineserver -w || fail "the session did not end"
+  log "cdrom letter $letter: -> $target"
+}
+
+# ptprobe [arguments]: output in PTPROBE_OUT; the status is ptprobe's.
+ptprobe() {
+  local status=0
+  PTPROBE_OUT=$(WINEDEBUG=-all wine "$(built ptprobe.exe)" "$@" 2>>"$E2E_ARTEFACTS/ptprobe.log") ||
+    status=$?
+  PTPROBE_OUT=$(printf '%s\n' "$PTPROBE_OUT" | tr -d '\r')
+  log "ptprobe $* -> $status"
+  printf '%s\n' "$PTPROBE_OUT" | sed 's/^/    /' >>"$E2E_ARTEFACTS/steps.log"
+  return $status
+}
+
+# expect_ptprobe_line LINE: ptprobe printed exactly this line.
+expect_ptprobe_line() {
+  printf '%s\n' "$PTPROBE_OUT" | grep -qxF -- "$1" || fail "ptprobe did not print \"$1\""
+}
