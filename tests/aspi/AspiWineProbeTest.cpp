@@ -1,7 +1,8 @@
 // The test-only ASPI layer under Wine in Windows 98 mode, through the real
 // AspiTransport on the Win32 seams (e2e/aspi/run-probe and aspiprobe.exe).
-// Needs Wine and the windows build (FWU_WINDOWS_BUILD, default
-// build/windows); skips without them.
+// Runs when FWU_WINDOWS_BUILD names a windows build directory that is up to
+// date (scripts/build windows, then FWU_WINDOWS_BUILD=build/windows) and Wine
+// is installed; skips otherwise, so a stale build never fails the host suite.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -47,7 +48,10 @@ ProbeRun RunProbe(const std::string& arguments) {
 TEST(AspiWineProbeTest, LayerLoadsFromTheSystemFolderAndKeepsTheDriveAcrossProcesses) {
   const std::string root = RepositoryRoot();
   const char* given = std::getenv("FWU_WINDOWS_BUILD");
-  const std::string build = given != nullptr ? given : root + "/build/windows";
+  if (given == nullptr || given[0] == '\0') {
+    GTEST_SKIP() << "FWU_WINDOWS_BUILD does not name a windows build";
+  }
+  const std::string build = given;
   if (std::system("command -v wine >/dev/null 2>&1") != 0) GTEST_SKIP() << "Wine is not installed";
   if (!Exists(build + "/e2e/aspi/wnaspi32.dll") || !Exists(build + "/e2e/aspi/aspiprobe.exe")) {
     GTEST_SKIP() << "no wnaspi32.dll and aspiprobe.exe in " << build
