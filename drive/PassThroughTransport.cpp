@@ -187,7 +187,6 @@ std::uint32_t PassThroughTransport::QueryTransferLimit(std::uint8_t slot) {
 
 std::uint8_t PassThroughTransport::ExecuteRequest(const std::uint8_t* cdb, std::uint8_t cdbLength,
                                                   bool carriesData) {
-  hostAdapterStatus_ = 0;
   targetStatus_ = 0;
   std::memset(sense_, 0, sizeof sense_);
   DeviceSlot& slot = slots[currentSlot_];

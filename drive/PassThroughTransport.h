@@ -57,10 +57,8 @@ class PassThroughTransport : public Transport {
   std::uint32_t QueryTransferLimit(std::uint8_t slot);
 
   std::uint8_t CurrentSlot() const { return currentSlot_; }
+  // Sense byte 7 plus 8 of the last request that completed.
   std::uint32_t SenseLength() const { return senseLength_; }
-  std::uint8_t TargetStatus() const { return targetStatus_; }
-  // All 24 kept sense bytes of the last request (zero unless it completed).
-  const std::uint8_t* Sense() const { return sense_; }
   static std::uint32_t TransferLimit(std::uint8_t slot);
 
  private:
@@ -76,11 +74,12 @@ class PassThroughTransport : public Transport {
 
   std::uint8_t currentSlot_ = 0;
   std::uint8_t lun_ = 0;
-  std::uint8_t hostAdapterStatus_ = 0;
   std::uint8_t targetStatus_ = 0;
   std::uint8_t* dataBuffer_ = nullptr;
   std::uint32_t dataLength_ = 0;
   std::uint32_t senseLength_ = 0;
+  // All 24 sense bytes the request asks for, so that the sense suffix can
+  // show byte 19; zeroed when each request starts.
   std::uint8_t sense_[kSenseInfoSize] = {};
   std::string errorText_;
   int deviceCount_ = 0;
