@@ -80,8 +80,9 @@ struct ScsiResult {
   bool timedOut = false;
 };
 
-// How the drive starts. Texts are copied without their terminating zero:
-// vendor 8, product 16, revision 4, tag 2 characters.
+// How the drive starts. Texts are taken without their terminating zero:
+// vendor 8, product 16, revision 4 characters, a shorter text padded with
+// blanks; tag 2 characters, a shorter one padded with zero bytes.
 struct DriveConfig {
   std::uint8_t deviceType = 5;  // INQUIRY byte 0, low five bits
   char vendor[9] = "VANTRIX ";
