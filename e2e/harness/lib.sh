@@ -205,6 +205,10 @@ install_program() {
 _reg() {
   local output status=0
   output=$(WINEDEBUG=-all wine reg "$@" 2>&1) || status=$?
+  # reg.exe writes in the console code page: 932 under the Japanese locale.
+  if [ "${E2E_LANGUAGE:-en}" = ja ]; then
+    output=$(printf '%s' "$output" | iconv -f CP932 -t UTF-8 -c)
+  fi
   log "reg $* -> $status"
   [ -n "$output" ] && printf '%s\n' "$output" >>"$E2E_ARTEFACTS/steps.log"
   printf '%s\n' "$output"
@@ -239,13 +243,15 @@ reg_value() {
     }
     END { exit found ? 0 : 1 }'
 }
-# reg_export KEY FILE: saved into the artefact folder when FILE is a bare name.
+# reg_export KEY FILE: reg.exe's export (version 5 format) turned from
+# UTF-16 into UTF-8 with Unix line ends, so that grep and diff read it;
+# saved into the artefact folder when FILE is a bare name.
 reg_export() {
   local file=$2
   [[ $file == */* ]] || file="$E2E_ARTEFACTS/$file"
   local copy="$E2E_WORK/export-$RANDOM.reg"
   _reg export "$1" "$(winepath_of "$copy")" >/dev/null || return 1
-  cp "$copy" "$file"
+  iconv -f UTF-16 -t UTF-8 "$copy" | tr -d '\r' >"$file"
 }
 # reg_missing KEY [NAME]: succeeds when the key (or value) does not exist.
 reg_missing() { ! reg_query "$@" >/dev/null 2>&1; }
@@ -374,6 +380,8 @@ screenshot() {
   E2E_SHOT=$((E2E_SHOT + 1))
   local file
   file=$(printf '%s/%02d-%s.png' "$E2E_ARTEFACTS" "$E2E_SHOT" "$1")
+  # A window found a moment ago may not have painted yet.
+  sleep "${E2E_SHOT_DELAY:-0.3}"
   import -display "$DISPLAY" -window root "$file" 2>>"$E2E_ARTEFACTS/steps.log" ||
     fail "screenshot $1 failed"
   log "screenshot $(basename "$file")"

@@ -532,10 +532,21 @@ int CmdMessageBox(const Args& args) {
     Err("uidriver: message box has no button " + std::to_string(args.button) + "\n");
     return kExitNotFound;
   }
-  return PostMessageA(box, WM_COMMAND, MAKEWPARAM(args.button, BN_CLICKED),
-                      reinterpret_cast<LPARAM>(button))
-             ? kExitOk
-             : kExitNoAnswer;
+  if (!PostMessageA(box, WM_COMMAND, MAKEWPARAM(args.button, BN_CLICKED),
+                    reinterpret_cast<LPARAM>(button))) {
+    return kExitNoAnswer;
+  }
+  // Returns once this box is gone, so that the next step cannot find it
+  // again in place of the window that follows it.
+  DWORD start = GetTickCount();
+  while (IsWindow(box) && IsWindowVisible(box)) {
+    if (GetTickCount() - start >= args.timeoutMs) {
+      Err("uidriver: the message box did not close\n");
+      return kExitNoAnswer;
+    }
+    Sleep(kPollMs);
+  }
+  return kExitOk;
 }
 
 // Waits for the process of a window (or of a process id) to end and prints
@@ -584,7 +595,8 @@ void Usage() {
       "  end-session TITLE WPARAM [LPARAM]\n"
       "  power TITLE WPARAM              WM_POWER\n"
       "  power-broadcast TITLE WPARAM [LPARAM]\n"
-      "  msgbox [--title T] [--button ID] print a message box's title and text, click OK\n"
+      "  msgbox [--title T] [--button ID] print a message box's title and text, click OK,\n"
+      "                                  return when it has closed\n"
       "  wait-exit TITLE | --pid PID     print the exit code when the process ends\n");
 }
 
