@@ -4,7 +4,9 @@
 // reports a limit). A pass-through request is read from the block bytes at
 // their published offsets, run on the drive, and answered like the system
 // driver does: status, sense and transfer length written back, output only up
-// to the end of the sense bytes. Every request block is recorded as received.
+// to the end of the sense bytes. A command the drive lets time out fails the
+// device control with ERROR_SEM_TIMEOUT, as a port driver reports it. Every
+// request block is recorded as received.
 #pragma once
 
 #include <cstdint>
