@@ -14,6 +14,11 @@
 #include "sim/SystemFixtures.h"
 
 namespace fwu {
+
+void PrintTo(RegistryFlavour flavour, std::ostream* out) {
+  *out << (flavour == RegistryFlavour::Nt ? "Nt" : "Win9x");
+}
+
 namespace {
 
 std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
