@@ -46,12 +46,35 @@ INT_PTR CALLBACK ModalDialog::Procedure(HWND window, UINT message, WPARAM wParam
     auto* self = reinterpret_cast<ModalDialog*>(lParam);
     SetWindowLongPtrA(window, DWLP_USER, reinterpret_cast<LONG_PTR>(self));
     self->window_ = window;
-    return self->OnInit();
+    const BOOL focus = self->OnInit();
+    self->Centre();
+    return focus;
   }
   // Messages before WM_INITDIALOG (WM_SETFONT and the like) find no object.
   auto* self = reinterpret_cast<ModalDialog*>(GetWindowLongPtrA(window, DWLP_USER));
   if (self == nullptr) return FALSE;
   return self->Dispatch(message, wParam);
+}
+
+// Templates without DS_CENTER would open in the corner of the screen: they
+// are centred over their owner, or over the work area when they have none.
+void ModalDialog::Centre() {
+  if (GetWindowLongA(window_, GWL_STYLE) & DS_CENTER) return;
+  RECT area;
+  HWND owner = GetWindow(window_, GW_OWNER);
+  if (owner != nullptr && IsWindowVisible(owner) && !IsIconic(owner)) {
+    GetWindowRect(owner, &area);
+  } else if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0)) {
+    return;
+  }
+  RECT own;
+  GetWindowRect(window_, &own);
+  const int width = own.right - own.left;
+  const int height = own.bottom - own.top;
+  const int x = area.left + (area.right - area.left - width) / 2;
+  const int y = area.top + (area.bottom - area.top - height) / 2;
+  SetWindowPos(window_, nullptr, x > 0 ? x : 0, y > 0 ? y : 0, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 INT_PTR ModalDialog::Answer(LONG_PTR result) {

@@ -61,6 +61,7 @@ class ModalDialog {
   static INT_PTR CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   INT_PTR Dispatch(UINT message, WPARAM wParam);
   INT_PTR Answer(LONG_PTR result);
+  void Centre();
 
   HINSTANCE instance_;
   int templateId_;
