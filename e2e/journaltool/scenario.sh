@@ -1,0 +1,34 @@
+# Scenario helpers for journaltool.exe, sourced by the journal-* scenarios
+# after the harness library: run the tool, compare its lines, and export the
+# system keys that the journal changes.
+# shellcheck shell=bash
+
+JOURNALTOOL_OUT=""
+JOURNAL_PROFILE='HKCU\Software\Vantrix_ODD\journaltool'
+
+# journaltool ARGUMENTS: output in JOURNALTOOL_OUT; the status is the tool's.
+journaltool() {
+  local status=0
+  JOURNALTOOL_OUT=$(WINEDEBUG=-all wine "$(built journaltool.exe)" "$@" \
+    2>>"$E2E_ARTEFACTS/journaltool.log") || status=$?
+  JOURNALTOOL_OUT=$(printf '%s\n' "$JOURNALTOOL_OUT" | tr -d '\r')
+  log "journaltool $* -> $status"
+  printf '%s\n' "$JOURNALTOOL_OUT" | sed 's/^/    /' >>"$E2E_ARTEFACTS/steps.log"
+  return $status
+}
+
+# expect_journaltool_line LINE: the last run printed exactly this line.
+expect_journaltool_line() {
+  printf '%s\n' "$JOURNALTOOL_OUT" | grep -qxF -- "$1" ||
+    fail "journaltool did not print \"$1\""
+}
+
+# export_nt_system NAME: the NT keys the journal walks, exported one file
+# each as NAME-<key>.reg in the artefact folder.
+export_nt_system() {
+  local key
+  for key in Services\\atapi Control\\Class Services\\Cdrom; do
+    reg_export "HKLM\\SYSTEM\\CurrentControlSet\\$key" "$1-${key##*\\}.reg" ||
+      fail "cannot export $key"
+  done
+}
