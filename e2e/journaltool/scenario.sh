@@ -32,3 +32,11 @@ export_nt_system() {
       fail "cannot export $key"
   done
 }
+
+# export_9x_system NAME: the 9x keys the journal changes (the configuration
+# manager's list in HKEY_DYN_DATA is only read), as NAME-<key>.reg.
+export_9x_system() {
+  reg_export 'HKLM\Enum\SCSI' "$1-Enum.reg" || fail "cannot export Enum\\SCSI"
+  reg_export 'HKLM\System\CurrentControlSet\Services\Class' "$1-Class.reg" ||
+    fail "cannot export Services\\Class"
+}
