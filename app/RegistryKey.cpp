@@ -19,8 +19,11 @@ long RegistryKey::Create(KeyHandle parent, const char* subKey, const char* keyCl
                          std::uint32_t options, std::uint32_t access,
                          const SecurityAttributes* security, std::uint32_t* disposition) {
   KeyHandle created = KeyHandle::Null;
-  long result =
-      api_.CreateKeyEx(parent, subKey, keyClass, options, access, security, &created, disposition);
+  // Callers that ask for the disposition get a defined value, 0 on failure.
+  std::uint32_t how = 0;
+  long result = api_.CreateKeyEx(parent, subKey, keyClass, options, access, security, &created,
+                                 disposition != nullptr ? &how : nullptr);
+  if (disposition != nullptr) *disposition = how;
   if (result == err::kSuccess) {
     Close();
     key_ = created;

@@ -59,6 +59,14 @@ TEST_F(RegistryKeyTest, CreateReportsTheDispositionAndHonoursTheAccess) {
             err::kSuccess);
   EXPECT_EQ(disposition, reg::kOpenedExistingKey);
   EXPECT_EQ(key.SetDword(1, "v"), err::kSuccess);
+  reg_.FailNthCall(RegCall::CreateKeyEx, 1, err::kNotEnoughMemory);
+  disposition = 99;
+  EXPECT_EQ(key.Create(kHkeyCurrentUser, "Software\\Other", nullptr, 0, reg::kKeyAllAccess,
+                       nullptr, &disposition),
+            err::kNotEnoughMemory);
+  EXPECT_EQ(disposition, 0u);  // stored on failure too
+  EXPECT_EQ(key.SetDword(2, "v"), err::kSuccess);  // still the key held before
+  EXPECT_EQ(reg_.OpenHandleCount(), 1u);
 }
 
 TEST_F(RegistryKeyTest, ValueHelpersWriteAndReadTheStoredBytes) {
