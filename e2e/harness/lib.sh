@@ -93,7 +93,10 @@ _template() {
 _start_xvfb() {
   local fd_file="$E2E_WORK/display"
   : >"$fd_file"
-  Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN}x24" -nolisten tcp -noreset \
+  # In a session of its own, as the program is: the time-out stops the
+  # scenario's process group, and the screen must outlive it for the
+  # failure screenshot; the clean-up stops both by process id.
+  setsid Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN}x24" -nolisten tcp -noreset \
     3>"$fd_file" >>"$E2E_ARTEFACTS/xvfb.log" 2>&1 &
   E2E_XVFB_PID=$!
   local tries=0
@@ -267,7 +270,7 @@ start_program() { start_exe "$PROGRAM_DIR\\$PROGRAM_NAME" "$@"; }
 start_exe() {
   local exe=$1
   shift
-  WINEDEBUG="${E2E_WINEDEBUG:-fixme-all}" wine "$exe" "$@" >>"$E2E_ARTEFACTS/program.log" 2>&1 &
+  WINEDEBUG="${E2E_WINEDEBUG:-fixme-all}" setsid wine "$exe" "$@" >>"$E2E_ARTEFACTS/program.log" 2>&1 &
   PROGRAM_PID=$!
   PROGRAM_EXIT=""
   E2E_BACKGROUND_PIDS+=("$PROGRAM_PID")
