@@ -177,6 +177,10 @@ VirtualDrive::FaultSlot* VirtualDrive::MatchFault(const ScsiRequest& request) {
 
 void VirtualDrive::Execute(const ScsiRequest& request, ScsiResult* result) {
   *result = ScsiResult{};
+  if (powerGate_ != nullptr && !powerGate_(powerGateContext_)) {
+    result->timedOut = true;
+    return;
+  }
   if (request.cdb == nullptr || request.cdbLength == 0) {
     CheckCondition(result, kKeyIllegalRequest, kAscInvalidOpcode, 0);
     Log(request, *result, false);

@@ -217,6 +217,15 @@ class VirtualDrive {
   bool InjectFault(const Fault& fault);
   void ClearFaults();
 
+  // Asked before each command with context; false means the drive has lost
+  // its power: the command is not run, not logged, and never completes
+  // (timedOut). Lets a test cut the power at one exact command. Null: none.
+  using PowerGate = bool (*)(void* context);
+  void SetPowerGate(PowerGate gate, void* context) {
+    powerGate_ = gate;
+    powerGateContext_ = context;
+  }
+
   // The firmware the drive reports (INQUIRY revision, identity tag and level).
   const char* Revision() const { return revision_; }  // 4 characters and a zero
   const char* Tag() const { return tag_; }            // 2 characters and a zero
@@ -285,6 +294,8 @@ class VirtualDrive {
   std::uint8_t image_[kReceivedImageCapacity];
 
   FaultSlot faults_[kMaxFaults];
+  PowerGate powerGate_ = nullptr;
+  void* powerGateContext_ = nullptr;
 
   LogEntry log_[kLogCapacity];
   std::uint32_t sequence_ = 0;
