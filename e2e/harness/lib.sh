@@ -19,7 +19,6 @@ E2E_SCREEN=1024x768
 E2E_WORK=""
 E2E_XVFB_PID=""
 E2E_BACKGROUND_PIDS=()
-E2E_STEP=0
 E2E_SHOT=0
 PROGRAM_PID=""
 PROGRAM_EXIT=""
@@ -321,11 +320,11 @@ boot() {
 
 # ui COMMAND ARGUMENTS...: runs the UI driver; its output is in UI_OUT and
 # printed; the status is the driver's (0 done, 1 not found, 3 disabled...).
+E2E_UIDRIVER=""
 ui() {
-  local driver status=0
-  driver=$(built uidriver.exe)
-  UI_OUT=$(WINEDEBUG=-all wine "$driver" "$@" 2>>"$E2E_ARTEFACTS/uidriver.log") || status=$?
-  E2E_STEP=$((E2E_STEP + 1))
+  local status=0
+  [ -n "$E2E_UIDRIVER" ] || E2E_UIDRIVER=$(built uidriver.exe)
+  UI_OUT=$(WINEDEBUG=-all wine "$E2E_UIDRIVER" "$@" 2>>"$E2E_ARTEFACTS/uidriver.log") || status=$?
   log "ui $* -> $status"
   [ -n "$UI_OUT" ] && printf '%s\n' "$UI_OUT" | sed 's/^/    /' >>"$E2E_ARTEFACTS/steps.log"
   [ -n "$UI_OUT" ] && printf '%s\n' "$UI_OUT"
