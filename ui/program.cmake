@@ -7,7 +7,7 @@ set(FWU_RES_WORK ${CMAKE_BINARY_DIR}/ui-res)
 set(FWU_RESOURCE_OBJECT ${FWU_RES_WORK}/qk4410upd_res.o)
 set(FWU_RESOURCE_FILE ${FWU_RES_WORK}/qk4410upd.res)
 file(GLOB FWU_RES_SOURCES CONFIGURE_DEPENDS ${FWU_RES_DIR}/*.rc ${FWU_RES_DIR}/*.rh
-     ${FWU_RES_DIR}/*.h ${FWU_RES_DIR}/*.ico)
+     ${FWU_RES_DIR}/*.h ${FWU_RES_DIR}/*.ico ${FWU_RES_DIR}/*.manifest)
 add_custom_command(
   OUTPUT ${FWU_RESOURCE_OBJECT} ${FWU_RESOURCE_FILE}
   COMMAND sh ${FWU_RES_DIR}/build-resources.sh ${CMAKE_RC_COMPILER} ${FWU_RES_WORK}
