@@ -547,3 +547,67 @@ roads98_update_across_restarts() {
   roads98_after_final_restart
   roads98_expect_requests
 }
+
+# ---- the whole registry -------------------------------------------------------
+
+# roads_export_everything NAME: HKLM and HKCU as NAME-hklm.reg and
+# NAME-hkcu.reg, for a start that must change nothing at all.
+roads_export_everything() {
+  reg_export HKLM "$1-hklm.reg" || fail "could not export HKLM"
+  reg_export HKCU "$1-hkcu.reg" || fail "could not export HKCU"
+}
+
+# Not compared: Wine registers its display adapter again at every session
+# start, with the time of day as its driver date; and Wine keeps the system
+# parameters that a program sets for the session only (the screen saver,
+# switched off and on again by the program) in a volatile key of its own,
+# which roads_expect_screen_saver_back checks.
+_without_wine_session_state() {
+  awk '/^\[/ {
+         display = index($0, "\\Control\\Class\\{4D36E968-") || index($0, "\\Control\\Video\\")
+         session = index($0, "[HKEY_CURRENT_USER\\Software\\Wine\\Temporary System Parameters") == 1
+       }
+       !session && !(display && /^"DriverDateData"=/)' "$1"
+}
+
+# roads_expect_screen_saver_back: the screen saver, on in a fresh prefix, is
+# on again for the session once the program has ended.
+roads_expect_screen_saver_back() {
+  local key='HKCU\Software\Wine\Temporary System Parameters\Control Panel\Desktop'
+  if reg_query "$key" ScreenSaveActive >/dev/null 2>&1; then
+    expect_value "$key" ScreenSaveActive 1
+  fi
+}
+
+# roads_expect_same_exports BEFORE AFTER: nothing changed in HKLM or HKCU.
+roads_expect_same_exports() {
+  local hive
+  for hive in hklm hkcu; do
+    diff <(_without_wine_session_state "$E2E_ARTEFACTS/$1-$hive.reg") \
+      <(_without_wine_session_state "$E2E_ARTEFACTS/$2-$hive.reg") \
+      >"$E2E_ARTEFACTS/diff-$hive.txt" || fail "$hive changed: see diff-$hive.txt"
+  done
+  roads_expect_screen_saver_back
+}
+
+# roads_no_drive aspi-fail|not-found: a start that finds no drive to update
+# (Wine's own ASPI layer on Windows 98, no optical drive on Windows XP):
+# the messages, the end, and the registry as it was before.
+roads_no_drive() {
+  roads_texts
+  install_program "$ROADS_FOLDER"
+  roads_export_everything before
+  start_program
+  if [ "$1" = aspi-fail ]; then
+    wait_window "$ROADS_CAPTION" 30
+    screenshot aspi-fail
+    answer_msgbox "$T_ASPI_FAIL" "$ROADS_CAPTION"
+  fi
+  wait_window "$ROADS_CAPTION" 30
+  screenshot no-target
+  answer_msgbox "$T_NOT_FOUND" "$ROADS_CAPTION"
+  expect_exit 0 30
+  wait_gone "$ROADS_CAPTION"
+  roads_export_everything after
+  roads_expect_same_exports before after
+}
