@@ -2,7 +2,9 @@
 // agreement, and then either the settings road (change and journal the
 // settings, register the resume entry, restart) or the update road (the main
 // window, then restore the journalled settings and restart).
+#include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "app/AppTexts.h"
 #include "app/Profile.h"
@@ -18,6 +20,33 @@ namespace {
 constexpr std::uint32_t kEntryNameSize = 512;
 // The updateResult of a window that leaves without restore and restart.
 constexpr int kLeaveWithoutRestore = 2;
+
+// The entries the journal at changePath holds; 0 when it does not open.
+std::uint32_t CountJournalEntries(RegistryApi& registry, const std::string& changePath) {
+  RegistryKey change(registry);
+  if (change.Open(kHkeyCurrentUser, changePath.c_str(), reg::kKeyRead) != err::kSuccess) return 0;
+  std::uint32_t count = 0;
+  for (;;) {
+    char name[kEntryNameSize];
+    std::uint32_t nameSize = sizeof(name);
+    if (registry.EnumKeyEx(change.Handle(), count, name, &nameSize) != err::kSuccess) break;
+    ++count;
+  }
+  return count;
+}
+
+// Whether the profile shows a settings road whose cycle has not been
+// finished: only the settings road writes "Changed" and the journal.
+bool CycleUnfinished(RegistryApi& registry, const std::string& profilePath) {
+  RegistryKey profile(registry);
+  if (profile.Open(kHkeyCurrentUser, profilePath.c_str(), reg::kKeyRead) != err::kSuccess) {
+    return false;
+  }
+  std::uint32_t changed = 0;
+  if (profile.QueryDword(&changed, kChangedValue) == err::kSuccess) return true;
+  RegistryKey change(registry);
+  return change.Open(profile.Handle(), "Change", reg::kKeyRead) == err::kSuccess;
+}
 
 }  // namespace
 
@@ -73,6 +102,23 @@ void UpdateApp::RunUpdateRoads() {
   // The target search.
   const TargetSearchResult search = SearchTarget(bus_, package_, searchBuffer_);
   if (!search.targetFound) {
+    // A cycle cut short after the drive took the new firmware (or whose drive
+    // has gone) leaves changed settings that no road would ever put back:
+    // they are restored here, without a restart, as the end of the update
+    // road would have done.
+    if (CycleUnfinished(registry_, ProfilePath())) {
+      const bool keepParentKey = DetermineKeepParentKey();
+      Profile profile(registry_, appName_);
+      SettingsJournal journal(registry_, profile, isNt);
+      changeCount = std::max(profile.ReadInt("", kChangedValue, 0),
+                             CountJournalEntries(registry_, ProfilePath() + "\\Change"));
+      journal.RestoreSettings(&changeCount);
+      system_.Sleep(0);
+      if (changeCount == 0 || JournalIsEmpty()) {
+        RemoveUserKeys(keepParentKey);
+        system_.Sleep(0);
+      }
+    }
     if (search.currentDriveSeen) {
       ShowMessage(AppMessageText(AppMessage::FirmwareCurrent, Japanese()));
     } else {
@@ -159,8 +205,10 @@ void UpdateApp::RunUpdateRoads() {
     return;
   }
 
-  // The update road.
-  changeCount = profile.ReadInt("", kChangedValue, 0);
+  // The update road. A change cut short before "Changed" was written left
+  // entries that the count does not know of; they are restored all the same.
+  changeCount = std::max(profile.ReadInt("", kChangedValue, 0),
+                         CountJournalEntries(registry_, ProfilePath() + "\\Change"));
   (void)dialogs_.ShowNotice(NoticeKind::Warning, Japanese(), nullptr);
   const int updateResult = dialogs_.RunUpdateWindow(bus_, static_cast<int>(changeCount));
   if (updateResult == kLeaveWithoutRestore) return;

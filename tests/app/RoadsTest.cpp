@@ -495,6 +495,65 @@ TEST_P(RoadsTest, AFailedUpdateOnAResumedStartStillRestoresAndRestarts) {
   EXPECT_EQ(second->Count("ExitWindowsEx 2 0"), 1);
 }
 
+// The state a power cut leaves when it comes right after the settings were
+// changed and journalled, before "Changed", the resume entry, the marker and
+// "Vantrix_ODD_Add" were written.
+TEST_P(RoadsTest, SettingsJournalledBeforeACutAreRestoredThoughChangedWasNeverWritten) {
+  SettingsRoad();
+  const std::size_t entries = JournalEntries();
+  ASSERT_GT(entries, 0u);
+  Registry().RemoveValue(kHkeyCurrentUser, kProfile, "Changed");
+  Registry().RemoveValue(kHkeyCurrentUser, kProfile, "Vantrix_ODD_Add");
+  Registry().RemoveValue(kHkeyCurrentUser, kRunKeyPath, kExeName);
+  Registry().RemoveKey(kHkeyLocalMachine, kRestartMarkerPath);
+  // Started by hand: nothing is left to change, so the update road runs,
+  // and it must know of the entries to put them back.
+  auto run = Start();
+  EXPECT_EQ(Shown(*run), (std::vector<std::string>{"agreement", "notice warning", "update window"}));
+  EXPECT_EQ(run->dialogs.shown[2].settingsChanged, static_cast<int>(entries));
+  EXPECT_EQ(Hklm(), machineBefore_);
+  EXPECT_EQ(JournalEntries(), 0u);
+  EXPECT_EQ(run->Count("ExitWindowsEx 2 0"), 1);
+}
+
+// A cycle cut short after the drive took the new firmware, or whose drive is
+// gone at the resumed start: no road would ever restore its settings, so the
+// start that finds no target does, without a restart.
+TEST_P(RoadsTest, WithoutATargetTheSettingsOfAnUnfinishedCycleAreRestored) {
+  struct Case {
+    const char* name;
+    const char* revision;  // nullptr: the drive is gone
+    bool resumeEntryLeft;  // cut before the resumed start removed it
+    std::string message;
+  };
+  const Case cases[] = {
+      {"drive updated, restore cut short", "1A14", false,
+       AppMessageText(AppMessage::FirmwareCurrent, false)},
+      {"drive gone at the resumed start", nullptr, true, NotFoundText()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reseed(NeedsChange());
+    machine_.drives.clear();
+    machine_.AddDrive(DriveWith("1A12"));
+    SettingsRoad();
+    ASSERT_GT(JournalEntries(), 0u);
+    machine_.drives.clear();
+    if (c.revision != nullptr) machine_.AddDrive(DriveWith(c.revision));
+    if (!c.resumeEntryLeft) Registry().RemoveValue(kHkeyCurrentUser, kRunKeyPath, kExeName);
+    auto run = Start();
+    EXPECT_EQ(run->MessageTexts(), std::vector<std::string>{c.message});
+    EXPECT_TRUE(run->dialogs.shown.empty());
+    EXPECT_EQ(Hklm(), machineBefore_);
+    EXPECT_FALSE(Registry().KeyExists(kHkeyCurrentUser, "Software\\Vantrix_ODD"));
+    EXPECT_EQ(run->Count("ExitWindowsEx"), 0);
+    // A resume entry still there starts the program at the next logon, which
+    // then begins a new cycle; the end of a cycle does not touch it.
+    EXPECT_EQ(RunEntry().has_value(), c.resumeEntryLeft);
+    machine_.Restart();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothPlatforms, RoadsTest,
                          ::testing::Values(Platform::Win98, Platform::WinXp),
                          [](const ::testing::TestParamInfo<Platform>& info) {
