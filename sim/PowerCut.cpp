@@ -1,0 +1,118 @@
+// The power line of a cut run and the registry behind it.
+#include "sim/PowerCut.h"
+
+namespace fwu::sim {
+
+namespace {
+
+std::string Named(const char* prefix, const char* name) {
+  return std::string(prefix) + (name != nullptr ? name : "(default)");
+}
+
+}  // namespace
+
+void PowerLine::CutAt(std::size_t step) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  cutAt_ = step;
+}
+
+void PowerLine::Restore() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  cutAt_ = 0;
+  steps_ = 0;
+  cut_ = false;
+  cutStep_.clear();
+}
+
+bool PowerLine::Step(const std::string& what) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++steps_;
+  if (!cut_ && cutAt_ != 0 && steps_ == cutAt_) {
+    cut_ = true;
+    cutStep_ = "step " + std::to_string(steps_) + ": " + what;
+  }
+  return !cut_;
+}
+
+bool PowerLine::Cut() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return cut_;
+}
+
+std::size_t PowerLine::Steps() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return steps_;
+}
+
+std::string PowerLine::CutStep() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return cutStep_;
+}
+
+bool PowerLine::DriveGate(void* context) {
+  return static_cast<PowerLine*>(context)->Step("drive command");
+}
+
+bool CuttableRegistry::Write(const std::string& what) {
+  if (!line_.Step(what)) return false;
+  if (beforeWrite != nullptr) beforeWrite(beforeWriteContext, what);
+  return true;
+}
+
+long CuttableRegistry::OpenKeyEx(KeyHandle parent, const char* subKey, std::uint32_t access,
+                                 KeyHandle* result) {
+  if (line_.Cut()) return err::kAccessDenied;
+  return inner_.OpenKeyEx(parent, subKey, access, result);
+}
+
+long CuttableRegistry::CreateKeyEx(KeyHandle parent, const char* subKey, const char* keyClass,
+                                   std::uint32_t options, std::uint32_t access,
+                                   const SecurityAttributes* security, KeyHandle* result,
+                                   std::uint32_t* disposition) {
+  if (line_.Cut()) return err::kAccessDenied;
+  // Opening a key that exists writes nothing and is no step of the run.
+  KeyHandle existing = KeyHandle::Null;
+  if (inner_.OpenKeyEx(parent, subKey, access, &existing) == err::kSuccess) {
+    (void)inner_.CloseKey(existing);  // only asked whether it exists
+  } else if (!Write(Named("create key ", subKey))) {
+    return err::kAccessDenied;
+  }
+  return inner_.CreateKeyEx(parent, subKey, keyClass, options, access, security, result,
+                            disposition);
+}
+
+long CuttableRegistry::QueryValueEx(KeyHandle key, const char* name, std::uint32_t* type,
+                                    std::uint8_t* data, std::uint32_t* size) {
+  if (line_.Cut()) return err::kAccessDenied;
+  return inner_.QueryValueEx(key, name, type, data, size);
+}
+
+long CuttableRegistry::SetValueEx(KeyHandle key, const char* name, std::uint32_t type,
+                                  const std::uint8_t* data, std::uint32_t size) {
+  if (line_.Cut() || !Write(Named("set value ", name))) return err::kAccessDenied;
+  return inner_.SetValueEx(key, name, type, data, size);
+}
+
+long CuttableRegistry::EnumKeyEx(KeyHandle key, std::uint32_t index, char* name,
+                                 std::uint32_t* nameSize) {
+  if (line_.Cut()) return err::kAccessDenied;
+  return inner_.EnumKeyEx(key, index, name, nameSize);
+}
+
+long CuttableRegistry::DeleteKey(KeyHandle key, const char* subKey) {
+  if (line_.Cut() || !Write(Named("delete key ", subKey))) return err::kAccessDenied;
+  return inner_.DeleteKey(key, subKey);
+}
+
+long CuttableRegistry::DeleteValue(KeyHandle key, const char* name) {
+  if (line_.Cut() || !Write(Named("delete value ", name))) return err::kAccessDenied;
+  return inner_.DeleteValue(key, name);
+}
+
+long CuttableRegistry::CloseKey(KeyHandle key) {
+  // The handles of a dead process go with it (the machine's restart drops them).
+  if (line_.Cut()) return err::kAccessDenied;
+  return inner_.CloseKey(key);
+}
+
+}  // namespace fwu::sim
