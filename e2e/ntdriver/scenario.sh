@@ -46,3 +46,155 @@ qkvdrive_cdbs() {
 expect_log_line() {
   grep -qF -- "$1" "$QKVDRIVE_LOG" || fail "the driver's log has no line with \"$1\""
 }
+
+# ---- restarts ---------------------------------------------------------------
+
+RESTART_GUARD_TITLE="Restart Guard"
+
+# restart_guard_start: a window that refuses the session's end, so that a
+# restart the program asks for is held until restart_guard_release, and the
+# scenario can look at the registry between the two starts.
+restart_guard_start() {
+  start_exe "$(built restartguard.exe)"
+  wait_window "$RESTART_GUARD_TITLE" 30
+}
+
+# expect_restart_held N [SECONDS]: the guard has refused N session ends, that
+# is the program asked for N restarts.
+expect_restart_held() {
+  expect_text "$RESTART_GUARD_TITLE" 101 "held $1" "${2:-20}"
+}
+
+# restart_guard_release: the guard lets go and asks for the restart itself;
+# the session then ends and the next one starts the Run entries.
+restart_guard_release() {
+  click "$RESTART_GUARD_TITLE" 102
+  log "restart released"
+}
+
+# The pids of this prefix's processes whose command line holds TEXT.
+_prefix_processes() {
+  local pid
+  for pid in $(pgrep -f -- "$1" 2>/dev/null); do
+    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" &&
+      echo "$pid"
+  done
+  return 0
+}
+
+# wait_session_restarted [SECONDS]: the restart's wineboot (ending the session
+# and starting the next, with its Run entries) has finished.
+wait_session_restarted() {
+  local seconds=${1:-60} waited=0
+  while [ -n "$(_prefix_processes 'wineboot.exe')" ]; do
+    [ $waited -lt $((seconds * 10)) ] || fail "the session did not restart within ${seconds}s"
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  log "session restarted"
+}
+
+# ---- the test machine's settings ---------------------------------------------
+
+NT_MACHINE_FIXTURE="$E2E_ROOT/e2e/fixtures/nt-machine.reg"
+# The keys of the fixture that the settings journal walks or must leave alone
+# (Wine's own device classes change at every boot and are not compared).
+NT_MACHINE_KEYS=(
+  'Services\atapi'
+  'Control\Class\{4D36E965-E325-11CE-BFC1-08002BE10318}'
+  'Control\Class\{4D36E96A-E325-11CE-BFC1-08002BE10318}'
+  'Control\Class\{6BDD1FC1-810F-11D0-BEC7-08002BE2092F}'
+  'Services\Cdrom'
+)
+
+# nt_machine_install [qkvdrive_install options]: the test machine's settings
+# and the test driver; no wineserver runs afterwards.
+nt_machine_install() {
+  reg_import "$NT_MACHINE_FIXTURE"
+  timeout 30 wineserver -w || fail "the session did not end after the import"
+  qkvdrive_install "$@"
+}
+
+# nt_machine_export NAME: those keys exported with reg.exe, one after the
+# other, as NAME-settings.reg in the artefact folder.
+nt_machine_export() {
+  local key file="$E2E_ARTEFACTS/$1-settings.reg" part="$E2E_WORK/export-part.reg"
+  : >"$file"
+  for key in "${NT_MACHINE_KEYS[@]}"; do
+    reg_export "HKLM\\SYSTEM\\CurrentControlSet\\$key" "$part" || fail "cannot export $key"
+    sed 1d "$part" >>"$file"
+  done
+}
+
+# expect_same_file ACTUAL EXPECTED WHAT: two files with the same bytes.
+expect_same_file() {
+  cmp -s "$1" "$2" || fail "$3 differs (diff $1 $2)"
+}
+
+# expect_export ACTUAL FIXTURE WHAT: an export equals an expected export of
+# e2e/fixtures, whose comment lines (";") are not part of it.
+expect_export() {
+  local expected="$E2E_ARTEFACTS/expected-$(basename "$2")"
+  grep -v '^;' "$2" >"$expected"
+  cmp -s "$1" "$expected" || fail "$3 differs (diff $expected $1)"
+}
+
+# nt_machine_saved NAME: the same keys as the wineserver saved them in the
+# prefix's system.reg, where a value is written byte for byte (a text that
+# is not exactly terminated is saved as hex), without the keys' time stamps;
+# as NAME-saved.reg. Only meaningful while no wineserver runs.
+nt_machine_saved() {
+  [ -z "$(_prefix_processes wineserver)" ] || fail "nt_machine_saved: a wineserver runs"
+  local keys
+  keys=$(printf '%s\n' "${NT_MACHINE_KEYS[@]}")
+  # system.reg doubles each backslash of a key path; compared with single ones.
+  NT_KEYS=$keys awk '
+    BEGIN { count = split(tolower(ENVIRON["NT_KEYS"]), wanted, "\n") }
+    /^\[/ {
+      name = tolower($0); gsub(/\\\\/, "/", name); keep = 0
+      for (i = 1; i <= count; i++) {
+        prefix = "[system/currentcontrolset/" wanted[i]
+        gsub(/\\/, "/", prefix)
+        rest = substr(name, length(prefix) + 1)
+        if (index(name, prefix) == 1 && (rest ~ /^\] / || rest ~ /^\//)) keep = 1
+      }
+      if (keep) { sub(/\] [0-9]+$/, "]"); print }
+      next
+    }
+    keep && !/^#time=/ { print }
+  ' "$WINEPREFIX/system.reg" >"$E2E_ARTEFACTS/$1-saved.reg"
+  [ -s "$E2E_ARTEFACTS/$1-saved.reg" ] || fail "system.reg holds none of the settings keys"
+}
+
+# ---- the driver's request log -------------------------------------------------
+
+# qkvdrive_requests: the logged pass-through requests, one a line, as
+# "CDB DIRECTION LENGTH [page ...] -> RESULT"; "power-on " marks the first
+# request of each new process.
+qkvdrive_requests() {
+  sed -n 's/^[0-9.]* pid [0-9]* \(power-on \)\{0,1\}ptd cdb \(.*\)$/\1\2/p' "$QKVDRIVE_LOG"
+}
+
+# expect_requests EXPECTED: the whole request log, line by line.
+expect_requests() {
+  qkvdrive_requests >"$E2E_ARTEFACTS/requests.actual"
+  printf '%s\n' "$1" >"$E2E_ARTEFACTS/requests.expected"
+  cmp -s "$E2E_ARTEFACTS/requests.actual" "$E2E_ARTEFACTS/requests.expected" ||
+    fail "the driver saw other requests (diff requests.expected requests.actual)"
+}
+
+# qkvdrive_time TEXT: the time stamp of the first logged line holding TEXT.
+qkvdrive_time() { grep -F -- "$1" "$QKVDRIVE_LOG" | head -n1 | cut -d' ' -f1; }
+
+# expect_request_gap FROM TO MIN MAX: seconds between the first logged lines
+# holding FROM and TO.
+expect_request_gap() {
+  local from to gap
+  from=$(qkvdrive_time "$1")
+  to=$(qkvdrive_time "$2")
+  [ -n "$from" ] && [ -n "$to" ] || fail "the driver's log lacks \"$1\" or \"$2\""
+  gap=$(awk -v a="$from" -v b="$to" 'BEGIN { printf "%.3f", b - a }')
+  log "gap $1 .. $2: ${gap}s"
+  awk -v d="$gap" -v min="$3" -v max="$4" 'BEGIN { exit !(d >= min && d <= max) }' ||
+    fail "${gap}s between \"$1\" and \"$2\", expected $3 to $4"
+}

@@ -1,0 +1,39 @@
+# The two-start update on the NT road against a drive whose adapter reports
+# a transfer limit of 16,384 bytes, below the 8008h-byte block page: the
+# second start sends the prepare pages and then refuses block 1 itself, so
+# the driver never sees a block page; the window shows "Update Failed."
+# (status line and message), leaves only CANCEL usable, and closing it shows
+# the cancel notice; the settings are still restored byte for byte, the
+# per-user keys removed and the restart asked for. The drive keeps 1A12.
+# timeout: 600
+# shellcheck shell=bash
+. "$E2E_ROOT/e2e/scenarios/nt-update.inc"
+
+begin winxp en
+seed_machine --limit 16384
+first_start
+expect_log_line 'capabilities limit 16384'
+second_start
+
+expect_text "$MAIN_TITLE" 115 "Update Failed." 200
+screenshot update-failed
+answer_msgbox "Update Failed." "$NOTICE_TITLE"
+expect_status 3 ui click "$MAIN_TITLE" 1006
+click "$MAIN_TITLE" 1007
+wait_window "$NOTICE_TITLE" 30
+expect_text "$NOTICE_TITLE" 109 "Retrieves setting and system restart now."
+screenshot cancel-notice
+end_of_second_start "$NOTICE_TITLE" 1
+expect_restored
+
+expect_requests "$SEARCH_REQUESTS
+$SEARCH_REQUESTS
+$WINDOW_REQUESTS
+$PREPARE_REQUESTS"
+expect_request_gap '1B 00 00 00 02 00' 'page 88 F0/00' 122 126
+
+qkvdrive_ptcheck || fail "ptcheck failed after the failed update"
+expect_ptcheck_line 'capabilities ok returned 24 limit 16384'
+expect_ptcheck_line 'inquiry type 05 identification "VANTRIX OPTIC-RW QK-44101A12"'
+expect_saved_as_seeded
+log "nt-update-limit passed"
