@@ -23,14 +23,29 @@ expect_journaltool_line() {
     fail "journaltool did not print \"$1\""
 }
 
+# Wine rewrites its own display adapter's class entry (driver date, links)
+# whenever a session starts; the journal never touches it, so it is left out
+# of the comparisons.
+WINE_DISPLAY_CLASS='{4D36E968-E325-11CE-BFC1-08002BE10318}'
+
 # export_nt_system NAME: the NT keys the journal walks, exported one file
 # each as NAME-<key>.reg in the artefact folder.
 export_nt_system() {
-  local key
+  local key file
   for key in Services\\atapi Control\\Class Services\\Cdrom; do
-    reg_export "HKLM\\SYSTEM\\CurrentControlSet\\$key" "$1-${key##*\\}.reg" ||
+    file="$1-${key##*\\}.reg"
+    reg_export "HKLM\\SYSTEM\\CurrentControlSet\\$key" "$file" ||
       fail "cannot export $key"
+    drop_reg_sections "$E2E_ARTEFACTS/$file" "$WINE_DISPLAY_CLASS"
   done
+}
+
+# drop_reg_sections FILE TEXT: removes from an exported .reg file every key
+# section whose header contains TEXT.
+drop_reg_sections() {
+  awk -v text="$2" '
+    /^\[/ { skip = index($0, text) > 0 }
+    !skip { print }' "$1" >"$1.kept" && mv "$1.kept" "$1"
 }
 
 # export_9x_system NAME: the 9x keys the journal changes (the configuration
