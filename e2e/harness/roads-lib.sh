@@ -11,6 +11,8 @@ ROADS_FIXTURES="$E2E_ROOT/e2e/fixtures"
 ROADS_REQUESTS=""        # the ASPI layer's request log (in the artefact folder)
 ROADS_HOLDER_PID=""
 ROADS_BOOTS=0
+ROADS_BOOT_LOG=""
+ROADS_UPDATING_PIXELS=0  # highlight pixels early in the update
 ROADS_RUN_KEY='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
 ROADS_MARKER='HKLM\Software\VANTRIX_ODD_VOVARE'
 ROADS_COMPANY='HKCU\Software\Vantrix_ODD'
@@ -446,6 +448,7 @@ roads98_start_update() {
   late=$(highlight_pixels "$(last_shot updating-later)")
   log "highlight pixels $early, then $late"
   [ "$late" -gt "$early" ] || fail "the progress bar did not move ($early, then $late highlight pixels)"
+  ROADS_UPDATING_PIXELS=$early
 }
 
 # roads98_update_complete: the worker's success as the window shows it, the
