@@ -32,9 +32,14 @@ void StoreLe64(std::uint8_t* to, std::uint64_t word) {
 }
 
 // A span of 16 x 13 bytes: every position in it keeps its class modulo 13 from
-// one span to the next, so the sums can be gathered per position with a plain
-// loop the compiler widens, and folded into the 13 classes once at the end.
+// one span to the next, so the sums can be gathered per position and folded
+// into the 13 classes once at the end.
 constexpr std::uint32_t kSpan = 16u * kChecksumClasses;
+// The positions of a span are summed one column of 16 at a time: the 16
+// lanes of a column stay in registers, where the 208 of a whole span would
+// spill to memory on every add.
+constexpr std::uint32_t kColumn = 16;
+static_assert(kSpan % kColumn == 0, "whole columns per span");
 
 }  // namespace
 
@@ -73,27 +78,33 @@ int FirmwarePackage::FindPackage(const char* tag) const {
 }
 
 void FirmwarePackage::BuildSendImage(int entry, std::uint8_t* send) const {
-  // Eight table positions are read once and serve a run of groups; the eight
-  // bytes they pick are written as one little-endian word. Bytes still only
-  // move within their group.
-  std::uint32_t order[kGroupSize];
-  for (std::uint32_t i = 0; i < kGroupSize; ++i) order[i] = kImageOrderTable[i];
+  // Eight table positions are read once and serve a run of 64 groups; the
+  // eight bytes they pick are written as one little-endian word. 64 groups
+  // measured fastest: enough words to pay for the table reads, and the run's
+  // 16 KiB of stored and 16 KiB of send image stay close to the core while
+  // the 32 steps through the table pass over them. Bytes still only move
+  // within their group.
   const std::uint8_t* image = Image(entry);
-  constexpr std::uint32_t kRun = 4 * kGroupSize;
+  constexpr std::uint32_t kRun = 64 * kGroupSize;
   static_assert(kImageSize % kRun == 0, "whole runs of groups");
   for (std::uint32_t run = 0; run < kImageSize; run += kRun) {
     for (std::uint32_t i = 0; i < kGroupSize; i += 8) {
-      const std::uint32_t k0 = order[i], k1 = order[i + 1], k2 = order[i + 2], k3 = order[i + 3];
-      const std::uint32_t k4 = order[i + 4], k5 = order[i + 5], k6 = order[i + 6], k7 = order[i + 7];
-      for (std::uint32_t group = run; group < run + kRun; group += kGroupSize) {
-        const std::uint8_t* from = image + group;
-        std::uint8_t* to = send + group + i;
+      const std::uint8_t* b0 = image + run + kImageOrderTable[i];
+      const std::uint8_t* b1 = image + run + kImageOrderTable[i + 1];
+      const std::uint8_t* b2 = image + run + kImageOrderTable[i + 2];
+      const std::uint8_t* b3 = image + run + kImageOrderTable[i + 3];
+      const std::uint8_t* b4 = image + run + kImageOrderTable[i + 4];
+      const std::uint8_t* b5 = image + run + kImageOrderTable[i + 5];
+      const std::uint8_t* b6 = image + run + kImageOrderTable[i + 6];
+      const std::uint8_t* b7 = image + run + kImageOrderTable[i + 7];
+      std::uint8_t* to = send + run + i;
+      for (std::uint32_t group = 0; group < kRun; group += kGroupSize) {
         const std::uint64_t word =
-            std::uint64_t{from[k0]} | std::uint64_t{from[k1]} << 8 | std::uint64_t{from[k2]} << 16 |
-            std::uint64_t{from[k3]} << 24 | std::uint64_t{from[k4]} << 32 |
-            std::uint64_t{from[k5]} << 40 | std::uint64_t{from[k6]} << 48 |
-            std::uint64_t{from[k7]} << 56;
-        StoreLe64(to, word);
+            std::uint64_t{b0[group]} | std::uint64_t{b1[group]} << 8 |
+            std::uint64_t{b2[group]} << 16 | std::uint64_t{b3[group]} << 24 |
+            std::uint64_t{b4[group]} << 32 | std::uint64_t{b5[group]} << 40 |
+            std::uint64_t{b6[group]} << 48 | std::uint64_t{b7[group]} << 56;
+        StoreLe64(to + group, word);
       }
     }
   }
@@ -103,25 +114,30 @@ bool FirmwarePackage::VerifySendImage(int entry, const std::uint8_t* send) const
   // Per-position sums over spans of 208 bytes; a 16-bit lane holds the bytes
   // of up to 257 spans, so the lanes are emptied into 32-bit sums before that.
   constexpr std::uint32_t kSpansPerRound = 257;
-  std::uint32_t perPosition[kSpan] = {};
-  std::uint32_t offset = 0;
   const std::uint32_t wholeSpans = kImageSize - kImageSize % kSpan;
-  while (offset < wholeSpans) {
-    std::uint16_t lanes[kSpan] = {};
-    std::uint32_t end = offset + kSpansPerRound * kSpan;
-    if (end > wholeSpans) end = wholeSpans;
-    for (; offset < end; offset += kSpan) {
-      const std::uint8_t* span = send + offset;
-      for (std::uint32_t k = 0; k < kSpan; ++k) {
-        lanes[k] = static_cast<std::uint16_t>(lanes[k] + span[k]);
+  std::uint32_t perPosition[kSpan] = {};
+  for (std::uint32_t column = 0; column < kSpan; column += kColumn) {
+    for (std::uint32_t offset = 0; offset < wholeSpans;) {
+      std::uint16_t lanes[kColumn] = {};
+      std::uint32_t end = offset + kSpansPerRound * kSpan;
+      if (end > wholeSpans) end = wholeSpans;
+      for (; offset < end; offset += kSpan) {
+        const std::uint8_t* bytes = send + offset + column;
+        for (std::uint32_t k = 0; k < kColumn; ++k) {
+          lanes[k] = static_cast<std::uint16_t>(lanes[k] + bytes[k]);
+        }
       }
+      for (std::uint32_t k = 0; k < kColumn; ++k) perPosition[column + k] += lanes[k];
     }
-    for (std::uint32_t k = 0; k < kSpan; ++k) perPosition[k] += lanes[k];
   }
-  for (std::uint32_t k = 0; offset + k < kImageSize; ++k) perPosition[k] += send[offset + k];
+  for (std::uint32_t k = 0; wholeSpans + k < kImageSize; ++k) perPosition[k] += send[wholeSpans + k];
 
   std::uint32_t sums[kChecksumClasses] = {};
-  for (std::uint32_t k = 0; k < kSpan; ++k) sums[k % kChecksumClasses] += perPosition[k];
+  std::uint32_t sumClass = 0;
+  for (std::uint32_t k = 0; k < kSpan; ++k) {
+    sums[sumClass] += perPosition[k];
+    if (++sumClass == kChecksumClasses) sumClass = 0;
+  }
   for (int word = 0; word < kChecksumClasses; ++word) {
     if (sums[word] != Checksum(entry, word)) return false;
   }
