@@ -30,11 +30,24 @@ PWR_FAIL=-1
 
 log() { printf '%s %s\n' "$(date +%H:%M:%S)" "$*" >>"$E2E_ARTEFACTS/steps.log"; }
 
-# Ends the scenario as failed with a reason.
+E2E_SHELL_PID=$$
+
+# Ends the scenario as failed with a reason, wherever it is called: from a
+# command substitution ($(built ...)) too, whose own exit would only end that
+# subshell. The first reason is the one kept: what follows it is a
+# consequence.
 fail() {
-  printf '%s\n' "$*" >"$E2E_ARTEFACTS/reason"
+  [ -s "$E2E_ARTEFACTS/reason" ] || printf '%s\n' "$*" >"$E2E_ARTEFACTS/reason"
   log "FAIL: $*"
+  [ "$BASHPID" = "$E2E_SHELL_PID" ] || kill -TERM "$E2E_SHELL_PID" 2>/dev/null
   exit 1
+}
+
+# A time-out or an interrupt, or a failure inside a subshell (which has
+# written its reason already).
+_on_signal() {
+  [ -s "$E2E_ARTEFACTS/reason" ] && exit 1
+  fail "stopped (time-out or interrupt)"
 }
 
 _on_error() {
@@ -267,7 +280,8 @@ start_program() { start_exe "$PROGRAM_DIR\\$PROGRAM_NAME" "$@"; }
 
 # start_exe WINDOWS_OR_UNIX_PATH [ARGUMENTS...]
 start_exe() {
-  local exe=$1
+  local exe=${1:-}
+  [ -n "$exe" ] || fail "start_exe: no program named"
   shift
   WINEDEBUG="${E2E_WINEDEBUG:-fixme-all}" setsid wine "$exe" "$@" >>"$E2E_ARTEFACTS/program.log" 2>&1 &
   PROGRAM_PID=$!

@@ -178,10 +178,11 @@ expect_restart_asked() {
 # log_lines FILE: its current length, for expect_restart_asked.
 log_lines() { wc -l <"$1"; }
 
-# restart_session: the restart the program asked for. The holder lets the
-# session end, then the next session boots (wineboot), which starts the Run
-# entries as a Windows logon does; a real 9x system rebuilds HKEY_DYN_DATA at
-# every boot, so it is seeded again. The boot's own log (boot-N.log) shows
+# restart_session: the restart the program asked for, let through now. The
+# holder closes and the session boots again (wineboot, as Wine's own
+# restart does after the end of the session), which starts the Run entries
+# as a Windows logon does; a real 9x system rebuilds HKEY_DYN_DATA at every
+# boot, so it is seeded again first. The boot's own log (boot-N.log) shows
 # which programs it started, with their command lines.
 restart_session() {
   if [ -n "$ROADS_HOLDER_PID" ]; then

@@ -17,6 +17,8 @@ expect_eq "$version" "4.10 platform 1 codepage 932" "version and code page"
 ui combo "$title" 1002 >/dev/null
 expect_eq "$UI_OUT" "$(printf '*\t1:0: VANTRIX OPTIC-RW QK-4410\n \tドライブがありません')" "list items"
 
+# The dialog itself is no message box, although its caption is the same.
+expect_status 1 ui msgbox --title "$title" --timeout 500
 expect_status 3 ui click "$title" 1004
 ui key "$title" escape >/dev/null
 expect_text "$title" 1001 "キャンセルは無視"

@@ -27,8 +27,11 @@ constexpr int kExitNoAnswer = 4;
 
 constexpr DWORD kPollMs = 50;
 constexpr UINT kSendTimeoutMs = 5000;
-// The id Windows gives the text of a message box.
+// The ids Windows gives the text and the icon of a message box, and the
+// highest id of its buttons (IDCONTINUE).
 constexpr int kMessageBoxTextId = 0xFFFF;
+constexpr int kMessageBoxIconId = 0x0440;
+constexpr int kLastAnswerId = 11;
 
 // ---- text conversions --------------------------------------------------
 
@@ -130,15 +133,13 @@ std::string Title(HWND hwnd) {
   return title;
 }
 
+bool IsMessageBox(HWND hwnd);
+
 struct FindRequest {
   std::string titleUtf8;  // exact title; empty matches any
   bool messageBoxOnly = false;
   HWND found = nullptr;
 };
-
-bool IsMessageBox(HWND hwnd) {
-  return ClassName(hwnd) == "#32770" && GetDlgItem(hwnd, kMessageBoxTextId) != nullptr;
-}
 
 BOOL CALLBACK FindTopLevel(HWND hwnd, LPARAM param) {
   auto* request = reinterpret_cast<FindRequest*>(param);
@@ -187,6 +188,26 @@ std::vector<HWND> Children(HWND parent) {
   list.parent = parent;
   EnumChildWindows(parent, CollectChild, reinterpret_cast<LPARAM>(&list));
   return list.children;
+}
+
+// A message box is a dialog of its text (id FFFFh), an optional icon and
+// push buttons with the standard answer ids only. The id test alone is not
+// enough: dialogs give their labels the same id (IDC_STATIC, -1).
+bool IsMessageBox(HWND hwnd) {
+  if (ClassName(hwnd) != "#32770") return false;
+  bool hasText = false;
+  for (HWND child : Children(hwnd)) {
+    int id = GetDlgCtrlID(child) & 0xFFFF;
+    std::string kind = ClassName(child);
+    if (kind == "Static" && id == kMessageBoxTextId) {
+      hasText = true;
+    } else if (kind == "Static" && id == kMessageBoxIconId) {
+      continue;
+    } else if (kind != "Button" || id < IDOK || id > kLastAnswerId) {
+      return false;
+    }
+  }
+  return hasText;
 }
 
 // ---- arguments ---------------------------------------------------------
