@@ -14,7 +14,7 @@
 : "${E2E_BUILD:?}"       # the windows build directory
 : "${E2E_CACHE:?}"       # where the template prefixes live
 
-E2E_TEMPLATE_RECIPE=3    # bump when make_template changes
+E2E_TEMPLATE_RECIPE=3    # bump when _make_template changes
 E2E_SCREEN=1024x768
 E2E_WORK=""
 E2E_XVFB_PID=""
@@ -84,6 +84,8 @@ _make_template() {
     _quiet_wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
     wineserver -w
   ) || return 1
+  # A half-made prefix must not be taken for a template by the next run.
+  [ -f "$dir.tmp/system.reg" ] && [ -d "$dir.tmp/drive_c/windows/system32" ] || return 1
   mv "$dir.tmp" "$dir"
 }
 
