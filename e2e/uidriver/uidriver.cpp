@@ -2,8 +2,9 @@
 // another process's windows and works them the way a person would (read the
 // texts, click buttons, press Escape or Enter, answer message boxes) and
 // sends the shutdown and power queries a session would send. Texts are read
-// with the A functions, so in the program's code page, and printed as UTF-8
-// so that scenarios written in UTF-8 can compare Japanese texts.
+// with the A functions, so in the program's code page (combo box items
+// excepted, see CmdCombo), and printed as UTF-8 so that scenarios written in
+// UTF-8 can compare Japanese texts.
 //
 // Usage: uidriver <command> [arguments] [--timeout MS]; see Usage() below.
 // Exit codes: 0 done, 1 window or control not found in time, 2 usage error,
