@@ -134,7 +134,8 @@ expect_same_file() {
 # expect_export ACTUAL FIXTURE WHAT: an export equals an expected export of
 # e2e/fixtures, whose comment lines (";") are not part of it.
 expect_export() {
-  local expected="$E2E_ARTEFACTS/expected-$(basename "$2")"
+  local expected
+  expected="$E2E_ARTEFACTS/expected-$(basename "$2")"
   grep -v '^;' "$2" >"$expected"
   cmp -s "$1" "$expected" || fail "$3 differs (diff $expected $1)"
 }
@@ -192,7 +193,7 @@ expect_request_gap() {
   local from to gap
   from=$(qkvdrive_time "$1")
   to=$(qkvdrive_time "$2")
-  [ -n "$from" ] && [ -n "$to" ] || fail "the driver's log lacks \"$1\" or \"$2\""
+  if [ -z "$from" ] || [ -z "$to" ]; then fail "the driver's log lacks \"$1\" or \"$2\""; fi
   gap=$(awk -v a="$from" -v b="$to" 'BEGIN { printf "%.3f", b - a }')
   log "gap $1 .. $2: ${gap}s"
   awk -v d="$gap" -v min="$3" -v max="$4" 'BEGIN { exit !(d >= min && d <= max) }' ||

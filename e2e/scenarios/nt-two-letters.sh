@@ -11,6 +11,7 @@
 . "$E2E_ROOT/e2e/scenarios/nt-update.inc"
 
 begin winxp en
+nt_texts
 qkvdrive_install --letter F --cdrom E --revision 1A12
 restart_guard_start
 install_program
@@ -19,7 +20,7 @@ start_program
 wait_window "$AGREEMENT_TITLE" 60
 click "$AGREEMENT_TITLE" 1
 wait_window "$NOTICE_TITLE" 30
-expect_text "$NOTICE_TITLE" 102 "Close all applications before updating firmware."
+expect_text "$NOTICE_TITLE" "$ID_WARNING" "$T_WARNING"
 click "$NOTICE_TITLE" 1
 wait_window "$MAIN_TITLE" 30
 ui combo "$MAIN_TITLE" 1000 >/dev/null || fail "cannot read the drive list"
@@ -29,12 +30,12 @@ expect_text "$MAIN_TITLE" 1005 "1A14"
 screenshot main-window-f
 click "$MAIN_TITLE" 1006
 wait_window "$NOTICE_TITLE" 30
-expect_text "$NOTICE_TITLE" 113 $'The firmware update takes about 3 minutes.\r\nDuring the update, do NOT run other applications, shut down, or restart your PC.\r\nDoing so may permanently damage your CD drive.'
+expect_text "$NOTICE_TITLE" "$ID_START" "$T_START"
 click "$NOTICE_TITLE" 1
-expect_text "$MAIN_TITLE" 115 "Now Updating..."
-expect_text "$MAIN_TITLE" 115 "Update Complete." 200
+expect_text "$MAIN_TITLE" 115 "$T_UPDATING"
+expect_text "$MAIN_TITLE" 115 "$T_COMPLETE" 200
 wait_window "$NOTICE_TITLE" 30
-expect_text "$NOTICE_TITLE" 111 $'Firmware update complete. \r\nRetrieves setting and system restart now.'
+expect_text "$NOTICE_TITLE" "$ID_END" "$T_END"
 screenshot end-notice
 click "$NOTICE_TITLE" 1
 wait_program_exit 60
@@ -60,6 +61,6 @@ $PREPARE_REQUESTS
 qkvdrive_ptcheck F || fail "ptcheck failed on F:"
 expect_ptcheck_line 'inquiry type 05 identification "VANTRIX OPTIC-RW QK-44101A14"'
 start_program
-answer_msgbox "The firmware is current. The Update is not needed." "$NOTICE_TITLE"
+answer_msgbox "$T_CURRENT" "$NOTICE_TITLE"
 expect_exit 0
 log "nt-two-letters passed"

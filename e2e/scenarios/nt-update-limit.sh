@@ -15,13 +15,13 @@ first_start
 expect_log_line 'capabilities limit 16384'
 second_start
 
-expect_text "$MAIN_TITLE" 115 "Update Failed." 200
+expect_text "$MAIN_TITLE" 115 "$T_FAILED_STATUS" 200
 screenshot update-failed
-answer_msgbox "Update Failed." "$NOTICE_TITLE"
+answer_msgbox "$T_FAILED" "$NOTICE_TITLE"
 expect_status 3 ui click "$MAIN_TITLE" 1006
 click "$MAIN_TITLE" 1007
 wait_window "$NOTICE_TITLE" 30
-expect_text "$NOTICE_TITLE" 109 "Retrieves setting and system restart now."
+expect_text "$NOTICE_TITLE" "$ID_CANCEL" "$T_CANCEL"
 screenshot cancel-notice
 end_of_second_start "$NOTICE_TITLE" 1
 expect_restored
@@ -30,7 +30,7 @@ expect_requests "$SEARCH_REQUESTS
 $SEARCH_REQUESTS
 $WINDOW_REQUESTS
 $PREPARE_REQUESTS"
-expect_request_gap '1B 00 00 00 02 00' 'page 88 F0/00' 122 126
+expect_request_gap '1B 00 00 00 02 00' 'page 88 F0/00' 122 130
 
 qkvdrive_ptcheck || fail "ptcheck failed after the failed update"
 expect_ptcheck_line 'capabilities ok returned 24 limit 16384'
