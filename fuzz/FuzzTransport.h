@@ -1,0 +1,79 @@
+// A transport that answers every command from the fuzz input: its status, its
+// sense bytes and as much reply data as the input says (a short reply leaves
+// the rest of the caller's buffer as it was). Like the real transports it
+// reads and writes the caller's whole buffer, so a length that does not fit
+// the buffer shows in the sanitizer. It notes whether any command failed.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "drive/CommandStatus.h"
+#include "drive/Transport.h"
+#include "fuzz/FuzzInput.h"
+
+namespace fwu::fuzz {
+
+class FuzzTransport : public Transport {
+ public:
+  explicit FuzzTransport(FuzzInput& input) : input_(input) {}
+
+  std::uint8_t ScanDevices() override {
+    devices_.clear();
+    const int count = input_.Byte() % 4;
+    for (int i = 0; i < count; ++i) {
+      std::string text = std::to_string(i % 7) + ":0: ";
+      char identification[28];
+      std::memset(identification, ' ', sizeof identification);
+      input_.Bytes(reinterpret_cast<std::uint8_t*>(identification), sizeof identification);
+      text.append(identification, sizeof identification);
+      devices_.push_back(text);
+    }
+    return static_cast<std::uint8_t>(devices_.size());
+  }
+  std::string DeviceText(int index) const override {
+    return index >= 0 && index < static_cast<int>(devices_.size()) ? devices_[index] : std::string();
+  }
+  void SelectDevice(std::uint8_t) override {}
+  void SetDataBuffer(std::uint8_t* buffer, std::uint32_t length) override {
+    buffer_ = buffer;
+    length_ = length;
+  }
+  void LastSense(std::uint8_t* asc, std::uint8_t* ascq) const override {
+    *asc = sense_[12];
+    *ascq = sense_[13];
+  }
+  std::string LastErrorText() const override { return "fuzz"; }
+  int DefaultTimeout() const override { return 7200; }
+
+  std::uint8_t Send(const CommandRequest& request) override {
+    ++commands;
+    const std::uint8_t first = input_.Empty() ? status::kError : input_.Byte();
+    // Half the answers succeed, the others carry any status byte at all.
+    const std::uint8_t result = (first & 1) != 0 ? status::kComplete : first;
+    std::memset(sense_, 0, sizeof sense_);
+    if (result != status::kComplete) input_.Bytes(sense_, sizeof sense_);
+    if (request.carriesData && buffer_ != nullptr && length_ > 0) {
+      std::vector<std::uint8_t> copy(buffer_, buffer_ + length_);
+      const std::size_t reply = input_.Byte();
+      input_.Bytes(copy.data(), reply < length_ ? reply : length_);
+      std::memcpy(buffer_, copy.data(), length_);
+    }
+    if (result != status::kComplete) anyFailed = true;
+    return result;
+  }
+
+  int commands = 0;
+  bool anyFailed = false;
+
+ private:
+  FuzzInput& input_;
+  std::vector<std::string> devices_;
+  std::uint8_t* buffer_ = nullptr;
+  std::uint32_t length_ = 0;
+  std::uint8_t sense_[14] = {};
+};
+
+}  // namespace fwu::fuzz

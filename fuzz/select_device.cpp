@@ -1,0 +1,129 @@
+// Fuzz target: the device lists and the selection. Host adapters, their own
+// target ids and drives with arbitrary INQUIRY answers sit behind the ASPI
+// layer and behind drive letters; after each scan, arbitrary indexes are
+// read and selected. A selection on ASPI must take host adapter and target
+// from characters 0 and 2 of a listed entry and send the next command there,
+// and an index outside the list must select nothing new.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "drive/AspiTransport.h"
+#include "drive/CommandStatus.h"
+#include "drive/PassThroughTransport.h"
+#include "fuzz/FuzzInput.h"
+#include "sim/FakeAspiApi.h"
+#include "sim/FakePassThroughApi.h"
+#include "sim/ScriptedSystem.h"
+#include "sim/VirtualDrive.h"
+
+namespace {
+
+constexpr int kDrives = 4;
+
+fwu::sim::VirtualDrive& Drive(int i) {
+  static fwu::sim::VirtualDrive* drives = new fwu::sim::VirtualDrive[kDrives];
+  return drives[i];
+}
+
+void Configure(fwu::fuzz::FuzzInput& input, fwu::sim::VirtualDrive& drive) {
+  std::uint8_t inquiry[fwu::sim::kInquiryDataSize];
+  std::memset(inquiry, 0, sizeof inquiry);
+  // Most drives answer as the supported model, so that the lists fill.
+  if ((input.Byte() & 3) != 0) {
+    inquiry[0] = 5;
+    std::memcpy(inquiry + 8, "VANTRIX OPTIC-RW QK-44101A12", 28);
+  }
+  const std::size_t length = input.Byte() % (sizeof inquiry + 1);
+  input.Bytes(inquiry, length);
+  drive.SetInquiryData(inquiry, length == 0 ? 36 : static_cast<std::uint32_t>(length));
+  drive.ClearLog();
+  drive.ClearFaults();
+  drive.SetPendingAttentions(0);
+}
+
+void Aspi(fwu::fuzz::FuzzInput& input) {
+  using namespace fwu;
+  sim::ScriptedSystem system;
+  system.version = sim::ScriptedSystem::Windows98();
+  sim::FakeAspiApi api;
+  api.adapters.clear();
+  const int adapters = 1 + input.Byte() % 9;
+  for (int h = 0; h < adapters; ++h) {
+    sim::FakeHostAdapter adapter;
+    adapter.scsiId = input.Byte() % 8;
+    api.adapters.push_back(adapter);
+  }
+  for (int i = 0; i < kDrives; ++i) {
+    Configure(input, Drive(i));
+    api.Attach(input.Byte() % 8, input.Byte() % 8, &Drive(i));
+  }
+  AspiTransport transport(api, system);
+  const int count = transport.ScanDevices();
+  for (int round = 0; round < 6; ++round) {
+    const int index = static_cast<std::int8_t>(input.Byte());
+    const std::string text = transport.DeviceText(index);
+    const std::uint8_t haBefore = transport.SelectedHostAdapter();
+    const std::uint8_t targetBefore = transport.SelectedTarget();
+    transport.SelectDevice(static_cast<std::uint8_t>(index));
+    if (index >= 0 && index < count) {
+      if (text.size() < 5 || transport.SelectedHostAdapter() != text[0] - '0' ||
+          transport.SelectedTarget() != text[2] - '0') {
+        std::abort();
+      }
+    } else if (static_cast<std::uint8_t>(index) >= count &&
+               (transport.SelectedHostAdapter() != haBefore ||
+                transport.SelectedTarget() != targetBefore)) {
+      std::abort();
+    }
+    if (transport.SelectedHostAdapter() > 6 || transport.SelectedTarget() > 6) std::abort();
+    std::uint8_t cdb[6] = {0x00, 0, 0, 0, 0, 0};
+    CommandRequest request;
+    request.cdb = cdb;
+    request.cdbLength = 6;
+    request.timeoutSeconds = 10;
+    request.carriesData = false;
+    (void)transport.Send(request);
+  }
+}
+
+void PassThrough(fwu::fuzz::FuzzInput& input) {
+  using namespace fwu;
+  sim::FakePassThroughApi api;
+  for (int i = 0; i < kDrives; ++i) {
+    Configure(input, Drive(i));
+    api.AttachDrive(static_cast<char>('A' + input.Byte() % 26), &Drive(i));
+  }
+  PassThroughTransport transport(api, 1252);
+  const int count = transport.ScanDevices();
+  for (int i = 0; i < count; ++i) {
+    const std::string text = transport.DeviceText(i);
+    if (text.size() < 5 || text.size() > 5 + 28 || text[1] != ':' || text.compare(2, 3, "   ") != 0) {
+      std::abort();
+    }
+  }
+  for (int round = 0; round < 4; ++round) {
+    transport.SelectDevice(input.Byte());
+    std::uint8_t cdb[6] = {0x00, 0, 0, 0, 0, 0};
+    CommandRequest request;
+    request.cdb = cdb;
+    request.cdbLength = 6;
+    request.timeoutSeconds = 10;
+    request.carriesData = false;
+    (void)transport.Send(request);
+  }
+  if (api.OpenHandles() != 0) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fwu::fuzz::FuzzInput input(data, size);
+  if ((input.Byte() & 1) != 0) {
+    Aspi(input);
+  } else {
+    PassThrough(input);
+  }
+  return 0;
+}
