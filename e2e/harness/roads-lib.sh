@@ -312,7 +312,8 @@ last_shot() { printf '%s/%02d-%s.png' "$E2E_ARTEFACTS" "$E2E_SHOT" "$1"; }
 
 # roads_texts: sets the T_* texts and the notice text ids for E2E_LANGUAGE.
 # The texts write a line break as \r\n, as message boxes are read; expect_text
-# gets them through printf %b.
+# gets them through printf %b. The scenarios use what this library does not.
+# shellcheck disable=SC2034
 roads_texts() {
   if [ "$E2E_LANGUAGE" = ja ]; then
     T_ASPI_FAIL="ASPI初期化に失敗しました。"
@@ -449,6 +450,7 @@ roads98_start_update() {
   late=$(highlight_pixels "$(last_shot updating-later)")
   log "highlight pixels $early, then $late"
   [ "$late" -gt "$early" ] || fail "the progress bar did not move ($early, then $late highlight pixels)"
+  # shellcheck disable=SC2034  # read by the scenarios
   ROADS_UPDATING_PIXELS=$early
 }
 
@@ -509,8 +511,8 @@ roads98_after_final_restart() {
 download_requests() {
   printf '0:1E 00 00 00 00 00/0 01\n0:1B 00 00 00 02 00/0 01\n'
   printf '0:1D 00 00 00 08 00/8 01\n0:1D 00 00 00 08 00/8 01\n'
-  local n
-  for n in 1 2 3 4 5 6; do printf '0:1D 00 00 80 08 00/32776 01\n'; done
+  # Blocks 1 to 6: one line each.
+  printf '0:1D 00 00 80 08 00/32776 01\n%.0s' 1 2 3 4 5 6
   printf '0:1D 00 00 00 08 00/8 01\n'
 }
 
