@@ -413,8 +413,8 @@ roads98_resumed_start() {
   expect_text "$ROADS_MAIN" 1004 1A12
   expect_text "$ROADS_MAIN" 1005 1A14
   ui combo "$ROADS_MAIN" 1000 >/dev/null
+  # The entry cut to its 29 characters: address, vendor and product.
   expect_eq "$UI_OUT" "$(printf '*\t0:0: VANTRIX OPTIC-RW QK-4410')" "the drive list"
-  expect_eq "$(printf '0:0: VANTRIX OPTIC-RW QK-4410' | wc -c)" 29 "length of the drive list entry"
   expect_text "$ROADS_MAIN" 1006 "$T_START_BUTTON"
   expect_text "$ROADS_MAIN" 1007 "$T_CANCEL_BUTTON"
   roads_expect_state "$ROADS_MAIN" 1006 11
