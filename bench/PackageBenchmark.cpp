@@ -1,78 +1,72 @@
 // How the worker's preparation of the send image compares with the least any
 // preparation could cost: building and verifying the send image against one
-// memcpy plus one plain byte sum over the same 196,608 bytes, measured in the
-// same run. The ratio is printed at the end; it should stay at 3 or below.
+// memcpy plus one plain byte sum over the same 196,608 bytes.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
-#include <map>
-#include <string>
 #include <vector>
 
+#include "bench/Ratios.h"
 #include "update/FirmwarePackage.h"
 
+namespace fwu::bench {
 namespace {
 
 void BuildAndVerify(benchmark::State& state) {
-  const fwu::FirmwarePackage& package = fwu::CarriedPackage();
-  std::vector<std::uint8_t> send(fwu::kSendImageSize);
+  const FirmwarePackage& package = CarriedPackage();
+  std::vector<std::uint8_t> send(kSendImageSize);
   for (auto _ : state) {
     package.BuildSendImage(0, send.data());
     bool verified = package.VerifySendImage(0, send.data());
     benchmark::DoNotOptimize(verified);
     benchmark::ClobberMemory();
+    if (!verified) state.SkipWithError("the carried package does not verify");
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * fwu::kImageSize);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kImageSize);
 }
-BENCHMARK(BuildAndVerify)->Name("BuildAndVerify");
+BENCHMARK(BuildAndVerify);
 
-void MemcpyAndSum(benchmark::State& state) {
-  const std::uint8_t* image = fwu::CarriedPackage().Image(0);
-  std::vector<std::uint8_t> send(fwu::kSendImageSize);
+void BuildSendImage(benchmark::State& state) {
+  const FirmwarePackage& package = CarriedPackage();
+  std::vector<std::uint8_t> send(kSendImageSize);
   for (auto _ : state) {
-    std::memcpy(send.data(), image, fwu::kImageSize);
+    package.BuildSendImage(0, send.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kImageSize);
+}
+BENCHMARK(BuildSendImage);
+
+void VerifySendImage(benchmark::State& state) {
+  const FirmwarePackage& package = CarriedPackage();
+  std::vector<std::uint8_t> send(kSendImageSize);
+  package.BuildSendImage(0, send.data());
+  for (auto _ : state) {
+    bool verified = package.VerifySendImage(0, send.data());
+    benchmark::DoNotOptimize(verified);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kImageSize);
+}
+BENCHMARK(VerifySendImage);
+
+// The floor: the same bytes copied once and summed once.
+void MemcpyAndSum(benchmark::State& state) {
+  const std::uint8_t* image = CarriedPackage().Image(0);
+  std::vector<std::uint8_t> send(kSendImageSize);
+  for (auto _ : state) {
+    std::memcpy(send.data(), image, kImageSize);
     benchmark::ClobberMemory();
     std::uint32_t sum = 0;
-    for (std::uint32_t j = 0; j < fwu::kImageSize; ++j) sum += send[j];
+    for (std::uint32_t j = 0; j < kImageSize; ++j) sum += send[j];
     benchmark::DoNotOptimize(sum);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * fwu::kImageSize);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kImageSize);
 }
-BENCHMARK(MemcpyAndSum)->Name("MemcpyAndSum");
+BENCHMARK(MemcpyAndSum);
 
-// Keeps the per-iteration time of each benchmark for the closing ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-        seconds_[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Time(const std::string& name) const {
-    const auto found = seconds_.find(name);
-    return found == seconds_.end() ? 0.0 : found->second;
-  }
-
- private:
-  std::map<std::string, double> seconds_;
-};
+const FloorPair kBuildAndVerify("BuildAndVerify", "MemcpyAndSum", "3 or less");
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double work = reporter.Time("BuildAndVerify");
-  const double baseline = reporter.Time("MemcpyAndSum");
-  if (work > 0.0 && baseline > 0.0) {
-    std::printf("build+verify / (memcpy+sum) = %.2f (aim: 3 or less)\n", work / baseline);
-  }
-  benchmark::Shutdown();
-  return 0;
-}
+}  // namespace fwu::bench
