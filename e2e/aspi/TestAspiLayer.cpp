@@ -290,6 +290,13 @@ DWORD Execute(aspi::SRB_ExecSCSICmd* srb) {
   Log("exec ha=%u target=%u lun=%u flags=%02X cdb=%s buflen=%lu senselen=%u", srb->SRB_HaId,
       srb->SRB_Target, srb->SRB_Lun, srb->SRB_Flags, cdb, static_cast<unsigned long>(srb->SRB_BufLen),
       srb->SRB_SenseLen);
+  // A vendor page sent with SEND DIAGNOSTIC: its function and argument bytes,
+  // so that scenarios can check the download sequence page by page.
+  const auto* sent = reinterpret_cast<const std::uint8_t*>(
+      static_cast<std::uintptr_t>(srb->SRB_BufPointer));
+  if (srb->CDBByte[0] == 0x1D && sent != nullptr && srb->SRB_BufLen >= 8 && sent[0] == 0x88) {
+    Log("page 88 %02X/%02X length %02X%02X", sent[5], sent[6], sent[2], sent[3]);
+  }
   if (srb->SRB_HaId >= config.adapters) {
     srb->SRB_Status = status::kInvalidHostAdapter;
   } else if (srb->SRB_HaId != config.hostAdapter || srb->SRB_Target != config.target ||

@@ -266,6 +266,22 @@ search_requests() {
   check_requests
 }
 
+# aspi_download_pages PID: the download pages one process sent, one a line,
+# as "FUNCTION/ARGUMENT LENGTH" (the vendor page's bytes 5, 6 and 2-3); the
+# identity queries (function 40) are left out.
+aspi_download_pages() {
+  awk -v pid="pid=$1" '{ sub(/\r$/, "") }
+    $3 == pid && $4 == "page" && $6 !~ /^40\// { print $6 " " $8 }' \
+    "$ROADS_REQUESTS"
+}
+
+# The pages of one download: prepare 1 and 2, blocks 1 to 6, finish.
+download_pages() {
+  printf 'F0/00 0004\nF0/FF 0004\n'
+  printf 'C0/%02X 8004\n' 1 2 3 4 5 6
+  printf 'C0/00 0004\n'
+}
+
 # expect_requests PID WHAT EXPECTED: the requests of one process.
 expect_requests() {
   local got
@@ -527,6 +543,7 @@ roads98_expect_requests() {
   expect_requests "${pids[1]}" "the resumed start" \
     "$(search_requests; scan_requests; check_requests; check_requests; download_requests)"
   expect_requests "${pids[2]}" "the start after the update" "$(search_requests)"
+  expect_eq "$(aspi_download_pages "${pids[1]}")" "$(download_pages)" "the download pages"
   grep -q "pid=${pids[0]} start drive=fresh revision=1A12 " "$ROADS_REQUESTS" ||
     fail "the first start did not meet a fresh drive at 1A12"
   grep -q "pid=${pids[2]} start drive=state file revision=1A14 " "$ROADS_REQUESTS" ||
