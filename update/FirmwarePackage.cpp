@@ -78,14 +78,14 @@ int FirmwarePackage::FindPackage(const char* tag) const {
 }
 
 void FirmwarePackage::BuildSendImage(int entry, std::uint8_t* send) const {
-  // Eight table positions are read once and serve a run of 64 groups; the
-  // eight bytes they pick are written as one little-endian word. 64 groups
+  // Eight table positions are read once and serve a run of 48 groups; the
+  // eight bytes they pick are written as one little-endian word. 48 groups
   // measured fastest: enough words to pay for the table reads, and the run's
-  // 16 KiB of stored and 16 KiB of send image stay close to the core while
-  // the 32 steps through the table pass over them. Bytes still only move
-  // within their group.
+  // 12 KiB of stored and 12 KiB of send image stay in the first-level cache
+  // while the 32 steps through the table pass over them. Bytes still only
+  // move within their group.
   const std::uint8_t* image = Image(entry);
-  constexpr std::uint32_t kRun = 64 * kGroupSize;
+  constexpr std::uint32_t kRun = 48 * kGroupSize;
   static_assert(kImageSize % kRun == 0, "whole runs of groups");
   for (std::uint32_t run = 0; run < kImageSize; run += kRun) {
     for (std::uint32_t i = 0; i < kGroupSize; i += 8) {
