@@ -68,7 +68,7 @@ constexpr int kCharsetShiftJis = 128;
 constexpr std::uint32_t kNoticeStyle = kDsModalFrame | kWsPopup | kWsCaption | kDsSetFont;
 constexpr std::uint32_t kBoxStyle = kNoticeStyle | kWsSysMenu;
 
-struct ControlSpec {
+struct ExpectedControl {
   std::uint32_t id;
   int windowClass;         // ordinal, or 0 for the progress bar's class name
   const char* text;        // code page 932 bytes; null: not checked
@@ -77,7 +77,7 @@ struct ControlSpec {
   std::uint32_t excluded;  // style bits that must be clear
 };
 
-struct DialogSpec {
+struct ExpectedDialog {
   int id;
   std::uint16_t language;
   int cx, cy;
@@ -87,7 +87,7 @@ struct DialogSpec {
   std::uint32_t style;  // exact
   std::uint32_t exStyle;
   int menu;  // 0: none
-  std::vector<ControlSpec> controls;  // exactly these ids
+  std::vector<ExpectedControl> controls;  // exactly these ids
 };
 
 std::string Cp932(const std::u16string& text) {
@@ -183,8 +183,8 @@ constexpr int kRtMenu = 4;
 constexpr int kRtDialog = 5;
 constexpr int kRtGroupIcon = 14;
 
-std::vector<DialogSpec> DialogTable() {
-  std::vector<DialogSpec> table = {
+std::vector<ExpectedDialog> DialogTable() {
+  std::vector<ExpectedDialog> table = {
       {IDD_UPDATE, kEnglishUs, 310, 106, u"FixedSys", 14, kCharsetDefault,
        kWsPopup | kWsVisible | kWsCaption | kDsModalFrame | kDsCenter | kDsCenterMouse |
            kDs3dLook | kDsSetFont,
@@ -245,7 +245,7 @@ std::vector<DialogSpec> DialogTable() {
   const NoticeVariant* notices = AllNotices(&count);
   for (std::size_t i = 0; i < count; ++i) {
     const NoticeVariant& n = notices[i];
-    DialogSpec spec{n.resourceId,
+    ExpectedDialog want{n.resourceId,
                     n.japanese ? kJapanese : kEnglishUs,
                     0,
                     0,
@@ -258,55 +258,55 @@ std::vector<DialogSpec> DialogTable() {
                     {}};
     for (const NoticeSize& s : sizes) {
       if (s.id == n.resourceId) {
-        spec.cx = s.cx;
-        spec.cy = s.cy;
+        want.cx = s.cx;
+        want.cy = s.cy;
       }
     }
     const char* hiddenCaption = n.resourceId <= 135 ? "Button1" : "";
-    spec.controls.push_back({static_cast<std::uint32_t>(n.textControlId), kStatic, n.text,
+    want.controls.push_back({static_cast<std::uint32_t>(n.textControlId), kStatic, n.text,
                              kNoCheck, kNoCheck, kNoCheck, kNoCheck, kWsVisible, 0});
     if (n.hasCancelButton) {
-      spec.controls.push_back(
+      want.controls.push_back(
           {IDOK, kButton, "OK", kNoCheck, kNoCheck, kNoCheck, kNoCheck, kWsVisible,
            kBsDefPushButton});
-      spec.controls.push_back({IDB_NOTICE_CANCEL, kButton, n.japanese ? "キャンセル" : "CANCEL",
+      want.controls.push_back({IDB_NOTICE_CANCEL, kButton, n.japanese ? "キャンセル" : "CANCEL",
                                kNoCheck, kNoCheck, kNoCheck, kNoCheck,
                                kWsVisible | kBsDefPushButton, 0});
     } else {
-      spec.controls.push_back({IDOK, kButton, "OK", kNoCheck, kNoCheck, kNoCheck, kNoCheck,
+      want.controls.push_back({IDOK, kButton, "OK", kNoCheck, kNoCheck, kNoCheck, kNoCheck,
                                kWsVisible | kBsDefPushButton, 0});
     }
-    spec.controls.push_back({IDCANCEL, kButton, hiddenCaption, kNoCheck, kNoCheck, kNoCheck,
+    want.controls.push_back({IDCANCEL, kButton, hiddenCaption, kNoCheck, kNoCheck, kNoCheck,
                              kNoCheck, kWsDisabled, kWsVisible});
-    table.push_back(spec);
+    table.push_back(want);
   }
   return table;
 }
 
 TEST_F(ResourceCheckTest, EveryDialogTemplateMatchesTheTable) {
-  const std::vector<DialogSpec> table = DialogTable();
+  const std::vector<ExpectedDialog> table = DialogTable();
   ASSERT_EQ(table.size(), 13u);
-  for (const DialogSpec& spec : table) {
-    SCOPED_TRACE("dialog " + std::to_string(spec.id));
-    const ResEntry* entry = Find(kRtDialog, spec.id);
+  for (const ExpectedDialog& want : table) {
+    SCOPED_TRACE("dialog " + std::to_string(want.id));
+    const ResEntry* entry = Find(kRtDialog, want.id);
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->language, spec.language);
+    EXPECT_EQ(entry->language, want.language);
     DialogTemplate dialog;
     ASSERT_TRUE(testing::ReadDialog(entry->data, &dialog));
-    EXPECT_EQ(dialog.cx, spec.cx);
-    EXPECT_EQ(dialog.cy, spec.cy);
-    EXPECT_EQ(dialog.typeface, std::u16string(spec.typeface));
-    EXPECT_EQ(dialog.pointSize, spec.pointSize);
-    EXPECT_EQ(dialog.charset, spec.charset);
-    EXPECT_EQ(dialog.style, spec.style) << std::hex << (dialog.style ^ spec.style);
-    EXPECT_EQ(dialog.exStyle, spec.exStyle);
-    EXPECT_EQ(dialog.menu.ordinal, spec.menu == 0 ? -1 : spec.menu);
+    EXPECT_EQ(dialog.cx, want.cx);
+    EXPECT_EQ(dialog.cy, want.cy);
+    EXPECT_EQ(dialog.typeface, std::u16string(want.typeface));
+    EXPECT_EQ(dialog.pointSize, want.pointSize);
+    EXPECT_EQ(dialog.charset, want.charset);
+    EXPECT_EQ(dialog.style, want.style) << std::hex << (dialog.style ^ want.style);
+    EXPECT_EQ(dialog.exStyle, want.exStyle);
+    EXPECT_EQ(dialog.menu.ordinal, want.menu == 0 ? -1 : want.menu);
     // The titles stay English; the main window and the agreement replace theirs at run time.
     EXPECT_EQ(Cp932(dialog.title),
-              spec.id == IDD_ABOUT ? "About  Firmware Update Utility" : kProgramTitle);
+              want.id == IDD_ABOUT ? "About  Firmware Update Utility" : kProgramTitle);
 
-    ASSERT_EQ(dialog.controls.size(), spec.controls.size());
-    for (const ControlSpec& expected : spec.controls) {
+    ASSERT_EQ(dialog.controls.size(), want.controls.size());
+    for (const ExpectedControl& expected : want.controls) {
       SCOPED_TRACE("control " + std::to_string(expected.id));
       const DialogControl* control = nullptr;
       for (const DialogControl& c : dialog.controls) {
@@ -347,7 +347,7 @@ TEST_F(ResourceCheckTest, EveryDialogTemplateMatchesTheTable) {
 
 TEST_F(ResourceCheckTest, EveryTemplateIsInTheTableAndInItsLanguage) {
   std::map<int, std::uint16_t> languages;
-  for (const DialogSpec& spec : DialogTable()) languages[spec.id] = spec.language;
+  for (const ExpectedDialog& want : DialogTable()) languages[want.id] = want.language;
   int dialogs = 0;
   for (const ResEntry& entry : entries_) {
     if (entry.type.ordinal != kRtDialog) continue;
