@@ -105,6 +105,8 @@ void PassThroughRequestBlock(benchmark::State& state) {
 }
 BENCHMARK(PassThroughRequestBlock)->Arg(0)->Arg(kBlockPageBytes);
 
+void* volatile escaped = nullptr;
+
 // The ASPI transport: one zeroed block of layer memory (request block and
 // 8100h bounce buffer), the data copied into it and back, the block freed.
 void AspiRequestBlock(benchmark::State& state) {
@@ -112,7 +114,12 @@ void AspiRequestBlock(benchmark::State& state) {
   std::vector<std::uint8_t> data(kBlockPageBytes);
   for (auto _ : state) {
     void* memory = std::calloc(1, sizeof(AspiAttemptBlock));
-    benchmark::DoNotOptimize(memory);
+    // The block escapes, so that the compiler keeps the allocation.
+    escaped = memory;
+    if (memory == nullptr) {
+      state.SkipWithError("no memory");
+      break;
+    }
     auto* block = static_cast<AspiAttemptBlock*>(memory);
     if (length != 0) {
       std::memcpy(block->bounce + 16, data.data(), length);
