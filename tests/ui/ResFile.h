@@ -3,8 +3,14 @@
 // program uses, DIALOGEX and the menu bar. Texts stay UTF-16, as stored.
 #pragma once
 
+#include <stdlib.h>  // mkdtemp
+
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -193,4 +199,63 @@ inline bool ReadMenu(const std::vector<std::uint8_t>& data, std::vector<MenuItem
   return r.ok();
 }
 
+// The program's compiled resources for one test suite: the .res file named
+// by FWU_RESOURCE_FILE, or one compiled into a temporary folder with the
+// build's own script (ui/res/build-resources.sh).
+class CompiledResources {
+ public:
+  CompiledResources() = default;
+  CompiledResources(const CompiledResources&) = delete;
+  CompiledResources& operator=(const CompiledResources&) = delete;
+  ~CompiledResources() {
+    if (workDir_.empty()) return;
+    const std::string command = "rm -rf '" + workDir_ + "'";
+    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "left %s\n", workDir_.c_str());
+  }
+
+  // Empty when the file was read; otherwise the reason the tests skip.
+  std::string Load() {
+    const char* given = std::getenv("FWU_RESOURCE_FILE");
+    std::string path;
+    if (given != nullptr && *given != '\0') {
+      path = given;
+    } else {
+      if (!ToolExists("i686-w64-mingw32-windres") || !ToolExists("iconv") ||
+          !ToolExists("perl")) {
+        return "the resource compiler (i686-w64-mingw32-windres), iconv or perl is missing";
+      }
+      char work[] = "/tmp/fwu-res-XXXXXX";
+      if (mkdtemp(work) == nullptr) return "no temporary folder";
+      workDir_ = work;
+      path = workDir_ + "/qk4410upd.res";
+      const std::string command = "sh '" + RepositoryRoot() +
+                                  "/ui/res/build-resources.sh' i686-w64-mingw32-windres '" +
+                                  workDir_ + "' '" + path + "' res";
+      buildStatus = std::system(command.c_str());
+    }
+    std::ifstream in(path, std::ios::binary);
+    file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::string();
+  }
+
+  // The checkout this header lies in: <root>/tests/ui/ResFile.h.
+  static std::string RepositoryRoot() {
+    std::string here = __FILE__;
+    for (int i = 0; i < 3; ++i) here = here.substr(0, here.find_last_of('/'));
+    return here;
+  }
+
+  int buildStatus = 0;  // of the resource compiler run, 0 when none was needed
+  std::vector<std::uint8_t> file;
+
+ private:
+  static bool ToolExists(const char* name) {
+    const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+  }
+
+  std::string workDir_;
+};
+
 }  // namespace fwu::ui::testing
+

@@ -26,6 +26,7 @@ namespace {
 
 using testing::DialogControl;
 using testing::DialogTemplate;
+using testing::CompiledResources;
 using testing::ResEntry;
 
 // Window, dialog and control styles (Win32 values).
@@ -110,58 +111,25 @@ std::string Cp932(const std::u16string& text) {
   return out;
 }
 
-std::string RepositoryRoot() {
-  std::string file = __FILE__;  // <root>/tests/ui/ResourceCheckTest.cpp
-  for (int i = 0; i < 3; ++i) file = file.substr(0, file.find_last_of('/'));
-  return file;
-}
 
-bool ToolExists(const char* name) {
-  const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
-  return std::system(command.c_str()) == 0;
-}
 
 class ResourceCheckTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const char* given = std::getenv("FWU_RESOURCE_FILE");
-    std::string path;
-    if (given != nullptr && *given != '\0') {
-      path = given;
-    } else {
-      if (!ToolExists("i686-w64-mingw32-windres") || !ToolExists("iconv") ||
-          !ToolExists("perl")) {
-        skipReason_ = "the resource compiler (i686-w64-mingw32-windres), iconv or perl is missing";
-        return;
-      }
-      char work[] = "/tmp/fwu-res-XXXXXX";
-      if (mkdtemp(work) == nullptr) {
-        skipReason_ = "no temporary folder";
-        return;
-      }
-      workDir_ = work;
-      path = workDir_ + "/qk4410upd.res";
-      const std::string command = "sh '" + RepositoryRoot() +
-                                  "/ui/res/build-resources.sh' i686-w64-mingw32-windres '" +
-                                  workDir_ + "' '" + path + "' res";
-      buildStatus_ = std::system(command.c_str());
-    }
-    std::ifstream in(path, std::ios::binary);
-    file_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    resources_ = new CompiledResources();
+    skipReason_ = resources_->Load();
   }
 
   static void TearDownTestSuite() {
-    if (!workDir_.empty()) {
-      const std::string command = "rm -rf '" + workDir_ + "'";
-      if (std::system(command.c_str()) != 0) std::fprintf(stderr, "left %s\n", workDir_.c_str());
-    }
+    delete resources_;
+    resources_ = nullptr;
   }
 
   void SetUp() override {
     if (!skipReason_.empty()) GTEST_SKIP() << skipReason_;
-    ASSERT_EQ(buildStatus_, 0) << "the resources did not compile";
-    ASSERT_FALSE(file_.empty());
-    ASSERT_TRUE(testing::ReadResFile(file_, &entries_));
+    ASSERT_EQ(resources_->buildStatus, 0) << "the resources did not compile";
+    ASSERT_FALSE(resources_->file.empty());
+    ASSERT_TRUE(testing::ReadResFile(resources_->file, &entries_));
   }
 
   const ResEntry* Find(int type, int name) const {
@@ -171,10 +139,8 @@ class ResourceCheckTest : public ::testing::Test {
     return nullptr;
   }
 
+  static inline CompiledResources* resources_ = nullptr;
   static inline std::string skipReason_;
-  static inline std::string workDir_;
-  static inline int buildStatus_ = 0;
-  static inline std::vector<std::uint8_t> file_;
   std::vector<ResEntry> entries_;
 };
 
