@@ -12,6 +12,7 @@ namespace fwu::bench {
 namespace {
 
 constexpr std::uint32_t kErrorFileNotFound = 2;
+constexpr std::uint32_t kErrorInvalidHandle = 6;
 constexpr std::uint32_t kErrorInvalidParameter = 87;
 constexpr std::uint32_t kErrorSemTimeout = 121;
 constexpr std::uintptr_t kLibrary = 0x5000;
@@ -56,7 +57,12 @@ bool LeanPassThroughApi::CloseHandle(DeviceHandle) { return true; }
 bool LeanPassThroughApi::DeviceIoControl(DeviceHandle device, std::uint32_t controlCode,
                                          void* in, std::uint32_t inSize, void* out,
                                          std::uint32_t outSize, std::uint32_t* bytesReturned) {
-  sim::VirtualDrive* drive = drives_[static_cast<std::uintptr_t>(device) - 1];
+  const std::uintptr_t handle = static_cast<std::uintptr_t>(device);
+  if (handle == 0 || handle > 26 || drives_[handle - 1] == nullptr) {
+    lastError_ = kErrorInvalidHandle;
+    return false;
+  }
+  sim::VirtualDrive* drive = drives_[handle - 1];
   if (controlCode == kIoctlScsiGetCapabilities) {
     IoScsiCapabilities capabilities = {};
     capabilities.length = sizeof capabilities;
