@@ -23,5 +23,17 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/ui/win32/Main.cpp)
   add_executable(qk4410upd WIN32 ${CMAKE_SOURCE_DIR}/ui/win32/Main.cpp ${FWU_RESOURCE_OBJECT})
   set_target_properties(qk4410upd PROPERTIES OUTPUT_NAME qk4410upd)
   target_link_libraries(qk4410upd PRIVATE fwu_win32 comctl32)
-  target_link_options(qk4410upd PRIVATE -static-libgcc -static-libstdc++)
+  # The link drops sections nothing refers to and writes a map beside the
+  # program, from which scripts/size-report tells what each library adds.
+  # The debug information stays in the build's program; the release strips it.
+  target_link_options(qk4410upd PRIVATE -static-libgcc -static-libstdc++ -Wl,--gc-sections
+                      -Wl,-Map=${CMAKE_BINARY_DIR}/qk4410upd.map)
+  # Size before speed for all the code the program is made of: an update's
+  # time goes to the drive's waits, not to the program's own work.
+  foreach(fwu_part qk4410upd fwu_win32 fwu_ui fwu_app fwu_update fwu_drive)
+    get_target_property(fwu_part_type ${fwu_part} TYPE)
+    if(NOT fwu_part_type STREQUAL "INTERFACE_LIBRARY")
+      target_compile_options(${fwu_part} PRIVATE -Os)
+    endif()
+  endforeach()
 endif()
