@@ -1,0 +1,13 @@
+# A second copy of the real program on Windows 98 (the ASPI road; the test ASPI layer, no drive where the program looks),
+# started while the first copy shows its first window (the not-found
+# message): it finds the single-instance mutex taken (ERROR_ALREADY_EXISTS,
+# in Wine's relay trace), ends with 0 without opening any window
+# or sending the drive a single request
+# and leaves the first copy's window as it was; the first copy then ends
+# normally when its message is answered.
+# timeout: 60
+# shellcheck shell=bash
+. "$E2E_ROOT/e2e/scenarios/startup.inc"
+
+begin win98 en
+startup_second_copy
