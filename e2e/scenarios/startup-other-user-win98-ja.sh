@@ -1,9 +1,9 @@
-# The real program on Windows 98 (the ASPI road; the test ASPI layer, no drive where the program looks),
-# on a Japanese system (code page 932): the message in Japanese. A restart marker
-# without this user's profile key means that somebody else ran the settings
-# road: the different-user message is the only window, the program ends
-# before the drive search (no request to the ASPI layer)
-# and leaves the registry exactly as it was, the marker included.
+# The real program on a Japanese Windows 98 (code page 932; the test ASPI
+# layer, no drive where the program looks) with a restart marker but
+# without this user's profile key, as when somebody else ran the settings
+# road: the different-user message in Japanese is its only window, it ends
+# with 0 before the drive search (no request to the ASPI layer), and HKLM
+# and HKCU are exactly as they were, the marker included.
 # timeout: 60
 # shellcheck shell=bash
 . "$E2E_ROOT/e2e/scenarios/startup.inc"

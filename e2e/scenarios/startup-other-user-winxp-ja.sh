@@ -1,9 +1,8 @@
-# The real program on Windows XP (the pass-through road, no optical drive),
-# on a Japanese system (code page 932): the message in Japanese. A restart marker
-# without this user's profile key means that somebody else ran the settings
-# road: the different-user message is the only window, the program ends
-# before the drive search
-# and leaves the registry exactly as it was, the marker included.
+# The real program on a Japanese Windows XP (code page 932) with a restart marker
+# but without this user's profile key, as when somebody else ran the
+# settings road: the different-user message in Japanese is its only window, it
+# ends with 0, and HKLM and HKCU are exactly as they were, the marker
+# included.
 # timeout: 60
 # shellcheck shell=bash
 . "$E2E_ROOT/e2e/scenarios/startup.inc"

@@ -1,9 +1,9 @@
-# A second copy of the real program on Windows XP (the pass-through road, no optical drive),
-# started while the first copy shows its first window (the not-found
-# message): it finds the single-instance mutex taken (ERROR_ALREADY_EXISTS,
-# in Wine's relay trace), ends with 0 without opening any window
-# and leaves the first copy's window as it was; the first copy then ends
-# normally when its message is answered.
+# A second copy of the real program on Windows XP (the pass-through road, no
+# optical drive), started while the first copy shows its first window, the
+# not-found message: it asks for the owned mutex "Global\VOVARE", gets
+# ERROR_ALREADY_EXISTS (Wine's relay trace shows both), and ends with 0
+# without opening a window; the first copy's window is the same one as
+# before, and the first copy ends normally once its message is answered.
 # timeout: 60
 # shellcheck shell=bash
 . "$E2E_ROOT/e2e/scenarios/startup.inc"
