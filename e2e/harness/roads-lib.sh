@@ -584,11 +584,14 @@ roads_export_everything() {
 # start, with the time of day as its driver date; and Wine keeps the system
 # parameters that a program sets for the session only (the screen saver,
 # switched off and on again by the program) in a volatile key of its own,
-# which roads_expect_screen_saver_back checks.
+# which roads_expect_screen_saver_back checks; and the display's device map,
+# which Wine's desktop registers a moment after a session starts, so that an
+# early export may not hold it yet.
 _without_wine_session_state() {
   awk '/^\[/ {
          display = index($0, "\\Control\\Class\\{4D36E968-") || index($0, "\\Control\\Video\\")
-         session = index($0, "[HKEY_CURRENT_USER\\Software\\Wine\\Temporary System Parameters") == 1
+         session = index($0, "[HKEY_CURRENT_USER\\Software\\Wine\\Temporary System Parameters") == 1 ||
+                   index($0, "[HKEY_LOCAL_MACHINE\\Hardware\\DEVICEMAP\\VIDEO") == 1
        }
        !session && !(display && /^"DriverDateData"=/)' "$1"
 }
