@@ -584,14 +584,13 @@ roads_export_everything() {
 # start, with the time of day as its driver date; and Wine keeps the system
 # parameters that a program sets for the session only (the screen saver,
 # switched off and on again by the program) in a volatile key of its own,
-# which roads_expect_screen_saver_back checks; and the display's device map,
-# which Wine's desktop registers a moment after a session starts, so that an
-# early export may not hold it yet.
+# which roads_expect_screen_saver_back checks. (The display's device map,
+# which the desktop registers a moment after a session starts, is waited for
+# before the first export: roads_session_ready.)
 _without_wine_session_state() {
   awk '/^\[/ {
          display = index($0, "\\Control\\Class\\{4D36E968-") || index($0, "\\Control\\Video\\")
-         session = index($0, "[HKEY_CURRENT_USER\\Software\\Wine\\Temporary System Parameters") == 1 ||
-                   index($0, "[HKEY_LOCAL_MACHINE\\Hardware\\DEVICEMAP\\VIDEO") == 1
+         session = index($0, "[HKEY_CURRENT_USER\\Software\\Wine\\Temporary System Parameters") == 1
        }
        !session && !(display && /^"DriverDateData"=/)' "$1"
 }
@@ -616,12 +615,28 @@ roads_expect_same_exports() {
   roads_expect_screen_saver_back
 }
 
+# roads_session_ready: waits until Wine's desktop of this session has
+# registered its display (HKLM\Hardware\DEVICEMAP\VIDEO), which it does a
+# moment after the first window program of a session asks for the desktop;
+# an export taken before that would differ from every later one.
+roads_session_ready() {
+  ui windows >/dev/null || fail "cannot list the windows"
+  local waited=0
+  until _quiet_wine reg query 'HKLM\Hardware\DEVICEMAP\VIDEO'; do
+    [ $waited -lt 60 ] || fail "Wine's desktop did not register its display"
+    sleep 0.5
+    waited=$((waited + 1))
+  done
+  log "the session's display is registered"
+}
+
 # roads_no_drive aspi-fail|not-found: a start that finds no drive to update
 # (Wine's own ASPI layer on Windows 98, no optical drive on Windows XP):
 # the messages, the end, and the registry as it was before.
 roads_no_drive() {
   roads_texts
   install_program "$ROADS_FOLDER"
+  roads_session_ready
   roads_export_everything before
   start_program
   if [ "$1" = aspi-fail ]; then

@@ -43,7 +43,7 @@ wait_program_exit 60
 # Nothing was changed, so nothing is restored and the system stays up.
 expect_text "$RESTART_GUARD_TITLE" 101 "held 0"
 reg_query "$PROFILE_KEY" >"$E2E_WORK/profile" || fail "no profile key"
-expect_eq "$(grep -c 'REG_' "$E2E_WORK/profile")" 0 "values in the profile key"
+expect_eq "$(grep -c 'REG_' "$E2E_WORK/profile" || true)" 0 "values in the profile key"
 reg_missing "$RESTART_MARKER" || fail "a restart marker was written"
 reg_missing "$RUN_KEY" qk4410upd || fail "a resume entry was written"
 
