@@ -6,13 +6,9 @@
 // compiled here with the build's own script, or read from FWU_RESOURCE_FILE
 // (e.g. the Windows build's qk4410upd.res); the tests skip when the resource
 // compiler is not installed.
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -22,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/ResFile.h"
+#include "tests/ui/ResourceFixture.h"
 #include "ui/presenter/UiTexts.h"
 #include "ui/res/resource.h"
 
@@ -29,7 +26,6 @@ namespace fwu::release {
 namespace {
 
 using ui::testing::ByteReader;
-using ui::testing::CompiledResources;
 using ui::testing::ResEntry;
 
 constexpr int kRtDialog = 5;
@@ -103,26 +99,8 @@ std::uint32_t Dword(const std::vector<std::uint8_t>& bytes, std::size_t at) {
 std::u16string Ascii16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
 
-
-class ReleaseResourceTest : public ::testing::Test {
+class ReleaseResourceTest : public ui::testing::ResourceFixture {
  protected:
-  static void SetUpTestSuite() {
-    resources_ = new CompiledResources();
-    skipReason_ = resources_->Load();
-  }
-
-  static void TearDownTestSuite() {
-    delete resources_;
-    resources_ = nullptr;
-  }
-
-  void SetUp() override {
-    if (!skipReason_.empty()) GTEST_SKIP() << skipReason_;
-    ASSERT_EQ(resources_->buildStatus, 0) << "the resources did not compile";
-    ASSERT_FALSE(resources_->file.empty());
-    ASSERT_TRUE(ui::testing::ReadResFile(resources_->file, &entries_));
-  }
-
   std::vector<const ResEntry*> FindAll(int type) const {
     std::vector<const ResEntry*> found;
     for (const ResEntry& entry : entries_) {
@@ -147,10 +125,6 @@ class ReleaseResourceTest : public ::testing::Test {
     if (found.size() != 1u) return std::string();
     return std::string(found[0]->data.begin(), found[0]->data.end());
   }
-
-  static inline CompiledResources* resources_ = nullptr;
-  static inline std::string skipReason_;
-  std::vector<ResEntry> entries_;
 };
 
 TEST_F(ReleaseResourceTest, FixedVersionIs520ForAWin32ApplicationWithoutDate) {

@@ -4,12 +4,8 @@
 // taken from FWU_RESOURCE_FILE, e.g. the Windows build's qk4410upd.res); the
 // test skips when the resource compiler is not installed.
 #include <iconv.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/ResFile.h"
+#include "tests/ui/ResourceFixture.h"
 #include "ui/presenter/Notices.h"
 #include "ui/presenter/UiTexts.h"
 #include "ui/res/resource.h"
@@ -26,7 +23,6 @@ namespace {
 
 using testing::DialogControl;
 using testing::DialogTemplate;
-using testing::CompiledResources;
 using testing::ResEntry;
 
 // Window, dialog and control styles (Win32 values).
@@ -112,36 +108,14 @@ std::string Cp932(const std::u16string& text) {
 }
 
 
-
-class ResourceCheckTest : public ::testing::Test {
+class ResourceCheckTest : public testing::ResourceFixture {
  protected:
-  static void SetUpTestSuite() {
-    resources_ = new CompiledResources();
-    skipReason_ = resources_->Load();
-  }
-
-  static void TearDownTestSuite() {
-    delete resources_;
-    resources_ = nullptr;
-  }
-
-  void SetUp() override {
-    if (!skipReason_.empty()) GTEST_SKIP() << skipReason_;
-    ASSERT_EQ(resources_->buildStatus, 0) << "the resources did not compile";
-    ASSERT_FALSE(resources_->file.empty());
-    ASSERT_TRUE(testing::ReadResFile(resources_->file, &entries_));
-  }
-
   const ResEntry* Find(int type, int name) const {
     for (const ResEntry& entry : entries_) {
       if (entry.type.ordinal == type && entry.name.ordinal == name) return &entry;
     }
     return nullptr;
   }
-
-  static inline CompiledResources* resources_ = nullptr;
-  static inline std::string skipReason_;
-  std::vector<ResEntry> entries_;
 };
 
 constexpr int kRtIcon = 3;
