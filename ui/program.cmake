@@ -20,7 +20,8 @@ add_custom_command(
 add_custom_target(fwu_resources DEPENDS ${FWU_RESOURCE_OBJECT} ${FWU_RESOURCE_FILE})
 
 if(EXISTS ${CMAKE_SOURCE_DIR}/ui/win32/Main.cpp)
-  add_executable(qk4410upd WIN32 ${CMAKE_SOURCE_DIR}/ui/win32/Main.cpp ${FWU_RESOURCE_OBJECT})
+  add_executable(qk4410upd WIN32 ${CMAKE_SOURCE_DIR}/ui/win32/Main.cpp
+                 ${CMAKE_SOURCE_DIR}/ui/win32/runtime/LeanRuntime.cpp ${FWU_RESOURCE_OBJECT})
   set_target_properties(qk4410upd PROPERTIES OUTPUT_NAME qk4410upd)
   target_link_libraries(qk4410upd PRIVATE fwu_win32 comctl32)
   # The link drops sections nothing refers to and writes a map beside the
@@ -33,7 +34,8 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/ui/win32/Main.cpp)
   foreach(fwu_part qk4410upd fwu_win32 fwu_ui fwu_app fwu_update fwu_drive)
     get_target_property(fwu_part_type ${fwu_part} TYPE)
     if(NOT fwu_part_type STREQUAL "INTERFACE_LIBRARY")
-      target_compile_options(${fwu_part} PRIVATE -Os)
+      target_compile_options(${fwu_part} PRIVATE -Os -fno-exceptions -fno-rtti
+                             -fno-asynchronous-unwind-tables)
     endif()
   endforeach()
 endif()

@@ -4,10 +4,15 @@
 
 namespace fwu {
 
-const FirmwarePackage& CarriedPackage() {
-  static const FirmwarePackage package(carried::kStored, carried::kEntryCount, carried::kTags,
-                                       carried::kVersions);
-  return package;
-}
+namespace {
+
+// Set up before main from data that is itself set up at load time, so no
+// call can see it half made and no initialisation guard is needed.
+const FirmwarePackage carriedPackage(carried::kStored, carried::kEntryCount, carried::kTags,
+                                     carried::kVersions);
+
+}  // namespace
+
+const FirmwarePackage& CarriedPackage() { return carriedPackage; }
 
 }  // namespace fwu

@@ -43,10 +43,6 @@ static_assert(kSpan % kColumn == 0, "whole columns per span");
 
 }  // namespace
 
-FirmwarePackage::FirmwarePackage(const std::uint8_t* stored, int entryCount,
-                                 const char* const* tags, const char* const* versions)
-    : stored_(stored), entryCount_(entryCount), tags_(tags), versions_(versions) {}
-
 std::int8_t FirmwarePackage::Level(int entry) const {
   return static_cast<std::int8_t>(stored_[entry]);
 }

@@ -31,8 +31,10 @@ constexpr std::uint32_t StoredPackageSize(int n) {
 class FirmwarePackage {
  public:
   // stored: StoredPackageSize(entryCount) bytes; tags and versions: one text per entry.
-  FirmwarePackage(const std::uint8_t* stored, int entryCount, const char* const* tags,
-                  const char* const* versions);
+  // constexpr, so that the carried package is set up before the program runs.
+  constexpr FirmwarePackage(const std::uint8_t* stored, int entryCount, const char* const* tags,
+                            const char* const* versions)
+      : stored_(stored), entryCount_(entryCount), tags_(tags), versions_(versions) {}
 
   int EntryCount() const { return entryCount_; }
   bool HasEntry(int entry) const { return entry >= 0 && entry < entryCount_; }
