@@ -39,11 +39,12 @@ if(CMAKE_CROSSCOMPILING)
   set(fwu_pkggen_depends "${FWU_PKGGEN}")
 else()
   # Pkggen.cpp as an object library, so that the package tests link the very
-  # code the tool runs. The tool compiles the order table and the package
-  # operations itself: fwu_update needs the tool's output and cannot be its input.
+  # code the tool runs. The tool compiles the package operations itself (the
+  # order table is a header): fwu_update needs the tool's output and cannot be
+  # its input.
   add_library(fwu_pkggen OBJECT tools/pkggen/Pkggen.cpp)
   add_executable(pkggen tools/pkggen/main.cpp $<TARGET_OBJECTS:fwu_pkggen>
-                 update/ImageOrderTable.cpp update/FirmwarePackage.cpp)
+                 update/FirmwarePackage.cpp)
   set_target_properties(pkggen PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tools")
   set(fwu_pkggen_command pkggen)
   set(fwu_pkggen_depends pkggen)

@@ -6,6 +6,7 @@
 #include "update/FirmwarePackage.h"
 
 #include <cstring>
+#include <utility>
 
 namespace fwu {
 
@@ -41,6 +42,41 @@ constexpr std::uint32_t kSpan = 16u * kChecksumClasses;
 constexpr std::uint32_t kColumn = 16;
 static_assert(kSpan % kColumn == 0, "whole columns per span");
 
+// The send image is built a run of 48 groups at a time. For each eight send
+// positions of a group, the eight stored bytes they pick are gathered into
+// one little-endian word, for every group of the run in turn. 48 groups
+// measured fastest: the run's 12 KiB of stored and 12 KiB of send image stay
+// in the first-level cache while the 32 steps over the positions pass over
+// them. The table is a compile-time constant, so each step's eight offsets
+// are immediates in its loads. Bytes still only move within their group.
+constexpr std::uint32_t kBuildRun = 48 * kGroupSize;
+static_assert(kImageSize % kBuildRun == 0, "whole runs of groups");
+constexpr std::uint32_t kWordsPerGroup = kGroupSize / 8;
+
+template <std::uint32_t kWord>
+void BuildWords(const std::uint8_t* image, std::uint8_t* send) {
+  constexpr std::uint32_t i = kWord * 8;
+  constexpr std::uint32_t o0 = kImageOrderTable[i], o1 = kImageOrderTable[i + 1],
+                          o2 = kImageOrderTable[i + 2], o3 = kImageOrderTable[i + 3],
+                          o4 = kImageOrderTable[i + 4], o5 = kImageOrderTable[i + 5],
+                          o6 = kImageOrderTable[i + 6], o7 = kImageOrderTable[i + 7];
+  for (std::uint32_t group = 0; group < kBuildRun; group += kGroupSize) {
+    const std::uint8_t* from = image + group;
+    const std::uint64_t word =
+        std::uint64_t{from[o0]} | std::uint64_t{from[o1]} << 8 | std::uint64_t{from[o2]} << 16 |
+        std::uint64_t{from[o3]} << 24 | std::uint64_t{from[o4]} << 32 |
+        std::uint64_t{from[o5]} << 40 | std::uint64_t{from[o6]} << 48 |
+        std::uint64_t{from[o7]} << 56;
+    StoreLe64(send + group + i, word);
+  }
+}
+
+template <std::uint32_t... kWords>
+void BuildRun(const std::uint8_t* image, std::uint8_t* send,
+              std::integer_sequence<std::uint32_t, kWords...>) {
+  (BuildWords<kWords>(image, send), ...);
+}
+
 }  // namespace
 
 std::int8_t FirmwarePackage::Level(int entry) const {
@@ -74,35 +110,9 @@ int FirmwarePackage::FindPackage(const char* tag) const {
 }
 
 void FirmwarePackage::BuildSendImage(int entry, std::uint8_t* send) const {
-  // Eight table positions are read once and serve a run of 48 groups; the
-  // eight bytes they pick are written as one little-endian word. 48 groups
-  // measured fastest: enough words to pay for the table reads, and the run's
-  // 12 KiB of stored and 12 KiB of send image stay in the first-level cache
-  // while the 32 steps through the table pass over them. Bytes still only
-  // move within their group.
   const std::uint8_t* image = Image(entry);
-  constexpr std::uint32_t kRun = 48 * kGroupSize;
-  static_assert(kImageSize % kRun == 0, "whole runs of groups");
-  for (std::uint32_t run = 0; run < kImageSize; run += kRun) {
-    for (std::uint32_t i = 0; i < kGroupSize; i += 8) {
-      const std::uint8_t* b0 = image + run + kImageOrderTable[i];
-      const std::uint8_t* b1 = image + run + kImageOrderTable[i + 1];
-      const std::uint8_t* b2 = image + run + kImageOrderTable[i + 2];
-      const std::uint8_t* b3 = image + run + kImageOrderTable[i + 3];
-      const std::uint8_t* b4 = image + run + kImageOrderTable[i + 4];
-      const std::uint8_t* b5 = image + run + kImageOrderTable[i + 5];
-      const std::uint8_t* b6 = image + run + kImageOrderTable[i + 6];
-      const std::uint8_t* b7 = image + run + kImageOrderTable[i + 7];
-      std::uint8_t* to = send + run + i;
-      for (std::uint32_t group = 0; group < kRun; group += kGroupSize) {
-        const std::uint64_t word =
-            std::uint64_t{b0[group]} | std::uint64_t{b1[group]} << 8 |
-            std::uint64_t{b2[group]} << 16 | std::uint64_t{b3[group]} << 24 |
-            std::uint64_t{b4[group]} << 32 | std::uint64_t{b5[group]} << 40 |
-            std::uint64_t{b6[group]} << 48 | std::uint64_t{b7[group]} << 56;
-        StoreLe64(to + group, word);
-      }
-    }
+  for (std::uint32_t run = 0; run < kImageSize; run += kBuildRun) {
+    BuildRun(image + run, send + run, std::make_integer_sequence<std::uint32_t, kWordsPerGroup>{});
   }
 }
 

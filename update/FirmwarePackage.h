@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "update/ImageOrderTable.h"
+
 namespace fwu {
 
 inline constexpr std::uint32_t kImageSize = 0x30000;      // one stored image
@@ -17,10 +19,6 @@ inline constexpr int kChecksumClasses = 13;
 inline constexpr int kNoPackage = -1;
 // The most blocks a send image holds: 6 x 8000h = 30000h.
 inline constexpr std::int32_t kMaxBlockCount = static_cast<std::int32_t>(kImageSize / kBlockSize);
-
-// Byte position within a 256-byte group of the stored image for each
-// position of the send image: send[256g + i] = stored[256g + kImageOrderTable[i]].
-extern const std::uint8_t kImageOrderTable[256];
 
 // Size of a stored table of n entries.
 constexpr std::uint32_t StoredPackageSize(int n) {

@@ -1,8 +1,8 @@
 // The package generator's work: input checks, the stored layout, the generated
 // source and its reader, the consistency check and the placeholder image.
-// The order table is the program's own (update/ImageOrderTable.cpp is compiled
-// into the tool), and the consistency check recomputes everything from the
-// firmware bytes instead of trusting the words it finds.
+// The order table is the program's own (update/ImageOrderTable.h), and the
+// consistency check recomputes everything from the firmware bytes instead of
+// trusting the words it finds.
 #include "tools/pkggen/Pkggen.h"
 
 #include <cctype>

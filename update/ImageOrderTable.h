@@ -1,13 +1,17 @@
 // The byte order of the stored firmware image. The package keeps each 256-byte
 // group in a scrambled order; this table says, for every position of the image
-// as the drive receives it, which stored position it comes from. The package
-// generator compiles this same file, so the program and the tool never
-// disagree about the order.
-#include "update/FirmwarePackage.h"
+// as the drive receives it, which stored position it comes from:
+// send[256g + i] = stored[256g + kImageOrderTable[i]]. The package generator
+// includes this same header, so the program and the tool never disagree about
+// the order. A constant the compiler sees: the send-image build turns each
+// entry into an immediate offset.
+#pragma once
+
+#include <cstdint>
 
 namespace fwu {
 
-const std::uint8_t kImageOrderTable[256] = {
+inline constexpr std::uint8_t kImageOrderTable[256] = {
     0x2E, 0xA5, 0x75, 0xD1, 0x89, 0x81, 0xBD, 0x1C, 0xFF, 0x56, 0x18, 0xDB, 0x28, 0x8D, 0x96, 0xA0,
     0xE8, 0x58, 0x9D, 0x71, 0x93, 0xEE, 0x32, 0x30, 0x4C, 0x7C, 0x09, 0x0A, 0xEC, 0x27, 0xAC, 0x13,
     0xB1, 0xAB, 0xEA, 0xD3, 0xAE, 0xB4, 0xB6, 0xAD, 0x34, 0xA6, 0x2A, 0x38, 0x51, 0xE1, 0xD4, 0xF8,
