@@ -134,7 +134,11 @@ void UpdateDialog::SelectListItem(int index) {
 }
 
 void UpdateDialog::Repaint() {
-  RedrawWindow(Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  // Paints now whatever has changed: a control whose text or position was
+  // set, or a part of the window uncovered meanwhile, has marked itself for
+  // painting. Marking the whole window would draw the same pixels again for
+  // every control at each progress tick.
+  RedrawWindow(Window(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
 bool UpdateDialog::StartTimer(int timerId, std::uint32_t milliseconds) {
