@@ -6,8 +6,9 @@ namespace fwu {
 
 namespace {
 
-// Set up before main from data that is itself set up at load time, so no
-// call can see it half made and no initialisation guard is needed.
+// Set up before main, from data that is in place at load time. Nothing asks
+// for the package before main, so it needs no initialisation guard (which in
+// the shipped program would bring in the C++ run-time's exception machinery).
 const FirmwarePackage carriedPackage(carried::kStored, carried::kEntryCount, carried::kTags,
                                      carried::kVersions);
 

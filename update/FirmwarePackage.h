@@ -29,7 +29,6 @@ constexpr std::uint32_t StoredPackageSize(int n) {
 class FirmwarePackage {
  public:
   // stored: StoredPackageSize(entryCount) bytes; tags and versions: one text per entry.
-  // constexpr, so that the carried package is set up before the program runs.
   constexpr FirmwarePackage(const std::uint8_t* stored, int entryCount, const char* const* tags,
                             const char* const* versions)
       : stored_(stored), entryCount_(entryCount), tags_(tags), versions_(versions) {}
