@@ -23,6 +23,9 @@ namespace {
 
 [[noreturn]] void EndProgram() { std::abort(); }
 
+// A request for no bytes still gets a block of its own.
+void* Allocate(std::size_t size) { return std::malloc(size != 0 ? size : 1); }
+
 }  // namespace
 
 // The error paths of the standard containers and of std::string (a length
@@ -52,17 +55,13 @@ extern "C" void __cxa_pure_virtual() { EndProgram(); }
 // memory ends the program, as std::bad_alloc escaping did; the nothrow forms
 // answer nullptr, which the program checks where it asks for them.
 void* operator new(std::size_t size) {
-  void* memory = std::malloc(size != 0 ? size : 1);
+  void* memory = Allocate(size);
   if (memory == nullptr) EndProgram();
   return memory;
 }
 void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return std::malloc(size != 0 ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return std::malloc(size != 0 ? size : 1);
-}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
 void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete[](void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
