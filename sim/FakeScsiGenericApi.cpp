@@ -56,8 +56,9 @@ void FakeScsiGenericApi::FailOpen(const std::string& path, int error) {
   nodes_[path].openError = error;
 }
 
-void FakeScsiGenericApi::FailRequests(const std::string& path, int error) {
+void FakeScsiGenericApi::FailRequests(const std::string& path, int error, int opcode) {
   nodes_[path].requestError = error;
+  nodes_[path].requestErrorOpcode = opcode;
 }
 
 void FakeScsiGenericApi::SetGenericVersion(const std::string& path, int version) {
@@ -169,7 +170,10 @@ int FakeScsiGenericApi::SendRequest(NodeHandle nodeHandle, sg_io_hdr_t* header) 
   if (!privileged_ && (readOnly || !node.generic) && !ReadSafe(header->cmdp[0])) {
     return FailRequest(EPERM);
   }
-  if (node.requestError != 0) return FailRequest(node.requestError);
+  if (node.requestError != 0 &&
+      (node.requestErrorOpcode < 0 || node.requestErrorOpcode == header->cmdp[0])) {
+    return FailRequest(node.requestError);
+  }
   if (header->dxfer_len > node.requestLimit) return FailRequest(EINVAL);
   if (header->dxfer_len != 0 && header->dxferp == nullptr) return FailRequest(EFAULT);
 

@@ -31,8 +31,8 @@ class FakeScsiGenericApi : public ScsiGenericApi {
   void AttachBlock(const std::string& path, VirtualDrive* drive);
   // Opens of the path fail with this errno.
   void FailOpen(const std::string& path, int error);
-  // Every SG_IO on the path fails with this errno.
-  void FailRequests(const std::string& path, int error);
+  // Every SG_IO on the path (or only those of one opcode) fails with this errno.
+  void FailRequests(const std::string& path, int error, int opcode = -1);
   // A node that answers SG_GET_VERSION_NUM with ENOTTY (no sg device) or an old version.
   void SetGenericVersion(const std::string& path, int version);
   void SetMounted(const std::string& blockPath, bool mounted);
@@ -72,6 +72,7 @@ class FakeScsiGenericApi : public ScsiGenericApi {
     bool generic = false;
     int openError = 0;
     int requestError = 0;
+    int requestErrorOpcode = -1;
     int version = kSgVersion;
     bool mounted = false;
     std::uint32_t requestLimit = 256 * 4096;
