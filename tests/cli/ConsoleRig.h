@@ -5,6 +5,7 @@
 // of qk4410upd with the given arguments.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <vector>
 
