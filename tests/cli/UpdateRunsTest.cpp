@@ -12,6 +12,7 @@
 
 #include "cli/ExitCodes.h"
 #include "tests/cli/ConsoleRig.h"
+#include "update/CarriedPackageData.h"
 #include "update/DownloadWorker.h"
 
 namespace fwu::cli {
@@ -313,6 +314,25 @@ TEST(ConsoleUpdate, ALogThatCannotBeOpenedStopsTheRunFirst) {
   EXPECT_EQ(rig.Run({"--yes", "--log", "/root/x.log"}), kExitFailed);
   EXPECT_EQ(rig.console.err, "qk4410upd: cannot open the log file /root/x.log: Permission denied\n");
   EXPECT_EQ(rig.drive.CommandCount(), 0u);
+}
+
+TEST(ConsoleUpdate, ADamagedPackageIsRefusedBeforeAnyCommand) {
+  std::vector<std::uint8_t> stored(carried::kStored, carried::kStored + carried::kStoredSize);
+  stored[0x100] ^= 0x5A;  // one byte of the first image
+  const FirmwarePackage damaged(stored.data(), carried::kEntryCount, carried::kTags,
+                                carried::kVersions);
+  for (const std::vector<std::string>& line :
+       {std::vector<std::string>{"--yes"}, std::vector<std::string>{"--list"},
+        std::vector<std::string>{"--check"}}) {
+    SCOPED_TRACE(line[0]);
+    ConsoleRig rig;
+    EXPECT_EQ(rig.Run(line, damaged), kExitFailed);
+    EXPECT_EQ(rig.console.err,
+              "qk4410upd: the carried firmware package is damaged (entry 0: checksums); no drive "
+              "was touched.\n");
+    EXPECT_EQ(rig.drive.CommandCount(), 0u);
+    EXPECT_TRUE(rig.devices.Opens().empty());
+  }
 }
 
 }  // namespace
