@@ -312,13 +312,15 @@ std::uint8_t SgIoTransport::RunOn(NodeHandle node, const std::string& path, cons
   driverStatus_ = header.driver_status;
   rawSenseLength_ = header.sb_len_wr < kSgIoSenseSize ? header.sb_len_wr : kSgIoSenseSize;
   KeepSense(rawSense_, rawSenseLength_, sense_);
-  const std::string prefix = label != nullptr ? label : "";
+  // The texts are built only for a failure: a command that succeeds costs
+  // no allocation.
+  const char* prefix = label != nullptr ? label : "";
   if (hostStatus_ != 0) {
-    errorText_ = prefix + " Status : " + HostStatusText(hostStatus_);
+    errorText_ = prefix + std::string(" Status : ") + HostStatusText(hostStatus_);
     return status::kError;
   }
   if ((driverStatus_ & kDriverStatusMask) == kDriverTimeout) {
-    errorText_ = prefix + " Status : " + AspiRequestStatusText(0x00);
+    errorText_ = prefix + std::string(" Status : ") + AspiRequestStatusText(0x00);
     return status::kError;
   }
   if ((driverStatus_ & kDriverStatusMask) != 0) {
@@ -326,7 +328,7 @@ std::uint8_t SgIoTransport::RunOn(NodeHandle node, const std::string& path, cons
     return status::kError;
   }
   if (scsiStatus_ != 0) {
-    errorText_ = ComposePassThroughErrorText(scsiStatus_, sense_, kSenseBytesShown, prefix.c_str());
+    errorText_ = ComposePassThroughErrorText(scsiStatus_, sense_, kSenseBytesShown, prefix);
     return status::kError;
   }
   return status::kComplete;
