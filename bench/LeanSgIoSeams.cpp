@@ -20,9 +20,10 @@ int LeanScsiGenericApi::SendRequest(NodeHandle node, sg_io_hdr_t* header) {
   sim::ScsiRequest request;
   request.cdb = header->cmdp;
   request.cdbLength = header->cmd_len;
-  request.direction = header->dxfer_direction == SG_DXFER_TO_DEV     ? sim::ScsiDirection::Out
-                      : header->dxfer_direction == SG_DXFER_FROM_DEV ? sim::ScsiDirection::In
-                                                                     : sim::ScsiDirection::Unspecified;
+  request.direction = header->dxfer_direction == SG_DXFER_TO_DEV ? sim::ScsiDirection::Out
+                      : header->dxfer_direction == SG_DXFER_FROM_DEV
+                          ? sim::ScsiDirection::In
+                          : sim::ScsiDirection::Unspecified;
   request.data = static_cast<std::uint8_t*>(header->dxferp);
   request.dataLength = header->dxfer_len;
   sim::ScsiResult result;

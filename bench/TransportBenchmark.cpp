@@ -1,6 +1,6 @@
 // What one command costs on top of the drive's own answer, through each
-// transport (ASPI, pass-through and the console program's SG_IO): TEST UNIT READY (no data) and an 8008h-byte SEND DIAGNOSTIC
-// (the size of a block page), each set against a direct call of the virtual
+// transport (ASPI, pass-through and the console program's SG_IO): TEST UNIT
+// READY (no data) and an 8008h-byte SEND DIAGNOSTIC (the size of a block page), each set against a direct call of the virtual
 // drive with the same request. The pass-through transport's per-request cost
 // should be its 36,944-byte request block and nothing else, the ASPI
 // transport's its one block of layer memory with the 8100h bounce buffer:
@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "bench/AllocationCounter.h"
-#include "bench/LeanSgIoSeams.h"
 #include "bench/LeanSeams.h"
+#include "bench/LeanSgIoSeams.h"
 #include "bench/Ratios.h"
 #include "bench/Rigs.h"
 #include "drive/Cdb.h"
@@ -198,9 +198,7 @@ struct LeanSgIo {
 void SgIoTestUnitReady(benchmark::State& state) { TestUnitReadyThrough<LeanSgIo>(state); }
 BENCHMARK(SgIoTestUnitReady);
 
-void SgIoSendDiagnostic8008(benchmark::State& state) {
-  SendDiagnosticThrough<LeanSgIo>(state);
-}
+void SgIoSendDiagnostic8008(benchmark::State& state) { SendDiagnosticThrough<LeanSgIo>(state); }
 BENCHMARK(SgIoSendDiagnostic8008);
 
 void PassThroughTestUnitReady(benchmark::State& state) {

@@ -288,9 +288,8 @@ std::string ConsoleApp::VerdictLine(const Examined& examined) const {
   }
   switch (examined.verdict) {
     case DriveVerdict::UpdateNeeded:
-      return Fill(kVerdictUpdateAvailable.In(ja),
-                  {Revision(transport_.Inventory()[examined.index]),
-                   package_.Version(examined.entry)});
+      return Fill(kVerdictUpdateAvailable.In(ja), {Revision(transport_.Inventory()[examined.index]),
+                                                   package_.Version(examined.entry)});
     case DriveVerdict::UpdateNotNeeded:
       return kVerdictCurrent.In(ja);
     case DriveVerdict::FirmwareNotSupported:
@@ -329,14 +328,13 @@ const char* ConsoleApp::VerdictKey(const Examined& examined) const {
 
 std::string ConsoleApp::JsonEntry(const Examined& examined) const {
   const SgIoDevice& device = transport_.Inventory()[examined.index];
-  const std::string product =
-      device.inquired ? Field(device.inquiry + 16, 16) : device.node.model;
+  const std::string product = device.inquired ? Field(device.inquiry + 16, 16) : device.node.model;
   const std::string vendor = device.inquired ? Field(device.inquiry + 8, 8) : device.node.vendor;
-  std::string json = "{\"device\": " + JsonString(device.node.blockPath) +
-                     ", \"sg\": " + JsonString(device.node.genericPath) +
-                     ", \"vendor\": " + JsonString(vendor) + ", \"product\": " +
-                     JsonString(product) + ", \"revision\": " + JsonString(Revision(device)) +
-                     ", \"verdict\": \"" + VerdictKey(examined) + "\"";
+  std::string json =
+      "{\"device\": " + JsonString(device.node.blockPath) +
+      ", \"sg\": " + JsonString(device.node.genericPath) + ", \"vendor\": " + JsonString(vendor) +
+      ", \"product\": " + JsonString(product) + ", \"revision\": " + JsonString(Revision(device)) +
+      ", \"verdict\": \"" + VerdictKey(examined) + "\"";
   if (examined.entry != kNoPackage) {
     json += ", \"carried\": " + JsonString(package_.Version(examined.entry));
   }
@@ -385,8 +383,7 @@ int ConsoleApp::Report(const Examined& examined, bool json) {
       ReportAccess(device, examined.error);
       return kExitNoAccess;
     case Finding::CommandRefused:
-      Complain(kCommandRefused,
-               {path, device.node.genericPath, std::strerror(examined.error)});
+      Complain(kCommandRefused, {path, device.node.genericPath, std::strerror(examined.error)});
       Complain(kRootHint, {});
       return kExitNoAccess;
     case Finding::NoAnswer:
@@ -404,9 +401,9 @@ int ConsoleApp::Report(const Examined& examined, bool json) {
     if (json) return;
     std::vector<std::string> all = {path, identification, revision};
     all.insert(all.end(), more.begin(), more.end());
-    Tell(ConsoleStream::Out,
-         all.size() == 4 ? Fill(text.In(japanese_), {all[0], all[1], all[2], all[3]})
-                         : Fill(text.In(japanese_), {all[0], all[1], all[2]}));
+    Tell(ConsoleStream::Out, all.size() == 4
+                                 ? Fill(text.In(japanese_), {all[0], all[1], all[2], all[3]})
+                                 : Fill(text.In(japanese_), {all[0], all[1], all[2]}));
   };
   switch (examined.verdict) {
     case DriveVerdict::UpdateNeeded:
@@ -465,12 +462,12 @@ int ConsoleApp::RunUpdate(const Options& options) {
   const SgIoDevice& device = transport_.Inventory()[examined.index];
   const std::string& path = device.node.blockPath;
   if (device.node.transferLimit < kDownloadPageBytes) {
-    return Refuse(kTransferLimit,
-                  {path, std::to_string(device.node.transferLimit),
-                   device.node.limitFromSysfs ? "sysfs queue/max_hw_sectors_kb, max_segments"
-                                              : "assumed",
-                   std::to_string(kDownloadPageBytes)},
-                  kExitFailed);
+    return Refuse(
+        kTransferLimit,
+        {path, std::to_string(device.node.transferLimit),
+         device.node.limitFromSysfs ? "sysfs queue/max_hw_sectors_kb, max_segments" : "assumed",
+         std::to_string(kDownloadPageBytes)},
+        kExitFailed);
   }
 
   (void)transport_.SelectInventory(examined.index);
@@ -533,8 +530,7 @@ int ConsoleApp::RunUpdate(const Options& options) {
   }
 
   std::string noLogind;
-  const InhibitorHandle inhibitor =
-      system_.Inhibit(kProgramName, kInhibitorWhy, &noLogind);
+  const InhibitorHandle inhibitor = system_.Inhibit(kProgramName, kInhibitorWhy, &noLogind);
   if (inhibitor == InhibitorHandle::None) Complain(kNoInhibitor, {noLogind});
   Say(kUpdating, {path, Revision(device), package_.Version(entry)});
   ProgressSleeper progress(system_, japanese_, system_.OutputIsTerminal());

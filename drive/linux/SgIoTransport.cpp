@@ -111,8 +111,8 @@ std::uint8_t SgIoTransport::ScanDevices() {
     SgIoDevice device;
     device.node = node;
     InquireAtScan(&device);
-    device.supported = device.inquired && IsOpticalType(device.inquiry[0]) &&
-                       ProductIsSupported(device.inquiry);
+    device.supported =
+        device.inquired && IsOpticalType(device.inquiry[0]) && ProductIsSupported(device.inquiry);
     inventory_.push_back(device);
     if (inventory_.back().supported) supported_.push_back(inventory_.size() - 1);
   }
@@ -137,8 +137,8 @@ void SgIoTransport::InquireAtScan(SgIoDevice* device) {
   }
   std::uint8_t cdb[6] = {op::kInquiry, 0, 0, 0, kSgIoInquiryLength, 0};
   const std::uint8_t result = SendWithUnitAttentionRetry(cdb, 0, sense_, [&] {
-    return RunOn(node, device->node.genericPath, cdb, 6, device->inquiry, kSgIoInquiryLength, CdbDirection::In,
-                 kSgIoDefaultTimeout, "Inquiry");
+    return RunOn(node, device->node.genericPath, cdb, 6, device->inquiry, kSgIoInquiryLength,
+                 CdbDirection::In, kSgIoDefaultTimeout, "Inquiry");
   });
   device->inquired = result == status::kComplete;
   if (!device->inquired) device->errorText = errorText_;
@@ -258,11 +258,11 @@ std::uint8_t SgIoTransport::ExecuteRequest(const std::uint8_t* cdb, std::uint8_t
   }
   errorText_.clear();
   if (heldGeneric_ != NodeHandle::Invalid) {
-    return RunOn(heldGeneric_, device->node.genericPath, cdb, cdbLength, data, dataLength, direction, timeoutSeconds, label);
+    return RunOn(heldGeneric_, device->node.genericPath, cdb, cdbLength, data, dataLength,
+                 direction, timeoutSeconds, label);
   }
   const std::string& path = device->node.genericPath;
-  const NodeHandle node =
-      path.empty() ? NodeHandle::Invalid : api_.Open(path.c_str(), kQueryFlags);
+  const NodeHandle node = path.empty() ? NodeHandle::Invalid : api_.Open(path.c_str(), kQueryFlags);
   if (node == NodeHandle::Invalid) {
     lastErrno_ = path.empty() ? ENODEV : api_.LastError();
     errorText_ = Format("Get Handle Error: %d\n", static_cast<unsigned>(lastErrno_)) +
@@ -275,9 +275,10 @@ std::uint8_t SgIoTransport::ExecuteRequest(const std::uint8_t* cdb, std::uint8_t
   return result;
 }
 
-std::uint8_t SgIoTransport::RunOn(NodeHandle node, const std::string& path, const std::uint8_t* cdb, std::uint8_t cdbLength,
-                                  std::uint8_t* data, std::uint32_t dataLength,
-                                  CdbDirection direction, int timeoutSeconds, const char* label) {
+std::uint8_t SgIoTransport::RunOn(NodeHandle node, const std::string& path, const std::uint8_t* cdb,
+                                  std::uint8_t cdbLength, std::uint8_t* data,
+                                  std::uint32_t dataLength, CdbDirection direction,
+                                  int timeoutSeconds, const char* label) {
   scsiStatus_ = 0;
   hostStatus_ = 0;
   driverStatus_ = 0;
@@ -296,8 +297,8 @@ std::uint8_t SgIoTransport::RunOn(NodeHandle node, const std::string& path, cons
   header.dxferp = dataLength != 0 ? data : nullptr;
   header.cmdp = cdbCopy;
   header.sbp = rawSense_;
-  header.timeout = static_cast<unsigned>(timeoutSeconds > 0 ? timeoutSeconds : kSgIoDefaultTimeout) *
-                   1000u;
+  header.timeout =
+      static_cast<unsigned>(timeoutSeconds > 0 ? timeoutSeconds : kSgIoDefaultTimeout) * 1000u;
   std::memset(rawSense_, 0, sizeof rawSense_);
 
   if (api_.SendRequest(node, &header) != 0) {

@@ -119,8 +119,7 @@ void LinuxConsoleSystem::Unlock(LockHandle lock) {
   if (lock != LockHandle::None) (void)::close(static_cast<int>(lock));
 }
 
-InhibitorHandle LinuxConsoleSystem::Inhibit(const char* who, const char* why,
-                                            std::string* error) {
+InhibitorHandle LinuxConsoleSystem::Inhibit(const char* who, const char* why, std::string* error) {
   sd_bus* bus = nullptr;
   int result = sd_bus_open_system(&bus);
   if (result < 0) {

@@ -1,11 +1,10 @@
 // The console's texts against their other home: the verdicts are the
 // version check's own status texts (code page 932 bytes there, UTF-8 here);
 // and Fill fills in order.
-#include "cli/ConsoleTexts.h"
-
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include "cli/ConsoleTexts.h"
 #include "update/DriveCheck.h"
 
 namespace fwu::cli {
