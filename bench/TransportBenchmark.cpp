@@ -1,7 +1,8 @@
 // What one command costs on top of the drive's own answer, through each
 // transport (ASPI, pass-through and the console program's SG_IO): TEST UNIT
-// READY (no data) and an 8008h-byte SEND DIAGNOSTIC (the size of a block page), each set against a direct call of the virtual
-// drive with the same request. The pass-through transport's per-request cost
+// READY (no data) and an 8008h-byte SEND DIAGNOSTIC (the size of a block
+// page), each set against a direct call of the virtual drive with the same
+// request. The pass-through transport's per-request cost
 // should be its 36,944-byte request block and nothing else, the ASPI
 // transport's its one block of layer memory with the 8100h bounce buffer:
 // every benchmark reports the C++ heap allocations per command (none
