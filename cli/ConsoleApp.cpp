@@ -539,7 +539,9 @@ int ConsoleApp::RunUpdate(const Options& options) {
   parameter.bus = &bus_;
   parameter.package = &package_;
   parameter.sleeper = &progress;
+  system_.HoldSignals(true);
   const std::uint32_t result = RunDownload(parameter, entry);
+  system_.HoldSignals(false);
   progress.Finish();
   system_.ReleaseInhibitor(inhibitor);
   // A signal that came after the last wait finds the update over: the run

@@ -23,6 +23,15 @@ void RecordSignal(int number) {
   if (caughtSignal == 0) caughtSignal = number;
 }
 
+sigset_t CaughtSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
+  return set;
+}
+
 void WriteAll(int fd, const std::string& text) {
   std::size_t done = 0;
   while (done < text.size()) {
@@ -45,6 +54,7 @@ LinuxConsoleSystem::LinuxConsoleSystem() {
   // end cleanly.
   action.sa_flags = 0;
   for (int number : {SIGINT, SIGTERM, SIGHUP}) (void)::sigaction(number, &action, nullptr);
+  (void)::signal(SIGPIPE, SIG_IGN);
 }
 
 LinuxConsoleSystem::~LinuxConsoleSystem() {
@@ -153,9 +163,26 @@ void LinuxConsoleSystem::ReleaseInhibitor(InhibitorHandle inhibitor) {
 }
 
 int LinuxConsoleSystem::TakeSignal() {
-  const int number = caughtSignal;
+  int number = caughtSignal;
   caughtSignal = 0;
-  return number;
+  if (number != 0) return number;
+  // A blocked signal waits as pending: take it without waiting.
+  const sigset_t set = CaughtSignals();
+  sigset_t pending;
+  if (::sigpending(&pending) != 0) return 0;
+  for (int candidate : {SIGINT, SIGTERM, SIGHUP}) {
+    if (sigismember(&pending, candidate) != 1) continue;
+    const struct timespec now = {0, 0};
+    number = ::sigtimedwait(&set, nullptr, &now);
+    return number > 0 ? number : 0;
+  }
+  return 0;
+}
+
+void LinuxConsoleSystem::HoldSignals(bool held) {
+  const sigset_t set = CaughtSignals();
+  // Blocking and unblocking these signals cannot fail with a valid set.
+  (void)::sigprocmask(held ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
 }
 
 std::uint64_t LinuxConsoleSystem::MonotonicMilliseconds() {

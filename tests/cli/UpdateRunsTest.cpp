@@ -54,7 +54,9 @@ TEST(ConsoleUpdate, TheCompleteUpdateFlashesTheDriveAndSaysSo) {
   const std::vector<std::string> expected = {
       "lock " + rig.LockPath() + " after 0 writes",
       "inhibit after 0 writes",
-      "release inhibitor after 10 writes",  // eject, two prepares, six blocks, finish
+      "hold signals after 0 writes",
+      "release signals after 10 writes",  // eject, two prepares, six blocks, finish
+      "release inhibitor after 10 writes",
       "unlock after 10 writes",
   };
   EXPECT_EQ(events, expected);
