@@ -272,58 +272,33 @@ void ConsoleApp::ReportAccess(const SgIoDevice& device, int error) {
   Complain(kRootHint, {});
 }
 
-std::string ConsoleApp::VerdictLine(const Examined& examined) const {
+ConsoleApp::Shown ConsoleApp::Show(const Examined& examined) const {
   const bool ja = japanese_;
   switch (examined.finding) {
     case Finding::OpenFailed:
     case Finding::CommandRefused:
-      return Fill(kVerdictNoAccess.In(ja), {std::strerror(examined.error)});
+      return {"no-access", Fill(kVerdictNoAccess.In(ja), {std::strerror(examined.error)})};
     case Finding::NoAnswer:
     case Finding::CommandFailed:
-      return kVerdictNoAnswer.In(ja);
+      return {"no-answer", kVerdictNoAnswer.In(ja)};
     case Finding::OtherModel:
-      return kVerdictNotSupported.In(ja);
+      return {"not-supported", kVerdictNotSupported.In(ja)};
     case Finding::Checked:
       break;
   }
   switch (examined.verdict) {
     case DriveVerdict::UpdateNeeded:
-      return Fill(kVerdictUpdateAvailable.In(ja), {Revision(transport_.Inventory()[examined.index]),
-                                                   package_.Version(examined.entry)});
+      return {"update-available", Fill(kVerdictUpdateAvailable.In(ja),
+                                       {Revision(transport_.Inventory()[examined.index]),
+                                        package_.Version(examined.entry)})};
     case DriveVerdict::UpdateNotNeeded:
-      return kVerdictCurrent.In(ja);
+      return {"current", kVerdictCurrent.In(ja)};
     case DriveVerdict::FirmwareNotSupported:
-      return kVerdictFirmwareNotSupported.In(ja);
+      return {"firmware-not-supported", kVerdictFirmwareNotSupported.In(ja)};
     case DriveVerdict::NotSupported:
       break;
   }
-  return kVerdictNotSupported.In(ja);
-}
-
-const char* ConsoleApp::VerdictKey(const Examined& examined) const {
-  switch (examined.finding) {
-    case Finding::OpenFailed:
-    case Finding::CommandRefused:
-      return "no-access";
-    case Finding::NoAnswer:
-    case Finding::CommandFailed:
-      return "no-answer";
-    case Finding::OtherModel:
-      return "not-supported";
-    case Finding::Checked:
-      break;
-  }
-  switch (examined.verdict) {
-    case DriveVerdict::UpdateNeeded:
-      return "update-available";
-    case DriveVerdict::UpdateNotNeeded:
-      return "current";
-    case DriveVerdict::FirmwareNotSupported:
-      return "firmware-not-supported";
-    case DriveVerdict::NotSupported:
-      break;
-  }
-  return "not-supported";
+  return {"not-supported", kVerdictNotSupported.In(ja)};
 }
 
 std::string ConsoleApp::JsonEntry(const Examined& examined) const {
@@ -334,7 +309,7 @@ std::string ConsoleApp::JsonEntry(const Examined& examined) const {
       "{\"device\": " + JsonString(device.node.blockPath) +
       ", \"sg\": " + JsonString(device.node.genericPath) + ", \"vendor\": " + JsonString(vendor) +
       ", \"product\": " + JsonString(product) + ", \"revision\": " + JsonString(Revision(device)) +
-      ", \"verdict\": \"" + VerdictKey(examined) + "\"";
+      ", \"verdict\": \"" + Show(examined).key + "\"";
   if (examined.entry != kNoPackage) {
     json += ", \"carried\": " + JsonString(package_.Version(examined.entry));
   }
@@ -367,7 +342,7 @@ int ConsoleApp::RunList(const Options& options) {
                     device.node.blockPath.c_str(),
                     device.node.genericPath.empty() ? "-" : device.node.genericPath.c_str(),
                     vendor.c_str(), product.c_str(), Revision(device).c_str());
-      Tell(ConsoleStream::Out, line + VerdictLine(e) + "\n");
+      Tell(ConsoleStream::Out, line + Show(e).text + "\n");
     }
   }
   if (found.empty()) return Refuse(kNoOpticalDrive, {}, kExitNotFound);
