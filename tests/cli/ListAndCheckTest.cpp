@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "cli/ExitCodes.h"
 #include "tests/cli/ConsoleRig.h"
@@ -283,6 +284,49 @@ TEST(ConsoleCheck, EveryOutcomeHasItsExitCodeAndLine) {
     EXPECT_EQ(rig.console.out, expand(c.out));
     EXPECT_EQ(rig.console.err.substr(0, expand(c.err).size()), expand(c.err));
     EXPECT_EQ(rig.WritingCommands(), 0u);
+  }
+}
+
+// Without --device the check (and the update) takes the best drive of the
+// machine: one to update before one that is current, and says why none
+// will do otherwise.
+TEST(ConsoleCheck, WithoutADeviceTheBestDriveOfTheMachineIsTaken) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> revisions;  // one drive of the model each; "-": another model
+    int exit;
+    const char* device;  // the drive the line names
+  };
+  const Case cases[] = {
+      {"the one to update after a current one", {"1A14", "1A12"}, kExitDone, "sr1"},
+      {"the first of two to update", {"1A12", "1A13"}, kExitDone, "sr0"},
+      {"current before firmware of another line", {"1B12", "1A14"}, kExitCurrent, "sr1"},
+      {"another model is passed over", {"-", "1A12"}, kExitDone, "sr1"},
+      {"only other models", {"-", "-"}, kExitNotFound, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConsoleRig rig(EmptyDrive(c.revisions[0][0] == '-' ? "1A12" : c.revisions[0]));
+    if (c.revisions[0][0] == '-') rig.drive.SetDeviceType(0);
+    std::vector<std::unique_ptr<sim::VirtualDrive>> more;
+    for (std::size_t i = 1; i < c.revisions.size(); ++i) {
+      const bool other = c.revisions[i][0] == '-';
+      more.push_back(
+          std::make_unique<sim::VirtualDrive>(EmptyDrive(other ? "1A12" : c.revisions[i])));
+      if (other) more.back()->SetDeviceType(0);
+      sim::OpticalEntry entry;
+      entry.name = "sr" + std::to_string(i);
+      entry.generic = "sg" + std::to_string(i);
+      rig.Attach(entry, more.back().get());
+    }
+    EXPECT_EQ(rig.Run({"--check"}), c.exit);
+    if (c.device != nullptr) {
+      EXPECT_EQ(rig.console.out.compare(0, rig.Dev(c.device).size() + 1, rig.Dev(c.device) + ":"),
+                0)
+          << rig.console.out;
+    } else {
+      EXPECT_EQ(rig.console.err, "qk4410upd: no OPTIC-RW QK-4410 found\n");
+    }
   }
 }
 
