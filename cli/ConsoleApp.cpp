@@ -323,6 +323,8 @@ int ConsoleApp::RunList(const Options& options) {
   const std::vector<SgIoDevice>& inventory = transport_.Inventory();
   std::vector<Examined> found;
   for (std::size_t i = 0; i < inventory.size(); ++i) found.push_back(Examine(i));
+  // A signal cuts a command short (EINTR): what was found then is not told.
+  if (const int signal = system_.TakeSignal()) return StoppedBySignal(signal);
   if (options.json) {
     std::string json = "{\"drives\": [";
     for (std::size_t i = 0; i < found.size(); ++i) {
@@ -400,6 +402,7 @@ int ConsoleApp::Report(const Examined& examined, bool json) {
 int ConsoleApp::RunCheck(const Options& options) {
   Examined examined;
   const int code = FindTarget(options, &examined);
+  if (const int signal = system_.TakeSignal()) return StoppedBySignal(signal);
   if (code >= 0) return code;
   return Report(examined, options.json);
 }
@@ -430,6 +433,7 @@ int ConsoleApp::RunUpdate(const Options& options) {
 
   Examined examined;
   int code = FindTarget(options, &examined);
+  if (const int signal = system_.TakeSignal()) return StoppedBySignal(signal);
   if (code >= 0) return code;
   if (examined.finding != Finding::Checked || examined.verdict != DriveVerdict::UpdateNeeded) {
     return Report(examined, false);

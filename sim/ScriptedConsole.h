@@ -38,6 +38,10 @@ class ScriptedConsole : public ConsoleSystemApi {
   void SignalDuringSleep(int sleepNumber, int signal) { sleepSignals_[sleepNumber] = signal; }
   // The signal interrupts the next read of an answer.
   void SignalDuringRead(int signal) { readSignal_ = signal; }
+  // The signal arrives now (from a hook of another double, say).
+  void Deliver(int signal) {
+    if (pendingSignal_ == 0) pendingSignal_ = signal;
+  }
 
   std::string out;
   std::string err;

@@ -297,6 +297,20 @@ TEST(ConsoleUpdate, ASignalBeforeTheDownloadEndsTheRunAndWritesNothing) {
   }
 }
 
+TEST(ConsoleUpdate, ASignalDuringTheScanEndsEveryActionCleanly) {
+  for (const std::vector<std::string>& line :
+       {std::vector<std::string>{"--yes"}, std::vector<std::string>{"--check"},
+        std::vector<std::string>{"--list"}}) {
+    SCOPED_TRACE(line[0]);
+    ConsoleRig rig;
+    rig.devices.editReply = [&](sg_io_hdr_t*) { rig.console.Deliver(SIGINT); };
+    EXPECT_EQ(rig.Run(line), kExitSignalBase + SIGINT);
+    EXPECT_EQ(rig.console.out, "");
+    EXPECT_EQ(rig.console.err, "qk4410upd: stopped by signal 2; the drive was not written.\n");
+    EXPECT_EQ(rig.WritingCommands(), 0u);
+  }
+}
+
 TEST(ConsoleUpdate, OnATerminalTheProgressIsOneRedrawnBar) {
   ConsoleRig rig;
   rig.console.outputTerminal = true;
