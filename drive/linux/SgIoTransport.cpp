@@ -5,8 +5,10 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "drive/CommandStatus.h"
 #include "drive/DriveBus.h"
