@@ -192,7 +192,7 @@ TEST_F(UpdateWindowTest, AFailedInquiryBeepsAndDisablesStartAgain) {
 
 TEST_F(UpdateWindowTest, StartUpdateHandsTheWorkerItsParameterAndStartsTheTimer) {
   OpenAndStart();
-  EXPECT_EQ(presenter->UpdateResult(), 1);
+  EXPECT_EQ(presenter->UpdateResult(), UpdateResult::RestoreAndRestart);
   EXPECT_EQ(view.NoticeCount(NoticeKind::Start), 1);
   EXPECT_EQ(threads.creates, 1);
   EXPECT_EQ(threads.createdEntry, &DownloadWorkerEntry);
@@ -232,7 +232,8 @@ TEST_P(WorkerSuccessTest, AWorkerEndingOnTheTenthTickCompletesTheBarAndClosesThe
   EXPECT_EQ(view.NoticeCount(NoticeKind::End), 1);
   EXPECT_EQ(view.ended, 1);
   EXPECT_TRUE(presenter->ClosingAllowed());
-  EXPECT_EQ(presenter->UpdateResult(), settingsChanged == 0 ? 2 : 1);
+  EXPECT_EQ(presenter->UpdateResult(),
+            settingsChanged == 0 ? UpdateResult::Leave : UpdateResult::RestoreAndRestart);
   EXPECT_FALSE(view.TimerOn(kProgressTimerId));
   EXPECT_FALSE(presenter->Updating());
   EXPECT_FALSE(view.busy);
@@ -277,7 +278,7 @@ TEST_F(UpdateWindowTest, AFailedWorkerLeavesTheFailedStateAndCancelClosesAtOnce)
 
   presenter->OnCloseWindowButton();
   EXPECT_EQ(view.ended, 1);
-  EXPECT_EQ(presenter->UpdateResult(), 1);
+  EXPECT_EQ(presenter->UpdateResult(), UpdateResult::RestoreAndRestart);
   EXPECT_EQ(view.NoticeCount(NoticeKind::Cancel), 1);
   EXPECT_FALSE(view.TimerOn(kWorkerWaitTimerId));
 }
@@ -358,7 +359,7 @@ TEST_P(StartFailureTest, EndsInTheFailedStateWithItsMessages) {
     EXPECT_FALSE(messages.front().empty());
   }
   EXPECT_EQ(threads.creates, c.threadsCreated);
-  EXPECT_EQ(presenter->UpdateResult(), 1);
+  EXPECT_EQ(presenter->UpdateResult(), UpdateResult::RestoreAndRestart);
   EXPECT_FALSE(presenter->ClosingAllowed());
   // Start Update stays disabled: a second attempt is not possible.
   presenter->OnStartUpdate();
@@ -385,9 +386,9 @@ TEST_F(UpdateWindowTest, EveryCloseRequestShowsTheCancelNoticeWhenSettingsWereCh
   struct Case {
     int settingsChanged;
     int noticesPerRequest;
-    int updateResult;
+    UpdateResult updateResult;
   };
-  for (const Case c : {Case{0, 0, 2}, Case{4, 1, 1}}) {
+  for (const Case c : {Case{0, 0, UpdateResult::Leave}, Case{4, 1, UpdateResult::RestoreAndRestart}}) {
     SCOPED_TRACE(c.settingsChanged);
     view = RecordingView();
     Open(kEnglish, c.settingsChanged);
@@ -450,7 +451,7 @@ TEST_F(UpdateWindowTest, CancelAfterTheGiveUpWaitsForTheWorkerBeforeClosing) {
   presenter->OnTimer(kWorkerWaitTimerId);
   EXPECT_EQ(view.ended, 1);
   EXPECT_TRUE(presenter->ClosingAllowed());
-  EXPECT_EQ(presenter->UpdateResult(), 1);
+  EXPECT_EQ(presenter->UpdateResult(), UpdateResult::RestoreAndRestart);
   EXPECT_EQ(view.NoticeCount(NoticeKind::Cancel), 1);
   EXPECT_FALSE(view.TimerOn(kWorkerWaitTimerId));
   EXPECT_FALSE(view.busy);
@@ -557,7 +558,7 @@ TEST_F(UpdateWindowTest, TheRealWorkerFlashesTheDriveAndTheWindowCloses) {
   EXPECT_EQ(drive.FlashCount(), 1u);
   EXPECT_STREQ(drive.Revision(), "1A14");
   EXPECT_EQ(sleeper.Total(), 127500u);
-  EXPECT_EQ(window.UpdateResult(), 1);
+  EXPECT_EQ(window.UpdateResult(), UpdateResult::RestoreAndRestart);
 }
 
 // A sleeper that holds the worker in its first wait until the test lets go.
@@ -604,7 +605,7 @@ TEST_F(UpdateWindowTest, AWindowClosedAfterTheGiveUpEndsOnlyOnceTheRealWorkerHas
     ASSERT_EQ(view.ended, 1);
     // By the time the window lets the program go on, the download is over.
     EXPECT_EQ(drive.FlashCount(), 1u);
-    EXPECT_EQ(window.UpdateResult(), 1);
+    EXPECT_EQ(window.UpdateResult(), UpdateResult::RestoreAndRestart);
   }
   EXPECT_EQ(hostThreads.OpenHandles(), 0);
 }

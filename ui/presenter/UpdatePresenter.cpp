@@ -112,7 +112,7 @@ void UpdatePresenter::OnStartUpdate() {
   Enable(IDB_START_UPDATE, false);
   Enable(IDB_CLOSE_WINDOW, false);
   Enable(IDC_DRIVE_LIST, false);
-  updateResult_ = 1;
+  updateResult_ = UpdateResult::RestoreAndRestart;
 
   const int selection = view_.ListSelection();
   bus_.SelectDevice(static_cast<std::uint8_t>(selection));
@@ -234,7 +234,7 @@ void UpdatePresenter::ProgressTick() {
   Refresh();
   Busy(false);
   (void)view_.ShowNotice(NoticeKind::End, japanese_);  // informs only
-  if (settingsChanged_ == 0) updateResult_ = 2;
+  if (settingsChanged_ == 0) updateResult_ = UpdateResult::Leave;
   closingAllowed_ = true;
   view_.EndDialog(1);
 }
@@ -242,8 +242,10 @@ void UpdatePresenter::ProgressTick() {
 void UpdatePresenter::OnCloseRequest() { CloseSteps(); }
 
 void UpdatePresenter::CloseSteps() {
-  updateResult_ = 2;
-  if (settingsChanged_ != 0) updateResult_ = view_.ShowNotice(NoticeKind::Cancel, japanese_);
+  updateResult_ = UpdateResult::Leave;
+  if (settingsChanged_ != 0) {
+    updateResult_ = ResultOfCancelNotice(view_.ShowNotice(NoticeKind::Cancel, japanese_));
+  }
 }
 
 void UpdatePresenter::OnCloseWindowButton() {

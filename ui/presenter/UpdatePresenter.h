@@ -64,7 +64,7 @@ class UpdatePresenter : private CheckObserver {
   bool Japanese() const { return japanese_; }
   bool Updating() const { return updating_; }
   bool ClosingAllowed() const { return closingAllowed_; }
-  int UpdateResult() const { return updateResult_; }
+  fwu::UpdateResult UpdateResult() const { return updateResult_; }
   int SettingsChanged() const { return settingsChanged_; }
   const std::string& StatusText() const { return statusText_; }
   int TickCount() const { return tickCount_; }
@@ -100,7 +100,7 @@ class UpdatePresenter : private CheckObserver {
   const bool japanese_;
   const int settingsChanged_;
 
-  int updateResult_ = 2;
+  fwu::UpdateResult updateResult_ = fwu::UpdateResult::Leave;
   std::string statusText_;
   bool closingAllowed_ = false;
   bool updating_ = false;
