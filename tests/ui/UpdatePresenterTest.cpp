@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "drive/DriveBus.h"
 #include "drive/PassThroughTransport.h"
 #include "sim/FakePassThroughApi.h"
@@ -457,6 +459,69 @@ TEST_F(UpdateWindowTest, CancelAfterTheGiveUpWaitsForTheWorkerBeforeClosing) {
   EXPECT_FALSE(view.busy);
   // The give-up's failure stays the only message.
   EXPECT_EQ(view.messages.size(), 1u);
+}
+
+// Without the wait's timer the window waits once, for a bounded time, and
+// never closes (so nothing is restored or restarted) while the worker runs.
+TEST_F(UpdateWindowTest, WithoutTheWaitTimerTheWindowWaitsABoundedTimeAndStaysWhileTheWorkerRuns) {
+  OpenAndStart(kEnglish, 1);
+  Tick(100);
+  view.failTimer = true;
+  threads.waits.clear();
+  presenter->OnCloseWindowButton();
+  // Polls of no length and one wait of the bound: never an endless one.
+  ASSERT_FALSE(threads.waits.empty());
+  EXPECT_EQ(*std::max_element(threads.waits.begin(), threads.waits.end()), kWorkerWaitBlockMs);
+  EXPECT_FALSE(view.ended.has_value());
+  EXPECT_FALSE(presenter->ClosingAllowed());
+  EXPECT_FALSE(presenter->WaitingForWorker());
+  EXPECT_TRUE(view.enabled[IDB_CLOSE_WINDOW]);
+  EXPECT_FALSE(view.busy);
+  EXPECT_EQ(view.NoticeCount(NoticeKind::Cancel), 0);
+
+  threads.exitCode = 1;  // the worker ended meanwhile: CANCEL closes now
+  presenter->OnCloseWindowButton();
+  EXPECT_EQ(view.ended, 1);
+  EXPECT_EQ(view.NoticeCount(NoticeKind::Cancel), 1);
+  EXPECT_EQ(presenter->UpdateResult(), UpdateResult::RestoreAndRestart);
+}
+
+// While the window waits for the worker, and while a cancel notice is open,
+// no request stacks another notice: one notice, one end of the window.
+TEST_F(UpdateWindowTest, CloseRequestsWhileWaitingOrWhileTheNoticeIsOpenShowNoSecondNotice) {
+  OpenAndStart(kEnglish, 1);
+  Tick(100);
+  presenter->OnCloseWindowButton();
+  ASSERT_TRUE(presenter->WaitingForWorker());
+  presenter->OnCloseRequest();
+  EXPECT_EQ(view.NoticeCount(NoticeKind::Cancel), 0);
+
+  // The worker ends; while the closing's notice is up, another close request
+  // and further ticks of the wait arrive.
+  threads.exitCode = 1;
+  int nested = 0;
+  view.onNotice = [&](NoticeKind kind) {
+    if (kind != NoticeKind::Cancel || nested++ > 0) return;
+    presenter->OnCloseRequest();
+    presenter->OnTimer(kWorkerWaitTimerId);
+  };
+  presenter->OnTimer(kWorkerWaitTimerId);
+  EXPECT_EQ(view.NoticeCount(NoticeKind::Cancel), 1);
+  EXPECT_EQ(view.ended, 1);
+  EXPECT_EQ(presenter->UpdateResult(), UpdateResult::RestoreAndRestart);
+}
+
+// Outside the wait, a close request that arrives while its notice is open
+// is answered by that notice.
+TEST_F(UpdateWindowTest, ACloseRequestDuringTheCancelNoticeIsAnsweredByIt) {
+  Open(kEnglish, 3);
+  int nested = 0;
+  view.onNotice = [&](NoticeKind) {
+    if (nested++ == 0) presenter->OnCloseRequest();
+  };
+  presenter->OnCloseRequest();
+  EXPECT_EQ(view.NoticeCount(NoticeKind::Cancel), 1);
+  EXPECT_EQ(presenter->UpdateResult(), UpdateResult::RestoreAndRestart);
 }
 
 TEST_F(UpdateWindowTest, AWorkerThatRunsAfterAFailedTimerStartIsWaitedForToo) {

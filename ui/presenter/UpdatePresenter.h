@@ -27,6 +27,8 @@ inline constexpr std::uint32_t kProgressPeriodMs = 3000;
 // Polls a worker that the closing window waits for.
 inline constexpr int kWorkerWaitTimerId = 108;
 inline constexpr std::uint32_t kWorkerWaitPeriodMs = 1000;
+// Without that timer the closing window waits this long at most, at once.
+inline constexpr std::uint32_t kWorkerWaitBlockMs = 3000;
 // The watch gives up once the tick count exceeds this (about 300 seconds).
 inline constexpr int kGiveUpTickCount = 100;
 // Ticks below this move the bar, to 2 x tickCount (at most 88).
@@ -110,6 +112,7 @@ class UpdatePresenter : private CheckObserver {
   ThreadHandle duplicate_ = ThreadHandle::Null;  // the window's own duplicate
   bool workerResumed_ = false;
   bool waitingForWorker_ = false;
+  bool cancelNoticeOpen_ = false;
   // Mirrors of the enabled states: commands of a disabled control are ignored.
   bool startEnabled_ = false;
   bool closeEnabled_ = true;
