@@ -75,21 +75,28 @@ bool UpdateApp::JournalIsEmpty() {
 void UpdateApp::RemoveUserKeys(bool keepParentKey) {
   RegistryKey company(registry_);
   if (company.Open(kHkeyCurrentUser, Profile::CompanyPath().c_str()) != err::kSuccess) return;
-  if (company.DeleteTree(appName_.c_str(), isNt) != err::kSuccess) return;
   // The company key is this program's to remove only when it made it, and
   // even then another program may have put its own key or value there since:
-  // it goes only when nothing is left in it.
-  if (keepParentKey) return;
+  // it goes only when it holds nothing but the profile. Removing it as one
+  // tree leaves no empty company key behind when the removal is cut short.
   std::uint32_t subKeys = 0;
   std::uint32_t values = 0;
-  if (company.QueryCounts(&subKeys, &values) != err::kSuccess || subKeys != 0 || values != 0) {
+  RegistryKey profileKey(registry_);
+  const bool onlyTheProfile =
+      !keepParentKey && company.QueryCounts(&subKeys, &values) == err::kSuccess &&
+      subKeys == 1 && values == 0 &&
+      profileKey.Open(company.Handle(), appName_.c_str(), reg::kKeyRead) == err::kSuccess;
+  (void)profileKey.Close();  // only asked whether it is there
+  if (!onlyTheProfile) {
+    // What a failure leaves, the next start finds as an unfinished cycle.
+    (void)company.DeleteTree(appName_.c_str(), isNt);
     return;
   }
   (void)company.Close();
   RegistryKey software(registry_);
   if (software.Open(kHkeyCurrentUser, kSoftwareKey) != err::kSuccess) return;
-  // An empty key left behind costs nothing: nothing to report.
-  (void)software.DeleteSubKey(kCompanyKey);
+  // What a failure leaves, the next start finds as an unfinished cycle.
+  (void)software.DeleteTree(kCompanyKey, isNt);
 }
 
 void UpdateApp::FinishCycle(bool keepParentKey) {
