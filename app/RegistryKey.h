@@ -1,6 +1,7 @@
 // RegistryKey: holds at most one open registry key and closes it when it is
 // destroyed or replaced. Every key access of the start-up and the settings
-// journal goes through it.
+// journal goes through it, and every walk over a key's subkeys goes through
+// its SubKeys.
 #pragma once
 
 #include <cstdint>
