@@ -23,7 +23,7 @@ BOOL NoticeDialog::OnInit() {
   // The dialog manager would give the focus to the first button, OK, and a
   // stray Space (or Enter on a focused button) would then agree to change
   // the settings and restart. The focus starts on CANCEL, the default.
-  (void)SetFocus(GetDlgItem(Window(), IDB_NOTICE_CANCEL));  // no window, no focus to move
+  (void)SetFocus(GetDlgItem(Window(), IDB_NOTICE_CANCEL));  // the focus it had is of no use
   return FALSE;
 }
 
