@@ -264,8 +264,9 @@ void ConsoleApp::ReportAccess(const SgIoDevice& device, int error) {
     Complain(kNoGenericNode, {device.node.blockPath});
   } else {
     Complain(kCannotOpen, {device.node.blockPath, device.node.genericPath, std::strerror(error)});
+    // A node of group root gives no group to join: the root hint says it.
     const std::string group = files_.GroupOf(device.node.genericPath);
-    if (IsAccessError(error) && !group.empty()) {
+    if (IsAccessError(error) && !group.empty() && group != "root") {
       Complain(kGroupHint, {device.node.genericPath, group});
     }
   }
