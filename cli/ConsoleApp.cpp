@@ -190,6 +190,7 @@ ConsoleApp::Examined ConsoleApp::Examine(std::size_t index) {
     examined.finding = Finding::OtherModel;
     return examined;
   }
+  // The index comes from the inventory itself.
   (void)transport_.SelectInventory(index);
   CheckRecord record;
   examined.verdict = CheckDrive(bus_, package_, buffer_, &record);
@@ -205,6 +206,7 @@ ConsoleApp::Examined ConsoleApp::Examine(std::size_t index) {
 }
 
 int ConsoleApp::FindTarget(const Options& options, Examined* examined) {
+  // The inventory says more than the count of supported drives.
   (void)bus_.ScanDevices();
   const std::vector<SgIoDevice>& inventory = transport_.Inventory();
   if (!options.device.empty()) {
@@ -320,6 +322,7 @@ std::string ConsoleApp::JsonEntry(const Examined& examined) const {
 }
 
 int ConsoleApp::RunList(const Options& options) {
+  // Every optical drive is listed, not only the count of supported ones.
   (void)bus_.ScanDevices();
   const std::vector<SgIoDevice>& inventory = transport_.Inventory();
   std::vector<Examined> found;
@@ -450,6 +453,7 @@ int ConsoleApp::RunUpdate(const Options& options) {
         kExitFailed);
   }
 
+  // The index comes from the inventory itself.
   (void)transport_.SelectInventory(examined.index);
   const HeldDrive heldDrive(transport_);
   switch (transport_.Claim()) {
