@@ -54,7 +54,7 @@ int main() {
   if (!transport.Initialised()) return 2;
   std::printf("host adapters: %u\n", transport.HostAdapterCount());
 
-  fwu::DriveBus bus(transport, transport);
+  fwu::DriveBus bus(transport);
   const std::uint8_t found = bus.ScanDevices();
   std::printf("found: %u\n", found);
   for (int i = 0; i < found; ++i) std::printf("device %d: %s\n", i, bus.DeviceText(i).c_str());
@@ -62,8 +62,7 @@ int main() {
 
   bus.SelectDevice(0);
   std::uint8_t reply[36] = {};
-  bus.SetDataBuffer(reply, sizeof reply);
-  const std::uint8_t result = bus.Inquiry(sizeof reply);
+  const std::uint8_t result = bus.Inquiry(reply, sizeof reply);
   std::printf("inquiry status: %02X\n", result);
   if (result == fwu::status::kComplete) {
     std::printf("inquiry: type %u, \"%.8s\" \"%.16s\" \"%.4s\"\n", reply[0] & 0x1F,

@@ -67,20 +67,19 @@ TEST_F(LoadingTest, NtFamilyLoadsNothingShowsNothingAndRefusesEveryCommand) {
   EXPECT_EQ(bus->ScanDevices(), 0);
 
   std::uint8_t buffer[64] = {};
-  bus->SetDataBuffer(buffer, sizeof buffer);
   std::uint8_t cdb6[6] = {0x12, 0, 0, 0, 0x24, 0};
   std::uint8_t cdb10[10] = {0x28};
   std::uint8_t cdb12[12] = {0xA8};
   const std::uint8_t results[] = {
       bus->TestUnitReady(),
-      bus->Inquiry(0x24),
+      bus->Inquiry(buffer, 0x24),
       bus->StartStopUnit(0, 0, 1),
-      bus->ReceiveDiagnosticResults(16),
-      bus->SendDiagnostic(0, 8),
+      bus->ReceiveDiagnosticResults(buffer, 16),
+      bus->SendDiagnostic(0, buffer, 8),
       bus->PreventAllowMediumRemoval(1),
-      bus->Read10(16, 1, 0, 0),
-      bus->ExecuteCdb6(cdb6, 0),
-      bus->ExecuteCdb10(cdb10, 0),
+      bus->Read10(buffer, sizeof buffer, 16, 1, 0, 0),
+      bus->ExecuteCdb6(cdb6, 0, buffer, 0x24),
+      bus->ExecuteCdb10(cdb10, 0, buffer, sizeof buffer),
       bus->ExecuteCdb12(cdb12, 0),
   };
   for (std::uint8_t result : results) EXPECT_EQ(result, status::kNotInitialised);

@@ -106,7 +106,6 @@ CommandRequest TestUnitReady(std::uint8_t* cdb) {
   request.cdb = cdb;
   request.cdbLength = 6;
   request.timeoutSeconds = 30;
-  request.carriesData = false;
   return request;
 }
 
