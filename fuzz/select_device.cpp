@@ -83,7 +83,6 @@ void Aspi(fwu::fuzz::FuzzInput& input) {
     request.cdb = cdb;
     request.cdbLength = 6;
     request.timeoutSeconds = 10;
-    request.carriesData = false;
     (void)transport.Send(request);
   }
 }
@@ -110,7 +109,6 @@ void PassThrough(fwu::fuzz::FuzzInput& input) {
     request.cdb = cdb;
     request.cdbLength = 6;
     request.timeoutSeconds = 10;
-    request.carriesData = false;
     (void)transport.Send(request);
   }
   if (api.OpenHandles() != 0) std::abort();
