@@ -76,19 +76,9 @@ class AspiTransport : public Transport {
   int DefaultTimeout() const override { return kAspiDefaultTimeout; }
   std::uint8_t Send(const CommandRequest& request) override;
 
-  // The layer handle and both entry points are present.
-  bool Initialised() const;
-  std::uint8_t HostAdapterCount() const { return hostAdapterCount_; }
-  std::uint8_t SelectedHostAdapter() const { return hostAdapter_; }
-  std::uint8_t SelectedTarget() const { return target_; }
-  std::uint8_t HostAdapterStatus() const { return hostAdapterStatus_; }
-  std::uint8_t TargetStatus() const { return targetStatus_; }
-  const std::uint8_t* KeptSense() const { return sense_; }
-  const std::string& CommandLabel() const { return commandLabel_; }
-  // Requests that timed out and that the layer has not finished yet.
-  std::size_t ParkedRequests();
-
  private:
+  friend class TransportPeek;
+
   struct ParkedRequest {
     AspiAttemptBlock* block;
     EventHandle event;
@@ -103,6 +93,9 @@ class AspiTransport : public Transport {
     std::uint8_t sense[aspi::kSenseLen] = {};
   };
 
+  // The layer handle and both entry points are present.
+  bool Initialised() const;
+  std::size_t ParkedRequests();
   void Load();
   void ShowLoadMessage(AspiLoadMessage message);
   bool InquireHostAdapter(std::uint8_t hostAdapter);

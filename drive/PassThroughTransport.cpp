@@ -145,11 +145,6 @@ std::uint8_t PassThroughTransport::Send(const CommandRequest& request) {
   });
 }
 
-std::uint8_t PassThroughTransport::ExecuteRequest(const CommandRequest& request) {
-  RequestOutcome outcome;
-  return RunRequest(request, &outcome);
-}
-
 void PassThroughTransport::Keep(const RequestOutcome& outcome) {
   SpinGuard guard(keptLock_);
   errorText_ = outcome.errorText;

@@ -61,17 +61,14 @@ class PassThroughTransport : public Transport {
   // with E0h and nothing is sent.
   std::uint8_t Send(const CommandRequest& request) override;
 
-  // One request for one CDB, without retry.
-  std::uint8_t ExecuteRequest(const CommandRequest& request);
+ private:
+  friend class TransportPeek;
+
   // The transfer limit of a slot whose device text names a drive.
   std::uint32_t QueryTransferLimit(std::uint8_t slot);
-
-  std::uint8_t CurrentSlot() const { return currentSlot_; }
-  // Sense byte 7 plus 8 of the last request that completed.
   std::uint32_t SenseLength() const;
   static std::uint32_t TransferLimit(std::uint8_t slot);
 
- private:
   // What one request learnt; kept when the request ends.
   struct RequestOutcome {
     bool refusedBusy = false;

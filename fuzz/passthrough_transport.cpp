@@ -21,6 +21,7 @@
 #include "drive/CommandStatus.h"
 #include "drive/PassThroughTransport.h"
 #include "drive/ScsiPassThrough.h"
+#include "drive/TransportPeek.h"
 #include "drive/UnitAttentionRetry.h"
 #include "fuzz/FuzzInput.h"
 #include "platform/PassThroughApi.h"
@@ -160,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int round = 0; round < 6 && !input.Empty(); ++round) {
     const std::uint8_t index = input.Byte() % (count + 1);
     transport.SelectDevice(index);
-    const std::uint8_t slot = transport.CurrentSlot();
+    const std::uint8_t slot = TransportPeek::CurrentSlot(transport);
     std::uint8_t cdb[16] = {};
     input.Bytes(cdb, sizeof cdb);
     const std::uint8_t cdbLength = input.Byte() % 18;
@@ -184,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
     }
     const std::uint32_t moved = nullData ? 0 : length;
-    if ((moved > PassThroughTransport::TransferLimit(slot) || moved > kMaxPassThroughData) &&
+    if ((moved > TransportPeek::TransferLimit(slot) || moved > kMaxPassThroughData) &&
         devices.requests != 0) {
       std::abort();
     }
@@ -196,7 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::uint8_t ascq = 0;
       transport.LastSense(&asc, &ascq);
       if (asc != devices.lastSense[12] || ascq != devices.lastSense[13]) std::abort();
-      if (transport.SenseLength() != static_cast<std::uint32_t>(devices.lastSense[7]) + 8) {
+      if (TransportPeek::SenseLength(transport) != static_cast<std::uint32_t>(devices.lastSense[7]) + 8) {
         std::abort();
       }
     }

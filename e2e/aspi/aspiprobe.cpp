@@ -24,6 +24,7 @@
 #include "drive/AspiTransport.h"
 #include "drive/CommandStatus.h"
 #include "drive/DriveBus.h"
+#include "drive/TransportPeek.h"
 #include "platform/win32/Win32AspiApi.h"
 #include "platform/win32/Win32SystemApi.h"
 
@@ -50,9 +51,9 @@ int main() {
     std::snprintf(path, sizeof path, "(unknown path)");
   }
   std::printf("layer: %s\n", path);
-  std::printf("initialised: %s\n", transport.Initialised() ? "yes" : "no");
-  if (!transport.Initialised()) return 2;
-  std::printf("host adapters: %u\n", transport.HostAdapterCount());
+  std::printf("initialised: %s\n", fwu::TransportPeek::Initialised(transport) ? "yes" : "no");
+  if (!fwu::TransportPeek::Initialised(transport)) return 2;
+  std::printf("host adapters: %u\n", fwu::TransportPeek::HostAdapterCount(transport));
 
   fwu::DriveBus bus(transport);
   const std::uint8_t found = bus.ScanDevices();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "drive/CommandStatus.h"
+#include "drive/TransportPeek.h"
 #include "tests/aspi/AspiFixture.h"
 
 namespace fwu::test {
@@ -206,8 +207,8 @@ TEST_F(ExecutionTest, PendingCheckConditionKeepsStatusBytesAndSense) {
   aspi.completion = sim::AspiCompletion::AfterPolls;
   drive->InjectFault(sim::Fault::Check(0x1E, 0x05, 0x53, 0x02));
   EXPECT_EQ(bus->PreventAllowMediumRemoval(1), status::kError);
-  EXPECT_EQ(transport->TargetStatus(), 0x02);
-  EXPECT_EQ(transport->HostAdapterStatus(), 0x00);
+  EXPECT_EQ(TransportPeek::TargetStatus(*transport), 0x02);
+  EXPECT_EQ(TransportPeek::HostAdapterStatus(*transport), 0x00);
   std::uint8_t asc = 0, ascq = 0;
   bus->LastSense(&asc, &ascq);
   EXPECT_EQ(asc, 0x53);
@@ -254,7 +255,7 @@ TEST_F(TimeoutTest, AbortedInTimeReportsTimeoutAndReleasesEverything) {
   ASSERT_EQ(aspi.aborts.size(), 1u);
   EXPECT_TRUE(aspi.aborts[0].namesPendingRequest);
   EXPECT_EQ(aspi.aborts[0].hostAdapter, 0);
-  EXPECT_EQ(transport->ParkedRequests(), 0u);
+  EXPECT_EQ(TransportPeek::ParkedRequests(*transport), 0u);
   EXPECT_EQ(aspi.LiveAllocations(), 0u);
   EXPECT_EQ(aspi.OpenEvents(), 0u);
   EXPECT_TRUE(aspi.violations.empty());
@@ -265,7 +266,7 @@ TEST_F(TimeoutTest, UnfinishedRequestStaysValidUntilTheLayerLetsGo) {
   EXPECT_EQ(Read(), status::kPending);
   EXPECT_EQ(bus->LastErrorText(), "Read(Group1)(10)(1) Status : Aspi Timeout Error.");
   EXPECT_EQ(aspi.aborts.size(), 1u);
-  EXPECT_EQ(transport->ParkedRequests(), 1u);
+  EXPECT_EQ(TransportPeek::ParkedRequests(*transport), 1u);
   EXPECT_EQ(aspi.LiveAllocations(), 1u);
   EXPECT_EQ(aspi.OpenEvents(), 1u);
   EXPECT_TRUE(aspi.violations.empty());
@@ -278,7 +279,7 @@ TEST_F(TimeoutTest, UnfinishedRequestStaysValidUntilTheLayerLetsGo) {
   // The next command gives the finished block back.
   aspi.completion = sim::AspiCompletion::Immediate;
   EXPECT_EQ(bus->TestUnitReady(), status::kComplete);
-  EXPECT_EQ(transport->ParkedRequests(), 0u);
+  EXPECT_EQ(TransportPeek::ParkedRequests(*transport), 0u);
   EXPECT_EQ(aspi.LiveAllocations(), 0u);
   EXPECT_EQ(aspi.OpenEvents(), 0u);
   EXPECT_TRUE(aspi.violations.empty());
@@ -304,11 +305,11 @@ TEST_F(TimeoutTest, DeviceStaysBusyUntilTheLayerLetsAParkedRequestGo) {
   bus->SelectDevice(1);
   EXPECT_EQ(bus->TestUnitReady(), status::kComplete);
   bus->SelectDevice(0);
-  EXPECT_EQ(transport->ParkedRequests(), 1u);
+  EXPECT_EQ(TransportPeek::ParkedRequests(*transport), 1u);
   // Once the layer lets go, the device takes commands again.
   aspi.CompletePending();
   EXPECT_EQ(bus->TestUnitReady(), status::kComplete);
-  EXPECT_EQ(transport->ParkedRequests(), 0u);
+  EXPECT_EQ(TransportPeek::ParkedRequests(*transport), 0u);
   EXPECT_TRUE(aspi.violations.empty());
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "drive/CommandStatus.h"
+#include "drive/TransportPeek.h"
 #include "tests/aspi/AspiFixture.h"
 
 namespace fwu::test {
@@ -16,18 +17,18 @@ using LoadingTest = AspiFixture;
 
 TEST_F(LoadingTest, LoadsTheLayerByFullPathFromTheSystemDirectory) {
   AspiTransport& transport = Start();
-  EXPECT_TRUE(transport.Initialised());
+  EXPECT_TRUE(TransportPeek::Initialised(transport));
   ASSERT_EQ(aspi.loadedPaths.size(), 1u);
   EXPECT_EQ(aspi.loadedPaths[0], "C:\\WINDOWS\\SYSTEM\\wnaspi32.dll");
   EXPECT_EQ(aspi.supportInfoCalls, 1);
-  EXPECT_EQ(transport.HostAdapterCount(), 1);
+  EXPECT_EQ(TransportPeek::HostAdapterCount(transport), 1);
   EXPECT_TRUE(system.messageBoxes.empty());
 }
 
 TEST_F(LoadingTest, SystemDirectoryAtADriveRootGetsNoDoubledSeparator) {
   aspi.systemDirectory = "D:\\";
   aspi.libraryPath = "D:\\wnaspi32.dll";
-  EXPECT_TRUE(Start().Initialised());
+  EXPECT_TRUE(TransportPeek::Initialised(Start()));
   ASSERT_EQ(aspi.loadedPaths.size(), 1u);
   EXPECT_EQ(aspi.loadedPaths[0], "D:\\wnaspi32.dll");
 }
@@ -50,7 +51,7 @@ TEST_F(LoadingTest, NoSystemDirectoryMeansNoLoadAtAll) {
     sim::ScriptedSystem sys;
     sys.version = sim::ScriptedSystem::Windows98();
     AspiTransport transport(layer, sys);
-    EXPECT_FALSE(transport.Initialised());
+    EXPECT_FALSE(TransportPeek::Initialised(transport));
     // Never a bare name that the search path would resolve.
     EXPECT_TRUE(layer.loadedPaths.empty());
     ASSERT_EQ(sys.messageBoxes.size(), 1u);
@@ -61,7 +62,7 @@ TEST_F(LoadingTest, NoSystemDirectoryMeansNoLoadAtAll) {
 TEST_F(LoadingTest, NtFamilyLoadsNothingShowsNothingAndRefusesEveryCommand) {
   system.version = sim::ScriptedSystem::WindowsXp();
   AspiTransport& transport = Start();
-  EXPECT_FALSE(transport.Initialised());
+  EXPECT_FALSE(TransportPeek::Initialised(transport));
   EXPECT_TRUE(aspi.loadedPaths.empty());
   EXPECT_TRUE(system.messageBoxes.empty());
   EXPECT_EQ(bus->ScanDevices(), 0);
@@ -99,7 +100,7 @@ class LoadFailureTest : public AspiFixture, public ::testing::WithParamInterface
 TEST_P(LoadFailureTest, ShowsOneMessageAndLeavesTheTransportUnloaded) {
   GetParam().breakLayer(aspi);
   AspiTransport& transport = Start();
-  EXPECT_FALSE(transport.Initialised());
+  EXPECT_FALSE(TransportPeek::Initialised(transport));
   ASSERT_EQ(system.messageBoxes.size(), 1u);
   EXPECT_EQ(system.messageBoxes[0].text, "ASPI Initialize Fail!");
   EXPECT_EQ(system.messageBoxes[0].caption, "Firmware Update Utility");
@@ -127,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LoadingTest, NoAdaptersKeepsTheCountAtZero) {
   aspi.supportStatus = 0xE8;
   aspi.reportedAdapterCount = 3;
-  EXPECT_EQ(Start().HostAdapterCount(), 0);
+  EXPECT_EQ(TransportPeek::HostAdapterCount(Start()), 0);
 }
 
 TEST_F(LoadingTest, MessagesFollowTheCodePage) {
@@ -152,7 +153,7 @@ TEST_F(LoadingTest, MessagesFollowTheCodePage) {
     sys.versionFails = c.versionFails;
     sys.codePage = c.codePage;
     AspiTransport transport(layer, sys);
-    EXPECT_FALSE(transport.Initialised());
+    EXPECT_FALSE(TransportPeek::Initialised(transport));
     ASSERT_EQ(sys.messageBoxes.size(), 1u);
     EXPECT_EQ(sys.messageBoxes[0].text, c.text);
     EXPECT_EQ(sys.messageBoxes[0].caption, "Firmware Update Utility");

@@ -14,11 +14,11 @@
 
 #include "drive/DriveBus.h"
 #include "drive/ScsiPassThrough.h"
+#include "drive/TransportPeek.h"
 #include "sim/FakePassThroughApi.h"
 #include "sim/FirmwareRecord.h"
 #include "sim/ScriptedSystem.h"
 #include "sim/VirtualDrive.h"
-#include "tests/drive/RecordingTransport.h"
 
 namespace fwu {
 namespace {
@@ -107,7 +107,7 @@ TEST_F(PassThroughTest, ListsTheSupportedDriveByLetterAndOpensItAsDevice) {
   EXPECT_EQ(bus.ScanDevices(), 1);
   EXPECT_EQ(bus.DeviceText(0), kEntryOnE);
   EXPECT_EQ(bus.DeviceText(1), "");
-  EXPECT_EQ(transport.CurrentSlot(), kProbeSlot);
+  EXPECT_EQ(TransportPeek::CurrentSlot(transport), kProbeSlot);
   ASSERT_EQ(api.Opens().size(), 2u);  // the INQUIRY and the capabilities query
   for (const FakePassThroughApi::OpenCall& open : api.Opens()) {
     EXPECT_EQ(open.path, "\\\\.\\E:");
@@ -225,7 +225,7 @@ TEST_F(PassThroughTest, ScanKeepsLetterOrderAndSelectionReachesTheChosenDrive) {
   EXPECT_EQ(bus.DeviceText(1), "G:   VANTRIX OPTIC-RW QK-44101A14");
   bus.SelectDevice(1);
   bus.SelectDevice(2);  // outside the list: ignored
-  EXPECT_EQ(transport.CurrentSlot(), 1);
+  EXPECT_EQ(TransportPeek::CurrentSlot(transport), 1);
   drive.ClearLog();
   second.ClearLog();
   EXPECT_EQ(bus.TestUnitReady(), 0x01);
@@ -271,7 +271,7 @@ TEST_F(PassThroughTest, TransferLimitComesFromTheCapabilitiesCappedOrDefaulted) 
     c.setUp(letters);
     PassThroughTransport scanner(letters, 1252);
     ASSERT_EQ(scanner.ScanDevices(), 1) << "a drive whose limit cannot be read stays listed";
-    EXPECT_EQ(PassThroughTransport::TransferLimit(0), c.limit);
+    EXPECT_EQ(TransportPeek::TransferLimit(0), c.limit);
     EXPECT_EQ(letters.OpenHandles(), 0);
   }
 }
@@ -641,7 +641,7 @@ TEST_F(PassThroughTest, SenseWithAnyLengthByteIsKeptAndShownSafely) {
       reply[48 + 23] = 0xCD;
     };
     EXPECT_EQ(bus.TestUnitReady(), 0x04);
-    EXPECT_EQ(transport.SenseLength(), static_cast<std::uint32_t>(lengthByte) + 8);
+    EXPECT_EQ(TransportPeek::SenseLength(transport), static_cast<std::uint32_t>(lengthByte) + 8);
     EXPECT_EQ(bus.LastErrorText(), " 3A-00 (AB)");
     EXPECT_EQ(Sense(), "58/0");
   }
