@@ -179,6 +179,41 @@ TEST_F(ExecutionTest, ANullBufferMovesNothingWhateverItsLength) {
   EXPECT_TRUE(aspi.violations.empty());
 }
 
+TEST_F(ExecutionTest, HostAdapterStatusReachesTheTextAndTheKeptBytes) {
+  const struct {
+    std::uint8_t hostAdapter;
+    const char* text;
+  } cases[] = {
+      {0x11, "Test Unit Ready Status : Selection timeout."},
+      {0x12, "Test Unit Ready Status : Overrun or Underrun."},
+      {0x14, "Test Unit Ready Status : Phase Error."},
+      {0x99, "Test Unit Ready Status : Unknown Ha status:99"},
+  };
+  StartSelected();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    aspi.hostAdapterStatus = c.hostAdapter;
+    EXPECT_EQ(bus->TestUnitReady(), status::kError);
+    EXPECT_EQ(bus->LastErrorText(), c.text);
+    EXPECT_EQ(TransportPeek::HostAdapterStatus(*transport), c.hostAdapter);
+  }
+  aspi.hostAdapterStatus = 0;
+  EXPECT_EQ(bus->TestUnitReady(), status::kComplete);
+  EXPECT_EQ(TransportPeek::HostAdapterStatus(*transport), 0);
+}
+
+TEST_F(ExecutionTest, DataIsCopiedInWhateverTheDirection) {
+  StartSelected();
+  // The drive answers READ(10) with 16 of the 2048 bytes: the rest of the
+  // bounce buffer still holds what was copied in, and so comes back as it was.
+  sim::Fault shortRead = sim::Fault::Of(sim::FaultKind::ShortTransfer, 0x28);
+  shortRead.shortLength = 16;
+  ASSERT_TRUE(drive->InjectFault(shortRead));
+  std::vector<std::uint8_t> block(2048, 0xA5);
+  ASSERT_EQ(bus->Read10(block.data(), 2048, 16, 1, 0, 0), status::kComplete);
+  for (std::size_t i = 16; i < block.size(); ++i) ASSERT_EQ(block[i], 0xA5) << i;
+}
+
 TEST_F(ExecutionTest, ImmediateNoDeviceEndsAtOnce) {
   StartSelected();
   aspi.Attach(0, 0, nullptr);
@@ -311,6 +346,28 @@ TEST_F(TimeoutTest, DeviceStaysBusyUntilTheLayerLetsAParkedRequestGo) {
   EXPECT_EQ(bus->TestUnitReady(), status::kComplete);
   EXPECT_EQ(TransportPeek::ParkedRequests(*transport), 0u);
   EXPECT_TRUE(aspi.violations.empty());
+}
+
+TEST_F(TimeoutTest, AnUnhonouredAbortIsAwaitedTwoSeconds) {
+  aspi.abortAnswer = sim::AspiAbortAnswer::Ignored;
+  const std::int64_t before = aspi.Now();
+  EXPECT_EQ(ReadWithTimeout(4), status::kPending);
+  const std::int64_t waited = aspi.Now() - before;
+  EXPECT_GE(waited, 4 + 2);
+  EXPECT_LE(waited, 4 + 2 + 1);
+}
+
+TEST_F(TimeoutTest, TheProbeInquiryGivesUpAfterTenSeconds) {
+  aspi.completion = sim::AspiCompletion::Immediate;
+  aspi.abortAnswer = sim::AspiAbortAnswer::Honoured;
+  ASSERT_TRUE(drive->InjectFault(sim::Fault::Of(sim::FaultKind::Timeout, 0x12)));
+  Start();
+  const std::int64_t before = aspi.Now();
+  EXPECT_EQ(bus->ScanDevices(), 0);
+  const std::int64_t waited = aspi.Now() - before;
+  EXPECT_GE(waited, 10);
+  EXPECT_LE(waited, 10 + 1);
+  ASSERT_EQ(aspi.aborts.size(), 1u);
 }
 
 TEST_F(TimeoutTest, DestructionNeverReleasesWhatTheLayerStillHolds) {

@@ -239,9 +239,10 @@ TEST_F(ScanTest, HostAdapterInquiryGivesUpAfterTenCalendarSeconds) {
   EXPECT_EQ(aspi.hostAdapterInquiries, (std::vector<std::uint8_t>{0, 1}));
   for (const auto& device : ProbedDevices(aspi)) EXPECT_EQ(device.first, 0);
   // Messages were pumped throughout the wait, and it lasted ten seconds.
-  EXPECT_GE(aspi.Now() - before, kHostAdapterInquirySeconds);
-  EXPECT_LE(aspi.Now() - before, kHostAdapterInquirySeconds + 1);
-  EXPECT_GE(aspi.messagesPumped, 3 * (kHostAdapterInquirySeconds - 1));
+  // Ten calendar seconds, pumping messages all the while.
+  EXPECT_GE(aspi.Now() - before, 10);
+  EXPECT_LE(aspi.Now() - before, 10 + 1);
+  EXPECT_GE(aspi.messagesPumped, 3 * (10 - 1));
 }
 
 TEST_F(ScanTest, ScanLeavesNoRequestMemoryOrEventsBehind) {

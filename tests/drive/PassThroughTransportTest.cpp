@@ -519,6 +519,84 @@ TEST_F(PassThroughTest, CommandsWithoutDataMoveNone) {
   EXPECT_EQ(HeaderOf(LastRequest()).dataTransferLength, 0u);
 }
 
+// A driver that moves the data and then fails the request.
+class FailingAfterTheData : public FakePassThroughApi {
+ public:
+  bool DeviceIoControl(DeviceHandle device, std::uint32_t code, void* in, std::uint32_t inSize,
+                       void* out, std::uint32_t outSize, std::uint32_t* returned) override {
+    const bool ok = FakePassThroughApi::DeviceIoControl(device, code, in, inSize, out, outSize,
+                                                        returned);
+    if (!failing || code != kIoctlScsiPassThroughDirect) return ok;
+    auto* block = static_cast<std::uint8_t*>(out);
+    ScsiPassThroughDirect h;
+    std::memcpy(&h, block, sizeof h);
+    const std::uint32_t offset =
+        h.dataBuffer - static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(block));
+    std::memset(block + offset, 0xEE, h.dataTransferLength);
+    return false;
+  }
+  std::uint32_t GetLastError() override {
+    return failing ? sim::kErrorSemTimeout : FakePassThroughApi::GetLastError();
+  }
+  bool failing = false;
+};
+
+TEST_F(PassThroughTest, DataComesBackEvenWhenTheRequestFails) {
+  FailingAfterTheData failing;
+  failing.AttachDrive('E', &drive);
+  PassThroughTransport pt(failing, 1252);
+  ASSERT_EQ(pt.ScanDevices(), 1);
+  pt.SelectDevice(0);
+  failing.failing = true;
+  std::uint8_t page[8] = {0x88, 0x00, 0x00, 0x04, 0x00, 0x40, 0x00, 0x00};
+  std::uint8_t cdb[6] = {0x1D, 0, 0, 0, 8, 0};
+  CommandRequest request;
+  request.cdb = cdb;
+  request.cdbLength = 6;
+  request.timeoutSeconds = 30;
+  request.data = page;
+  request.dataLength = sizeof page;
+  request.direction = CdbDirection::Out;
+  EXPECT_EQ(pt.Send(request), 0x04);
+  EXPECT_EQ(pt.LastErrorText().rfind("Error opening . Error: 121\n", 0), 0u);
+  for (std::uint8_t byte : page) EXPECT_EQ(byte, 0xEE);
+}
+
+TEST_F(PassThroughTest, EachRequestStartsWithoutTheSenseOfTheLastOne) {
+  ListOnE();
+  drive.InjectFault(Fault::Check(0x00, 0x02, 0x3A, 0x01));
+  ASSERT_EQ(bus.TestUnitReady(), 0x04);
+  ASSERT_EQ(Sense(), "58/1");
+  // Refused for its length after the busy mark was taken: no sense of its own.
+  std::uint8_t inquiry[6] = {0x12, 0, 0, 0, 44, 0};
+  EXPECT_EQ(bus.ExecuteCdb6(inquiry, 0, buffer.data(), kMaxPassThroughData + 1), 0xE6);
+  EXPECT_EQ(Sense(), "0/0");
+  ASSERT_EQ(bus.TestUnitReady(), 0x01);
+  drive.InjectFault(Fault::Check(0x00, 0x02, 0x3A, 0x01));
+  ASSERT_EQ(bus.TestUnitReady(), 0x04);
+  // A device that does not open: no sense either.
+  api.FailOpen('E', sim::kErrorAccessDenied);
+  EXPECT_EQ(bus.TestUnitReady(), 0x04);
+  EXPECT_EQ(Sense(), "0/0");
+}
+
+TEST_F(PassThroughTest, ABusyDeviceRefusesBeforeItLooksAtTheLength) {
+  ListOnE();
+  std::uint8_t nested = 0;
+  std::size_t opensAfter = 0;
+  std::size_t opensBefore = 0;
+  api.duringRequest = [&] {
+    api.duringRequest = nullptr;
+    opensBefore = api.Opens().size();
+    std::uint8_t inquiry[6] = {0x12, 0, 0, 0, 44, 0};
+    nested = bus.ExecuteCdb6(inquiry, 0, buffer.data(), kMaxPassThroughData + 1);
+    opensAfter = api.Opens().size();
+  };
+  EXPECT_EQ(bus.TestUnitReady(), 0x01);
+  EXPECT_EQ(nested, 0xFD);
+  EXPECT_EQ(opensAfter, opensBefore);
+}
+
 // --- busy marks and retries -------------------------------------------------
 
 TEST_F(PassThroughTest, CommandWhileOneIsInFlightIsRefusedWithoutOpeningADevice) {
