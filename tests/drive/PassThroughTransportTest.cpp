@@ -585,8 +585,10 @@ TEST_F(PassThroughTest, ABusyDeviceRefusesBeforeItLooksAtTheLength) {
   std::uint8_t nested = 0;
   std::size_t opensAfter = 0;
   std::size_t opensBefore = 0;
+  bool inside = false;
   api.duringRequest = [&] {
-    api.duringRequest = nullptr;
+    if (inside) return;
+    inside = true;
     opensBefore = api.Opens().size();
     std::uint8_t inquiry[6] = {0x12, 0, 0, 0, 44, 0};
     nested = bus.ExecuteCdb6(inquiry, 0, buffer.data(), kMaxPassThroughData + 1);
