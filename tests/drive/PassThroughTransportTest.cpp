@@ -623,6 +623,8 @@ TEST_F(PassThroughTest, CommandWhileOneIsInFlightIsRefusedWithoutOpeningADevice)
   EXPECT_EQ(nestedText, "Inuse");
   EXPECT_EQ(nestedSense, "0/0");
   EXPECT_EQ(opensAfter, opensBefore);
+  // The command that ran keeps its own outcome, not the refused caller's.
+  EXPECT_EQ(bus.LastErrorText(), "");
   // The mark is clear again once the first command has returned.
   EXPECT_EQ(bus.TestUnitReady(), 0x01);
 }
