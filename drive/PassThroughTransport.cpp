@@ -148,9 +148,8 @@ std::uint8_t PassThroughTransport::Send(const CommandRequest& request) {
 void PassThroughTransport::Keep(const RequestOutcome& outcome) {
   SpinGuard guard(keptLock_);
   errorText_ = outcome.errorText;
-  // A caller refused as busy leaves status and sense to the command that runs.
+  // A caller refused as busy leaves the sense to the command that runs.
   if (outcome.refusedBusy) return;
-  targetStatus_ = outcome.targetStatus;
   std::memcpy(sense_, outcome.sense, sizeof sense_);
   if (outcome.senseLength != 0) senseLength_ = outcome.senseLength;
 }

@@ -93,7 +93,6 @@ class PassThroughTransport : public Transport {
 
   std::uint8_t currentSlot_ = 0;
   std::uint8_t lun_ = 0;
-  std::uint8_t targetStatus_ = 0;
   std::uint32_t senseLength_ = 0;
   // All 24 sense bytes the request asks for, so that the sense suffix can
   // show byte 19; zeroed when each request starts.
