@@ -91,10 +91,7 @@ DriveVerdict CheckDrive(DriveBus& bus, const FirmwarePackage& package, std::uint
 
   char revision[kRevisionLength + 1] = {};
   if (inquired) CopyText(buffer + kRevisionOffset, kRevisionLength, revision);
-  if (observer != nullptr) {
-    observer->InquiryFinished(inquired, inquired ? revision : nullptr);
-    observer->AfterInquiry();
-  }
+  if (observer != nullptr) observer->InquiryFinished(inquired, inquired ? revision : nullptr);
   if (!inquired) return DriveVerdict::NotSupported;
 
   if (!ProductMatches(buffer)) return DriveVerdict::NotSupported;
