@@ -193,7 +193,7 @@ struct LeanSgIo {
   LeanScsiGenericApi devices;
   LeanFileTree files;
   SgIoTransport transport;
-  DriveBus bus{transport, transport};
+  DriveBus bus{transport};
 };
 
 void SgIoTestUnitReady(benchmark::State& state) { TestUnitReadyThrough<LeanSgIo>(state); }
