@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/FirmwareRecord.h"
+#include "firmware/FirmwareRecord.h"
 #include "tests/package/PackageTestSupport.h"
 #include "tools/pkggen/Pkggen.h"
 #include "update/FirmwarePackage.h"
@@ -259,8 +259,8 @@ TEST_F(Pkggen, PlaceholderIsFixedAndCarriesItsIdentity) {
   const std::vector<std::uint8_t> image = pkggen::MakePlaceholder("1A14", "pm", 0x20);
   ASSERT_EQ(image.size(), kImageSize);
   EXPECT_TRUE(image == pkggen::MakePlaceholder("1A14", "pm", 0x20));
-  sim::FirmwareIdentity identity{};
-  ASSERT_TRUE(sim::ReadFirmwareIdentity(image.data(), kImageSize, &identity));
+  firmware::FirmwareIdentity identity{};
+  ASSERT_TRUE(firmware::ReadFirmwareIdentity(image.data(), kImageSize, &identity));
   EXPECT_EQ(std::string(identity.revision, 4), "1A14");
   EXPECT_EQ(std::string(identity.tag, 2), "pm");
   EXPECT_EQ(identity.level, 0x20);
@@ -270,7 +270,7 @@ TEST_F(Pkggen, PlaceholderIsFixedAndCarriesItsIdentity) {
   EXPECT_EQ(std::count(std::begin(seen), std::end(seen), true), 256);
 
   const std::vector<std::uint8_t> other = pkggen::MakePlaceholder("1A15", "qq", 0x41);
-  ASSERT_TRUE(sim::ReadFirmwareIdentity(other.data(), kImageSize, &identity));
+  ASSERT_TRUE(firmware::ReadFirmwareIdentity(other.data(), kImageSize, &identity));
   EXPECT_EQ(std::string(identity.revision, 4), "1A15");
   EXPECT_EQ(identity.level, 0x41);
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/FirmwareRecord.h"
+#include "firmware/FirmwareRecord.h"
 
 namespace fwu::sim {
 namespace {
@@ -30,11 +30,11 @@ std::vector<std::uint8_t> ImageWithRecord(const char* revision, const char* tag,
                                           std::uint8_t level) {
   std::vector<std::uint8_t> image(kReceivedImageCapacity);
   for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 13 + 5);
-  FirmwareIdentity identity;
+  firmware::FirmwareIdentity identity;
   std::memcpy(identity.revision, revision, 4);
   std::memcpy(identity.tag, tag, 2);
   identity.level = level;
-  WriteFirmwareIdentity(image.data(), static_cast<std::uint32_t>(image.size()), identity);
+  firmware::WriteFirmwareIdentity(image.data(), static_cast<std::uint32_t>(image.size()), identity);
   return image;
 }
 

@@ -11,7 +11,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "sim/FirmwareRecord.h"
+#include "firmware/FirmwareRecord.h"
 #include "update/FirmwarePackage.h"
 
 namespace fwu::pkggen {
@@ -612,14 +612,13 @@ std::vector<std::uint8_t> MakePlaceholder(const std::string& revision, const std
     state ^= state << 5;
     byte = static_cast<std::uint8_t>(state >> 24);
   }
-  std::uint8_t* record = image.data() + sim::kRecordOffset;
-  for (std::uint32_t i = 0; i < sim::kRecordSize; ++i) record[i] = 0;
-  for (int i = 0; i < 8; ++i) record[i] = static_cast<std::uint8_t>(sim::kRecordMagic[i]);
-  for (int i = 0; i < 4; ++i) record[8 + i] = static_cast<std::uint8_t>(revision[i]);
-  record[12] = static_cast<std::uint8_t>(tag[0]);
-  record[13] = static_cast<std::uint8_t>(tag[1]);
-  record[14] = static_cast<std::uint8_t>(level);
-  PutLe32(record + 16, sim::ImageSumWithoutSumField(image.data(), kImageSize));
+  firmware::FirmwareIdentity identity;
+  for (int i = 0; i < 4; ++i) identity.revision[i] = revision[i];
+  identity.tag[0] = tag[0];
+  identity.tag[1] = tag[1];
+  identity.level = static_cast<std::uint8_t>(level);
+  // The image is larger than the record's end, so the write cannot fail.
+  (void)firmware::WriteFirmwareIdentity(image.data(), kImageSize, identity);
   return image;
 }
 

@@ -63,7 +63,7 @@ bool CheckPackage(const ParsedPackage& package,
                   std::vector<std::string>* problems);
 
 // The placeholder firmware image: pseudo-random bytes from a fixed seed with
-// the identity record of sim/FirmwareRecord.h at its offset. The identity
+// the identity record of firmware/FirmwareRecord.h (with its CRC) at its offset. The identity
 // values must have passed the checks above (revision as a version).
 std::vector<std::uint8_t> MakePlaceholder(const std::string& revision, const std::string& tag,
                                           std::int8_t level);
