@@ -85,6 +85,10 @@ class UpdateApp {
   // True when the profile's "Change" key holds no entry.
   bool JournalIsEmpty();
   void RemoveUserKeys(bool keepParentKey);
+  // Removes the keys that the update road's read of "Changed" made when
+  // nothing was changed: the profile key unless it existed before, then the
+  // company key unless it existed before; each only while it has no subkey.
+  void RemoveKeysMadeByRead(bool companyExisted, bool profileExisted);
 
   SystemApi& system_;
   RegistryApi& registry_;

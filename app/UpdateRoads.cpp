@@ -35,6 +35,22 @@ std::uint32_t CountJournalEntries(RegistryApi& registry, const std::string& chan
   return count;
 }
 
+// Whether a per-user key is there; one that does not open for another
+// reason counts as there, so that nothing is removed on a guess.
+bool KeyExists(RegistryApi& registry, const char* path) {
+  RegistryKey key(registry);
+  return key.Open(kHkeyCurrentUser, path, reg::kKeyRead) != err::kFileNotFound;
+}
+
+// Whether a per-user key opens and has no subkey.
+bool HasNoSubKey(RegistryApi& registry, const char* path) {
+  RegistryKey key(registry);
+  if (key.Open(kHkeyCurrentUser, path, reg::kKeyRead) != err::kSuccess) return false;
+  char name[kEntryNameSize];
+  std::uint32_t nameSize = sizeof(name);
+  return registry.EnumKeyEx(key.Handle(), 0, name, &nameSize) == err::kNoMoreItems;
+}
+
 // Whether the profile shows a settings road whose cycle has not been
 // finished: only the settings road writes "Changed" and the journal.
 bool CycleUnfinished(RegistryApi& registry, const std::string& profilePath) {
@@ -92,6 +108,21 @@ void UpdateApp::RemoveUserKeys(bool keepParentKey) {
     (void)parent.RecurseDeleteKey(child);
   } else {
     (void)parent.DeleteSubKey(child);
+  }
+}
+
+void UpdateApp::RemoveKeysMadeByRead(bool companyExisted, bool profileExisted) {
+  if (!profileExisted && HasNoSubKey(registry_, ProfilePath().c_str())) {
+    RegistryKey company(registry_);
+    if (company.Open(kHkeyCurrentUser, kCompanyKeyPath) == err::kSuccess) {
+      (void)company.DeleteSubKey(appName_.c_str());
+    }
+  }
+  if (!companyExisted && HasNoSubKey(registry_, kCompanyKeyPath)) {
+    RegistryKey software(registry_);
+    if (software.Open(kHkeyCurrentUser, kSoftwareKey) == err::kSuccess) {
+      (void)software.DeleteSubKey(kCompanyKey);
+    }
   }
 }
 
@@ -207,11 +238,18 @@ void UpdateApp::RunUpdateRoads() {
 
   // The update road. A change cut short before "Changed" was written left
   // entries that the count does not know of; they are restored all the same.
+  const bool companyExisted = KeyExists(registry_, kCompanyKeyPath);
+  const bool profileExisted = KeyExists(registry_, ProfilePath().c_str());
   changeCount = std::max(profile.ReadInt("", kChangedValue, 0),
                          CountJournalEntries(registry_, ProfilePath() + "\\Change"));
   (void)dialogs_.ShowNotice(NoticeKind::Warning, Japanese(), nullptr);
   const int updateResult = dialogs_.RunUpdateWindow(bus_, static_cast<int>(changeCount));
-  if (updateResult == kLeaveWithoutRestore) return;
+  if (updateResult == kLeaveWithoutRestore) {
+    // Keys left empty would make a later settings road take the company key
+    // for another program's and keep it for ever.
+    RemoveKeysMadeByRead(companyExisted, profileExisted);
+    return;
+  }
 
   journal.RestoreSettings(&changeCount);
   system_.Sleep(0);

@@ -5,7 +5,7 @@
 # F:, the download runs through the test driver on F:, and with nothing
 # journalled the window leaves without restore and restart: no restart is
 # asked for, no resume entry or restart marker is written, and the profile
-# key that the read of "Changed" created stays without values.
+# and company keys that the read of "Changed" created are gone again.
 # timeout: 480
 # shellcheck shell=bash
 . "$E2E_ROOT/e2e/scenarios/nt-update.inc"
@@ -42,8 +42,7 @@ wait_program_exit 60
 
 # Nothing was changed, so nothing is restored and the system stays up.
 expect_text "$RESTART_GUARD_TITLE" 101 "held 0"
-reg_query "$PROFILE_KEY" >"$E2E_WORK/profile" || fail "no profile key"
-expect_eq "$(grep -c 'REG_' "$E2E_WORK/profile" || true)" 0 "values in the profile key"
+reg_missing 'HKCU\Software\Vantrix_ODD' || fail "the company key was left behind"
 reg_missing "$RESTART_MARKER" || fail "a restart marker was written"
 reg_missing "$RUN_KEY" qk4410upd || fail "a resume entry was written"
 
