@@ -147,6 +147,16 @@ begin() {
   log "prefix $WINEPREFIX ($version, $locale)"
 }
 
+# The pids of this prefix's processes whose command line holds TEXT.
+_prefix_processes() {
+  local pid
+  for pid in $(pgrep -f -- "$1" 2>/dev/null); do
+    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" &&
+      echo "$pid"
+  done
+  return 0
+}
+
 # Keeps the wineserver running when no process is left, as a real machine
 # keeps its registry: needed where HKEY_DYN_DATA must outlive a program.
 persistent_server() {
@@ -391,6 +401,16 @@ answer_msgbox() {
   expected=${expected//'\r'/$'\r'}
   expected=${expected//'\n'/$'\n'}
   [ "$got" = "$expected" ] || fail "message box says \"$got\", expected \"$expected\""
+}
+
+# expect_request_log WHAT NAME EXPECTED ACTUAL: a test host's requests, one a
+# line, as the scenario expects them; on a difference both are kept as
+# NAME.expected and NAME.actual in the artefact folder.
+expect_request_log() {
+  printf '%s\n' "$3" >"$E2E_ARTEFACTS/$2.expected"
+  printf '%s\n' "$4" >"$E2E_ARTEFACTS/$2.actual"
+  cmp -s "$E2E_ARTEFACTS/$2.expected" "$E2E_ARTEFACTS/$2.actual" ||
+    fail "$1: other requests than expected (diff $2.expected $2.actual)"
 }
 
 # expect_eq ACTUAL EXPECTED WHAT

@@ -11,6 +11,8 @@ T_CAPTION="Firmware Update Utility"
 T_AGREEMENT_TITLE="Firmware Update Utility For  OPTIC-RW QK-4410"
 # The version in the title is the program's own.
 T_MAIN_TITLE="Firmware Update Utility Ver.5.2.0 for  OPTIC-RW QK-4410"
+T_ABOUT_TITLE="About  Firmware Update Utility"
+T_VERSION="Ver.5.2.0"
 
 # load_texts [LANGUAGE]: the T_* texts and ID_* notice text controls of
 # LANGUAGE (default E2E_LANGUAGE).
@@ -30,6 +32,8 @@ load_texts() {
     T_START_BUTTON="アップデート開始"
     T_CANCEL_BUTTON="中止"
     T_AGREE="合意する"
+    T_DECLINE="合意しない"
+    T_NOT_SUPPORTED="サポートしないCD ドライブです。"
     T_UPDATING="アップデート中…"
     T_COMPLETE="アップデート終了。"
     T_FAILED_STATUS="アップデート失敗。"
@@ -50,6 +54,8 @@ load_texts() {
     T_START_BUTTON="Start Update"
     T_CANCEL_BUTTON="CANCEL"
     T_AGREE="I Agree"
+    T_DECLINE="Not Agree"
+    T_NOT_SUPPORTED="Not Support."
     T_UPDATING="Now Updating..."
     T_COMPLETE="Update Complete."
     T_FAILED_STATUS="Update Failed."

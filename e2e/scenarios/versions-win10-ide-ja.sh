@@ -7,7 +7,7 @@
 # proves it on XP.
 # timeout: 600
 # shellcheck shell=bash
-. "$E2E_ROOT/e2e/scenarios/nt-update.inc"
+. "$E2E_ROOT/e2e/harness/roads-lib.sh"
 
 begin win10 ja
-nt_update_across_restarts
+roads_update_across_restarts

@@ -9,4 +9,4 @@
 . "$E2E_ROOT/e2e/harness/roads-lib.sh"
 
 begin winme ja
-roads98_update_across_restarts
+roads_update_across_restarts
