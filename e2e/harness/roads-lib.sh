@@ -128,18 +128,21 @@ roads_export_everything() {
 }
 
 # Not compared: Wine registers its display adapter again at every session
-# start, with the time of day as its driver date; and Wine keeps the system
-# parameters that a program sets for the session only (the screen saver,
-# switched off and on again by the program) in a volatile key of its own,
-# which roads_expect_screen_saver_back checks. (The display's device map,
-# which the desktop registers a moment after a session starts, is waited for
+# start, with the time of day as its driver date, and each desktop process
+# that starts adds a key of its own under Control\Video (a busy machine may
+# start one more while a scenario runs); and Wine keeps the system parameters
+# that a program sets for the session only (the screen saver, switched off
+# and on again by the program) in a volatile key of its own, which
+# roads_expect_screen_saver_back checks. (The display's device map, which
+# the desktop registers a moment after a session starts, is waited for
 # before the first export: roads_session_ready.)
 _without_wine_session_state() {
   awk '/^\[/ {
-         display = index($0, "\\Control\\Class\\{4D36E968-") || index($0, "\\Control\\Video\\")
+         display = index($0, "\\Control\\Class\\{4D36E968-")
+         video = index($0, "\\Control\\Video\\")
          session = index($0, "[HKEY_CURRENT_USER\\Software\\Wine\\Temporary System Parameters") == 1
        }
-       !session && !(display && /^"DriverDateData"=/)' "$1"
+       !session && !video && !(display && /^"DriverDateData"=/)' "$1"
 }
 
 # roads_expect_screen_saver_back: the screen saver, on in a fresh prefix, is
