@@ -17,51 +17,27 @@ namespace fwu {
 
 namespace {
 
-constexpr std::uint32_t kEntryNameSize = 512;
-// The updateResult of a window that leaves without restore and restart.
-constexpr int kLeaveWithoutRestore = 2;
-
-// The entries the journal at changePath holds; 0 when it does not open.
-std::uint32_t CountJournalEntries(RegistryApi& registry, const std::string& changePath) {
-  RegistryKey change(registry);
-  if (change.Open(kHkeyCurrentUser, changePath.c_str(), reg::kKeyRead) != err::kSuccess) return 0;
-  std::uint32_t count = 0;
-  for (;;) {
-    char name[kEntryNameSize];
-    std::uint32_t nameSize = sizeof(name);
-    if (registry.EnumKeyEx(change.Handle(), count, name, &nameSize) != err::kSuccess) break;
-    ++count;
-  }
-  return count;
-}
-
 // Whether a per-user key is there; one that does not open for another
 // reason counts as there, so that nothing is removed on a guess.
-bool KeyExists(RegistryApi& registry, const char* path) {
+bool KeyExists(RegistryApi& registry, const std::string& path) {
   RegistryKey key(registry);
-  return key.Open(kHkeyCurrentUser, path, reg::kKeyRead) != err::kFileNotFound;
+  return key.Open(kHkeyCurrentUser, path.c_str(), reg::kKeyRead) != err::kFileNotFound;
 }
 
-// Whether a per-user key opens and has no subkey.
-bool HasNoSubKey(RegistryApi& registry, const char* path) {
+// Removes the subkey name of the per-user key at parentPath when it opens
+// and holds nothing at all.
+void RemoveIfEmpty(RegistryApi& registry, const std::string& parentPath, const char* name) {
+  RegistryKey parent(registry);
+  if (parent.Open(kHkeyCurrentUser, parentPath.c_str()) != err::kSuccess) return;
   RegistryKey key(registry);
-  if (key.Open(kHkeyCurrentUser, path, reg::kKeyRead) != err::kSuccess) return false;
-  char name[kEntryNameSize];
-  std::uint32_t nameSize = sizeof(name);
-  return registry.EnumKeyEx(key.Handle(), 0, name, &nameSize) == err::kNoMoreItems;
-}
-
-// Whether the profile shows a settings road whose cycle has not been
-// finished: only the settings road writes "Changed" and the journal.
-bool CycleUnfinished(RegistryApi& registry, const std::string& profilePath) {
-  RegistryKey profile(registry);
-  if (profile.Open(kHkeyCurrentUser, profilePath.c_str(), reg::kKeyRead) != err::kSuccess) {
-    return false;
+  std::uint32_t subKeys = 0;
+  std::uint32_t values = 0;
+  if (key.Open(parent.Handle(), name, reg::kKeyRead) != err::kSuccess ||
+      key.QueryCounts(&subKeys, &values) != err::kSuccess || subKeys != 0 || values != 0) {
+    return;
   }
-  std::uint32_t changed = 0;
-  if (profile.QueryDword(&changed, kChangedValue) == err::kSuccess) return true;
-  RegistryKey change(registry);
-  return change.Open(profile.Handle(), "Change", reg::kKeyRead) == err::kSuccess;
+  (void)key.Close();
+  (void)parent.DeleteSubKey(name);  // a key that stays is only an empty key
 }
 
 }  // namespace
@@ -75,10 +51,12 @@ bool UpdateApp::BuildResumePath(char* out, std::uint32_t size) {
 
 bool UpdateApp::DetermineKeepParentKey() {
   RegistryKey company(registry_);
-  if (company.Open(kHkeyCurrentUser, kCompanyKeyPath) != err::kSuccess) return false;
+  if (company.Open(kHkeyCurrentUser, Profile::CompanyPath().c_str()) != err::kSuccess) {
+    return false;
+  }
   RegistryKey profileKey(registry_);
   // The company key holds somebody else's key but not ours yet.
-  if (profileKey.Open(kHkeyCurrentUser, ProfilePath().c_str()) != err::kSuccess) return true;
+  if (profileKey.Open(kHkeyCurrentUser, profile_.Path().c_str()) != err::kSuccess) return true;
   std::uint32_t keep = 0;
   // An earlier settings road recorded the answer. Without it nobody can
   // tell who made the company key, so it is kept.
@@ -86,78 +64,128 @@ bool UpdateApp::DetermineKeepParentKey() {
   return keep == 1;
 }
 
+bool UpdateApp::CycleUnfinished() {
+  // Only the settings road writes "Changed" and the journal.
+  RegistryKey profileKey(registry_);
+  if (profileKey.Open(kHkeyCurrentUser, profile_.Path().c_str(), reg::kKeyRead) !=
+      err::kSuccess) {
+    return false;
+  }
+  std::uint32_t changed = 0;
+  if (profileKey.QueryDword(&changed, kChangedValue) == err::kSuccess) return true;
+  RegistryKey change(registry_);
+  return change.Open(profileKey.Handle(), kJournalKey, reg::kKeyRead) == err::kSuccess;
+}
+
+std::uint32_t UpdateApp::JournalledCount() {
+  std::uint32_t entries = 0;
+  RegistryKey change(registry_);
+  if (change.Open(kHkeyCurrentUser, profile_.JournalPath().c_str(), reg::kKeyRead) ==
+          err::kSuccess &&
+      change.QueryCounts(&entries, nullptr) != err::kSuccess) {
+    entries = 0;  // the count of "Changed" is all there is to go by
+  }
+  return std::max(profile_.ReadInt("", kChangedValue, 0), entries);
+}
+
 bool UpdateApp::JournalIsEmpty() {
   RegistryKey change(registry_);
-  const long opened = change.Open(kHkeyCurrentUser, (ProfilePath() + "\\Change").c_str(),
+  const long opened = change.Open(kHkeyCurrentUser, profile_.JournalPath().c_str(),
                                   reg::kKeyRead);
   if (opened == err::kFileNotFound) return true;
   // Any other failure: the entries may be there, so they are not thrown away.
   if (opened != err::kSuccess) return false;
-  char name[kEntryNameSize];
-  std::uint32_t nameSize = sizeof(name);
-  return registry_.EnumKeyEx(change.Handle(), 0, name, &nameSize) == err::kNoMoreItems;
+  std::uint32_t entries = 0;
+  return change.QueryCounts(&entries, nullptr) == err::kSuccess && entries == 0;
 }
 
 void UpdateApp::RemoveUserKeys(bool keepParentKey) {
-  RegistryKey parent(registry_);
-  const char* parentPath = keepParentKey ? kCompanyKeyPath : kSoftwareKey;
-  const char* child = keepParentKey ? appName_.c_str() : kCompanyKey;
-  if (parent.Open(kHkeyCurrentUser, parentPath) != err::kSuccess) return;
-  // The 9x registry removes a key with its subkeys; NT needs the walk.
-  if (isNt) {
-    (void)parent.RecurseDeleteKey(child);
-  } else {
-    (void)parent.DeleteSubKey(child);
+  RegistryKey company(registry_);
+  if (company.Open(kHkeyCurrentUser, Profile::CompanyPath().c_str()) != err::kSuccess) return;
+  // The company key is this program's to remove only when it made it, and
+  // even then another program may have put its own key or value there since:
+  // it goes only when it holds nothing but the profile. Removing it as one
+  // tree leaves no empty company key behind when the removal is cut short.
+  std::uint32_t subKeys = 0;
+  std::uint32_t values = 0;
+  RegistryKey profileKey(registry_);
+  const bool onlyTheProfile =
+      !keepParentKey && company.QueryCounts(&subKeys, &values) == err::kSuccess &&
+      subKeys == 1 && values == 0 &&
+      profileKey.Open(company.Handle(), appName_.c_str(), reg::kKeyRead) == err::kSuccess;
+  (void)profileKey.Close();  // only asked whether it is there
+  if (!onlyTheProfile) {
+    // What a failure leaves, the next start finds as an unfinished cycle.
+    (void)company.DeleteTree(appName_.c_str(), isNt);
+    return;
+  }
+  (void)company.Close();
+  RegistryKey software(registry_);
+  if (software.Open(kHkeyCurrentUser, kSoftwareKey) != err::kSuccess) return;
+  // What a failure leaves, the next start finds as an unfinished cycle.
+  (void)software.DeleteTree(kCompanyKey, isNt);
+}
+
+void UpdateApp::FinishCycle(bool keepParentKey) {
+  Journal().RestoreSettings(&changeCount);
+  system_.Sleep(0);
+  // "Changed" keeps the count written before the restart, so after a
+  // partial restore the count can stay above 0 although a retry emptied
+  // the journal; the journal itself tells whether anything is left.
+  if (changeCount == 0 || JournalIsEmpty()) {
+    RemoveUserKeys(keepParentKey);
+    system_.Sleep(0);
   }
 }
 
+void UpdateApp::RemoveResumeEntry() {
+  RegistryKey run(registry_);
+  if (run.Open(kHkeyCurrentUser, kRunKeyPath) != err::kSuccess) return;
+  char entry[kPathBufferSize];
+  std::uint32_t entrySize = sizeof(entry);
+  if (run.QueryString(entry, AppName().c_str(), &entrySize) != err::kSuccess) return;
+  // A value that stays starts the program once more at the next logon,
+  // which then finds nothing to do: nothing to report.
+  (void)run.DeleteValue(AppName().c_str());
+  system_.Sleep(0);
+}
+
+void UpdateApp::EndWithoutTarget(const TargetSearchResult& search) {
+  // A cycle cut short after the drive took the new firmware, or whose drive
+  // has gone, leaves changed settings that no road would ever put back: they
+  // are restored here, without a restart, as the end of the update road
+  // would have done, and the resume entry goes with them since nothing is
+  // left to resume. A drive of the model that is there but gave no answer
+  // this time keeps both: the next logon then retries the update without a
+  // second settings restart.
+  if (!search.modelDriveUnusable && CycleUnfinished()) {
+    const bool keepParentKey = DetermineKeepParentKey();
+    RemoveResumeEntry();
+    changeCount = JournalledCount();
+    FinishCycle(keepParentKey);
+  }
+  if (search.currentDriveSeen) {
+    ShowMessage(AppMessageText(AppMessage::FirmwareCurrent, Japanese()));
+    return;
+  }
+  char text[1024];
+  std::snprintf(text, sizeof(text), AppMessageText(AppMessage::TargetNotFound, Japanese()),
+                kModelName);
+  ShowMessage(text);
+}
+
 void UpdateApp::RemoveKeysMadeByRead(bool companyExisted, bool profileExisted) {
-  if (!profileExisted && HasNoSubKey(registry_, ProfilePath().c_str())) {
-    RegistryKey company(registry_);
-    if (company.Open(kHkeyCurrentUser, kCompanyKeyPath) == err::kSuccess) {
-      (void)company.DeleteSubKey(appName_.c_str());
-    }
-  }
-  if (!companyExisted && HasNoSubKey(registry_, kCompanyKeyPath)) {
-    RegistryKey software(registry_);
-    if (software.Open(kHkeyCurrentUser, kSoftwareKey) == err::kSuccess) {
-      (void)software.DeleteSubKey(kCompanyKey);
-    }
-  }
+  if (!profileExisted) RemoveIfEmpty(registry_, Profile::CompanyPath(), appName_.c_str());
+  if (!companyExisted) RemoveIfEmpty(registry_, kSoftwareKey, kCompanyKey);
 }
 
 void UpdateApp::RunUpdateRoads() {
   bool noResumeEntry = false;
   bool resumedRun = false;
 
-  // The target search.
   const TargetSearchResult search = SearchTarget(bus_, package_, searchBuffer_);
   if (!search.targetFound) {
-    // A cycle cut short after the drive took the new firmware (or whose drive
-    // has gone) leaves changed settings that no road would ever put back:
-    // they are restored here, without a restart, as the end of the update
-    // road would have done.
-    if (CycleUnfinished(registry_, ProfilePath())) {
-      const bool keepParentKey = DetermineKeepParentKey();
-      Profile profile(registry_, appName_);
-      SettingsJournal journal(registry_, profile, isNt);
-      changeCount = std::max(profile.ReadInt("", kChangedValue, 0),
-                             CountJournalEntries(registry_, ProfilePath() + "\\Change"));
-      journal.RestoreSettings(&changeCount);
-      system_.Sleep(0);
-      if (changeCount == 0 || JournalIsEmpty()) {
-        RemoveUserKeys(keepParentKey);
-        system_.Sleep(0);
-      }
-    }
-    if (search.currentDriveSeen) {
-      ShowMessage(AppMessageText(AppMessage::FirmwareCurrent, Japanese()));
-    } else {
-      char text[1024];
-      std::snprintf(text, sizeof(text), AppMessageText(AppMessage::TargetNotFound, Japanese()),
-                    kModelName);
-      ShowMessage(text);
-    }
+    EndWithoutTarget(search);
     return;
   }
 
@@ -175,11 +203,11 @@ void UpdateApp::RunUpdateRoads() {
     } else {
       char entry[kPathBufferSize];
       std::uint32_t entrySize = sizeof(entry);
-      if (run.QueryString(entry, ExeName().c_str(), &entrySize) == err::kSuccess) {
+      if (run.QueryString(entry, AppName().c_str(), &entrySize) == err::kSuccess) {
         resumedRun = true;
         // A value that stays starts the program once more at the next logon,
         // which then runs as an ordinary start: nothing to report.
-        (void)run.DeleteValue(ExeName().c_str());
+        (void)run.DeleteValue(AppName().c_str());
         system_.Sleep(0);
       }
       (void)run.Close();
@@ -192,11 +220,8 @@ void UpdateApp::RunUpdateRoads() {
   const bool keepParentKey = DetermineKeepParentKey();
 
   // Inspect only: no setting changes before the user agrees to the restart.
-  Profile profile(registry_, appName_);
-  SettingsJournal journal(registry_, profile, isNt);
-  const bool needsChange = journal.ChangeSettings(false, &changeCount);
-
-  if (needsChange) {
+  SettingsJournal journal = Journal();
+  if (journal.InspectSettings()) {
     // The settings road.
     const AppMessage rebootText =
         noResumeEntry ? AppMessage::RebootByHand : AppMessage::RebootResumes;
@@ -206,17 +231,17 @@ void UpdateApp::RunUpdateRoads() {
     }
     // Entries left from an unfinished earlier cycle are counted, so the new
     // ones are numbered after them.
-    changeCount = profile.ReadInt("", kChangedValue, 0);
+    changeCount = profile_.ReadInt("", kChangedValue, 0);
     // Its answer is the inspection's, already acted on.
-    (void)journal.ChangeSettings(true, &changeCount);
+    (void)journal.ApplySettings(&changeCount);
     // Registry failures from here on skip only the action concerned; the
     // next start continues from whatever state they left.
-    (void)profile.WriteInt("", kChangedValue, changeCount);
+    (void)profile_.WriteInt("", kChangedValue, changeCount);
     system_.Sleep(0);
     if (!noResumeEntry) {
       RegistryKey run(registry_);
       if (run.Open(kHkeyCurrentUser, kRunKeyPath) == err::kSuccess) {
-        (void)run.SetString(resumePath, ExeName().c_str());
+        (void)run.SetString(resumePath, AppName().c_str());
       }
       system_.Sleep(0);
     }
@@ -226,7 +251,7 @@ void UpdateApp::RunUpdateRoads() {
     }
     {
       RegistryKey profileKey(registry_);
-      if (profileKey.Open(kHkeyCurrentUser, ProfilePath().c_str()) == err::kSuccess) {
+      if (profileKey.Open(kHkeyCurrentUser, profile_.Path().c_str()) == err::kSuccess) {
         (void)profileKey.SetDword(keepParentKey ? 1 : 0, kKeepParentValue);
       }
       system_.Sleep(0);
@@ -238,28 +263,17 @@ void UpdateApp::RunUpdateRoads() {
 
   // The update road. A change cut short before "Changed" was written left
   // entries that the count does not know of; they are restored all the same.
-  const bool companyExisted = KeyExists(registry_, kCompanyKeyPath);
-  const bool profileExisted = KeyExists(registry_, ProfilePath().c_str());
-  changeCount = std::max(profile.ReadInt("", kChangedValue, 0),
-                         CountJournalEntries(registry_, ProfilePath() + "\\Change"));
+  const bool companyExisted = KeyExists(registry_, Profile::CompanyPath());
+  const bool profileExisted = KeyExists(registry_, profile_.Path());
+  changeCount = JournalledCount();
   (void)dialogs_.ShowNotice(NoticeKind::Warning, Japanese(), nullptr);
-  const int updateResult = dialogs_.RunUpdateWindow(bus_, static_cast<int>(changeCount));
-  if (updateResult == kLeaveWithoutRestore) {
+  if (dialogs_.RunUpdateWindow(bus_, static_cast<int>(changeCount)) == UpdateResult::Leave) {
     // Keys left empty would make a later settings road take the company key
     // for another program's and keep it for ever.
     RemoveKeysMadeByRead(companyExisted, profileExisted);
     return;
   }
-
-  journal.RestoreSettings(&changeCount);
-  system_.Sleep(0);
-  // "Changed" keeps the count written before the restart, so after a
-  // partial restore the count can stay above 0 although the retry emptied
-  // the journal; the journal itself tells whether anything is left.
-  if (changeCount == 0 || JournalIsEmpty()) {
-    RemoveUserKeys(keepParentKey);
-    system_.Sleep(0);
-  }
+  FinishCycle(keepParentKey);
   RestoreScreenSaver();
   (void)RestartSystem();
 }

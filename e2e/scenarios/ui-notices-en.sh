@@ -7,3 +7,4 @@ source "$E2E_ROOT/e2e/scenarios/ui-checks.inc"
 source "$E2E_ROOT/e2e/scenarios/ui-notices.inc"
 
 check_notices
+check_reboot_focus

@@ -8,3 +8,4 @@ source "$E2E_ROOT/e2e/scenarios/ui-notices.inc"
 japanese_font_substitutes
 
 check_notices
+check_reboot_focus
