@@ -243,6 +243,7 @@ roads9x_expect_update_requests() {
     fail "no eject followed by a prepare page"
   log "eject to prepare 1: $gap ms"
   [ "$gap" -ge 122000 ] || fail "only $gap ms between the eject and prepare 1"
+  expect_download_digests "$ROADS_REQUESTS" 6 image
 }
 
 # roads9x_expect_saved_as_seeded: nothing more to compare on 9x: the exports

@@ -15,6 +15,7 @@
 # happen.
 # shellcheck shell=bash
 
+. "$E2E_ROOT/e2e/digests/digests.inc"
 . "$E2E_ROOT/e2e/harness/roads-9x.sh"
 . "$E2E_ROOT/e2e/harness/roads-nt.sh"
 

@@ -104,6 +104,7 @@ $PREPARE_REQUESTS
 $BLOCK_REQUESTS
 $SEARCH_REQUESTS"
   expect_download_timing
+  expect_download_digests "$QKVDRIVE_LOG" 6 image
 }
 
 # roadsnt_expect_at_once_requests: one start did the whole update.
@@ -113,6 +114,7 @@ $WINDOW_REQUESTS
 $PREPARE_REQUESTS
 $BLOCK_REQUESTS"
   expect_download_timing
+  expect_download_digests "$QKVDRIVE_LOG" 6 image
 }
 
 # roadsnt_expect_saved_as_seeded: the drive carries 1A14, and the settings
