@@ -1,0 +1,67 @@
+# Helpers of the guest part of a scenario (busybox sh), sourced by /init.
+# Each step leaves NAME.out, NAME.err and NAME.rc in /results and marks the
+# request log with "mark: NAME" before it starts, so that the host can cut
+# the log into the commands of each step.
+# shellcheck shell=sh
+
+# mark NAME: a line in the request log between two steps.
+mark() {
+  [ -e "$log" ] && echo "mark: $1" >>"$log"
+  return 0
+}
+
+# step NAME [--as USER] [--env VAR=VALUE]... COMMAND...: runs the command,
+# waits for it, keeps its output and exit code.
+step() {
+  name=$1
+  shift
+  user=root
+  envs=""
+  while :; do
+    case "$1" in
+      --as) user=$2; shift 2 ;;
+      --env) envs="$envs $2"; shift 2 ;;
+      *) break ;;
+    esac
+  done
+  mark "$name"
+  if [ "$user" = root ]; then
+    # shellcheck disable=SC2086
+    env $envs "$@" >"$results/$name.out" 2>"$results/$name.err" </dev/null
+  else
+    quoted=""
+    for word in "$@"; do quoted="$quoted '$word'"; done
+    # shellcheck disable=SC2086
+    su -s /bin/sh "$user" -c "env $envs $quoted" >"$results/$name.out" \
+      2>"$results/$name.err" </dev/null
+  fi
+  echo "$?" >"$results/$name.rc"
+}
+
+# background NAME COMMAND...: as step (as root), without waiting; the
+# command's process id is BACKGROUND_PID, and finish NAME PID waits for it
+# and keeps its exit code.
+background() {
+  name=$1
+  shift
+  mark "$name"
+  "$@" >"$results/$name.out" 2>"$results/$name.err" </dev/null &
+  BACKGROUND_PID=$!
+}
+
+finish() {
+  wait "$2"
+  echo "$?" >"$results/$1.rc"
+}
+
+# wait_log TEXT SECONDS: until a line of the request log contains TEXT.
+wait_log() {
+  i=0
+  while [ $i -lt $(($2 * 10)) ]; do
+    grep -qF "$1" "$log" 2>/dev/null && return 0
+    usleep 100000
+    i=$((i + 1))
+  done
+  echo "wait_log: no '$1' in the request log after $2 s"
+  return 1
+}
