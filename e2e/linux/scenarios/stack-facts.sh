@@ -1,27 +1,60 @@
 # The kernel's SCSI stack as the console program meets it, shown with
-# sg_raw: the commands of the attach and of an open and close of the sr
-# node; vendor commands from a user of group cdrom pass on the sg node opened
-# read-write and are filtered (EPERM) on the sg node opened read-only and on
-# the sr node; a user outside the group cannot open the sg node; the
-# transfer limits of the queue.
+# sg3-utils' sg_raw: the commands of the attach and of an open and close of
+# the sr node; vendor commands from a user of group cdrom pass on the sg
+# node opened read-write and are filtered (EPERM, nothing reaches the drive)
+# on the sg node opened read-only and on the sr node; a user outside the
+# group cannot open the sg node; the transfer limits of the queue.
 # timeout: 120
+. "$GUEST_ROOT/e2e/linux/scenarios/kernel-requests.inc"
 
 guest() {
   printf '\210\000\000\004\000\100\000\000' >/tmp/query.page
-  step query-root sg_raw -s 8 -i /tmp/query.page /dev/sg0 1d 10 00 00 08 00
-  step results-root sg_raw -r 16 /dev/sg0 1c 00 00 00 10 00
-  step query-group-rw --as cdromuser sg_raw -s 8 -i /tmp/query.page /dev/sg0 1d 10 00 00 08 00
-  step query-group-ro --as cdromuser sg_raw -R -s 8 -i /tmp/query.page /dev/sg0 1d 10 00 00 08 00
-  step query-group-sr --as cdromuser sg_raw -s 8 -i /tmp/query.page /dev/sr0 1d 10 00 00 08 00
-  step query-plain --as plain sg_raw -s 8 -i /tmp/query.page /dev/sg0 1d 10 00 00 08 00
-  step open-sr sg_raw /dev/sr0 00 00 00 00 00 00
+  query="-s 8 -i /tmp/query.page"
+  step root-sg sg_raw $query /dev/sg0 1d 10 00 00 08 00
+  step root-results sg_raw -r 16 /dev/sg0 1c 00 00 00 10 00
+  step group-sg-rw --as cdromuser sg_raw $query /dev/sg0 1d 10 00 00 08 00
+  step group-sg-ro --as cdromuser sg_raw -R $query /dev/sg0 1d 10 00 00 08 00
+  step group-sr --as cdromuser sg_raw $query /dev/sr0 1d 10 00 00 08 00
+  step plain-sg --as plain sg_raw $query /dev/sg0 1d 10 00 00 08 00
+  step root-sr-tur sg_raw /dev/sr0 00 00 00 00 00 00
   step limits cat /sys/block/sr0/queue/max_hw_sectors_kb /sys/block/sr0/queue/max_sectors_kb \
     /sys/block/sr0/queue/max_segments /sys/block/sr0/queue/max_segment_size
 }
 
 boot "--revision 1A12"
-for s in query-root results-root query-group-rw query-group-ro query-group-sr query-plain open-sr limits; do
-  log "$s rc=$(step_file $s rc)"; step_file $s out >> "$STEPS_LOG"; step_file $s err >> "$STEPS_LOG"
-  requests $s >> "$STEPS_LOG"
+expect_eq "$(attach_requests)" "$ATTACH_WITH_MEDIUM" "the kernel's commands at the attach"
+
+for s in root-sg group-sg-rw; do
+  expect_exit $s 0
+  expect_requests $s "$IDENTITY_QUERY"
 done
-attach_requests >> "$STEPS_LOG"
+expect_exit root-results 0
+expect_line root-results err \
+  " 00     88 00 00 0c 00 40 70 6d  31 41 31 32 00 00 00 20    .....@pm1A12... "
+expect_requests root-results "$IDENTITY_RESULTS"
+
+# Filtered: the command never reaches the drive; only the sr node's own
+# commands at its open and close do.
+for s in group-sg-ro group-sr; do
+  [ "$(step_file $s rc)" != 0 ] || fail "$s: the vendor command was not refused"
+  expect_line $s err "do_scsi_pt: Operation not permitted"
+done
+expect_requests group-sg-ro ""
+expect_requests group-sr "$OPEN_SR_WITH_MEDIUM
+$CLOSE_SR"
+[ "$(step_file plain-sg rc)" != 0 ] || fail "plain-sg: opened without group access"
+expect_line plain-sg err "/dev/sg0: Permission denied"
+expect_requests plain-sg ""
+
+expect_exit root-sr-tur 0
+# A second open finds the same disc: no new table of contents.
+expect_requests root-sr-tur "4A 01 00 00 10 00 00 00 08 00 in 8 -> check 5/20/00 moved 0
+00 00 00 00 00 00 none 0 -> good moved 0
+00 00 00 00 00 00 none 0 -> good moved 0
+$CLOSE_SR"
+# One SG_IO moves up to 256 segments of 64 KiB at most; max_sectors_kb
+# (1280) limits the block layer's own requests, not SG_IO.
+expect_out limits "32766
+1280
+256
+65536"
