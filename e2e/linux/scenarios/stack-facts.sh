@@ -17,6 +17,11 @@ guest() {
   step group-sr --as cdromuser sg_raw $query /dev/sr0 1d 10 00 00 08 00
   step plain-sg --as plain sg_raw $query /dev/sg0 1d 10 00 00 08 00
   step root-sr-tur sg_raw /dev/sr0 00 00 00 00 00 00
+  # The largest data-out transfer the queue takes, and one page more.
+  step transfer-1m sgio-probe /dev/sg0 out 1048576 1 3b 05 00 00 00 00 10 00 00 00
+  step transfer-1m4k sgio-probe /dev/sg0 out 1052672 1 3b 05 00 00 00 00 10 10 00 00
+  # The round trip of the identity query, against the handler's own time.
+  step round-trip sgio-probe /dev/sg0 out 8 200 1d 10 00 00 08 00 -- 88 00 00 04 00 40 00 00
   step limits cat /sys/block/sr0/queue/max_hw_sectors_kb /sys/block/sr0/queue/max_sectors_kb \
     /sys/block/sr0/queue/max_segments /sys/block/sr0/queue/max_segment_size
 }
@@ -52,8 +57,17 @@ expect_requests root-sr-tur "4A 01 00 00 10 00 00 00 08 00 in 8 -> check 5/20/00
 00 00 00 00 00 00 none 0 -> good moved 0
 00 00 00 00 00 00 none 0 -> good moved 0
 $CLOSE_SR"
-# One SG_IO moves up to 256 segments of 64 KiB at most; max_sectors_kb
-# (1280) limits the block layer's own requests, not SG_IO.
+# One SG_IO moves up to max_segments (256) pages: 1 MiB reaches the drive
+# (which does not know WRITE BUFFER), a page more is refused by the kernel.
+# max_sectors_kb (1280) limits the block layer's own requests, not SG_IO.
+expect_requests transfer-1m "3B 05 00 00 00 00 10 00 00 00 out 1048576 -> check 5/20/00 moved 0"
+expect_out transfer-1m4k "errno 22"
+expect_requests transfer-1m4k ""
+expect_exit round-trip 0
+[ "$(requests round-trip | sort -u)" = "$IDENTITY_QUERY" ] || fail "round-trip: not 200 good queries"
+log "round trip through the stack: $(tail -n1 "$RESULTS/round-trip.out"); the handler's own:" \
+  "$(grep -A200 '^mark: round-trip' "$RESULTS/requests.log" | sed -n 's/^[0-9.]* \([0-9]*\)us |.*/\1/p' |
+    sort -n | awk '{ v[NR] = $1 } END { print "min-us " v[1] " median-us " v[int(NR / 2) + 1] }')"
 expect_out limits "32766
 1280
 256
