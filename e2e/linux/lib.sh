@@ -112,6 +112,7 @@ expect_line() {
 # requests STEP: the drive's requests from the start of the step to the
 # next mark (or the handler's end), without their time stamps.
 requests() {
+  [ -f "$RESULTS/requests.log" ] || return 0
   awk -v mark="mark: $1" '
     $0 == mark { inside = 1; next }
     inside && (/^mark: / || /^end: /) { exit }
@@ -125,9 +126,86 @@ expect_requests() { expect_eq "$(requests "$1")" "$2" "requests of $1"; }
 # attach_requests: what the kernel sent when the LUN was linked, before the
 # first step.
 attach_requests() {
+  [ -f "$RESULTS/requests.log" ] || return 0
   awk '/^mark: /{ exit } /^start: /{ inside = 1; next } inside { sub(/^[^|]*\| /, ""); print }' \
     "$RESULTS/requests.log"
 }
 
 # handler_end: the handler's last line (firmware, flashes, received blocks).
 handler_end() { grep '^end: ' "$RESULTS/requests.log" | tail -n1; }
+
+# expect_requests_then STEP ORDERED ANY: the step's requests are ORDERED,
+# command by command, followed by the lines of ANY in whatever order (for
+# the kernel's background commands that run alongside the program's).
+expect_requests_then() {
+  local all ordered_count
+  all=$(requests "$1")
+  ordered_count=$(printf '%s\n' "$2" | wc -l)
+  expect_eq "$(head -n "$ordered_count" <<<"$all")" "$2" "requests of $1"
+  expect_eq "$(tail -n +"$((ordered_count + 1))" <<<"$all" | LC_ALL=C sort)" \
+    "$(LC_ALL=C sort <<<"$3")" "requests of $1 after the ordered ones (any order)"
+}
+
+# request_time STEP TEXT: the time stamp (seconds) of the step's first
+# request whose line contains TEXT.
+request_time() {
+  awk -v mark="mark: $1" -v text="$2" '
+    $0 == mark { inside = 1; next }
+    inside && (/^mark: / || /^end: /) { exit }
+    inside && index($0, text) { print $1; found = 1; exit }
+    END { if (!found) exit 1 }
+  ' "$RESULTS/requests.log" || fail "$1: no request with '$2'"
+}
+
+# expect_wait STEP FROM TO SECONDS: between the requests FROM and TO the
+# drive saw nothing for at least SECONDS (a sleep is never shorter) and at
+# most 5 s longer (a guest that several others share may wake late).
+expect_wait() {
+  local from to
+  from=$(request_time "$1" "$2")
+  to=$(request_time "$1" "$3")
+  if awk -v a="$from" -v b="$to" -v s="$4" 'BEGIN { exit !(b - a >= s && b - a < s + 5) }'; then
+    log "ok: $1: $(awk -v a="$from" -v b="$to" 'BEGIN { printf "%.3f", b - a }') s from '$2' to '$3'"
+    return 0
+  fi
+  fail "$1: $(awk -v a="$from" -v b="$to" 'BEGIN { printf "%.3f", b - a }') s from '$2' to '$3', not $4 s"
+}
+
+# carried_image: the firmware image the host build carries, as the drive
+# receives it.
+carried_image() {
+  local chosen
+  chosen=$(sed -n 's/^FWU_FIRMWARE_IMAGE:FILEPATH=//p' "$GUEST_HOST_BUILD/CMakeCache.txt" 2>/dev/null)
+  if [ -n "$chosen" ]; then echo "$chosen"; else echo "$GUEST_HOST_BUILD/generated/placeholder-firmware.bin"; fi
+}
+
+# block_digests FILE: the SHA-256 of each 32 KiB block of FILE, one a line.
+block_digests() {
+  local size blocks n
+  size=$(stat -c %s "$1")
+  blocks=$((size / 32768))
+  for ((n = 0; n < blocks; n++)); do
+    dd if="$1" bs=32768 skip="$n" count=1 2>/dev/null | sha256sum | cut -d' ' -f1
+  done
+}
+
+# expect_received_firmware: the drive assembled exactly the carried image,
+# block by block.
+expect_received_firmware() {
+  local image
+  image=$(carried_image)
+  [ -s "$image" ] || fail "no carried image at $image"
+  [ -f "$RESULTS/received.img" ] || fail "the handler wrote no received image"
+  expect_eq "$(block_digests "$RESULTS/received.img")" "$(block_digests "$image")" \
+    "the digests of the blocks the drive received"
+}
+
+# json_field STEP EXPRESSION: a value of the step's JSON output (standard
+# output parsed by Python), e.g. json_field list "['drives'][0]['verdict']".
+json_field() {
+  python3 -c '
+import json, sys
+data = json.load(open(sys.argv[1]))
+print(eval("data" + sys.argv[2]))' "$RESULTS/$1.out" "$2" 2>>"$STEPS_LOG" ||
+    fail "$1: standard output is not JSON with $2"
+}

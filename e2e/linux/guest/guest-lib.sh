@@ -10,6 +10,23 @@ mark() {
   return 0
 }
 
+# settle: until the request log has not grown for half a second (at most
+# 5 s): the kernel's own media check after a close of the sr node runs in
+# its background and must not land in the next step's part of the log.
+settle() {
+  [ -e "$log" ] || return 0
+  last=-1
+  quiet=0
+  i=0
+  while [ $quiet -lt 5 ] && [ $i -lt 50 ]; do
+    size=$(wc -c <"$log")
+    if [ "$size" = "$last" ]; then quiet=$((quiet + 1)); else quiet=0; fi
+    last=$size
+    usleep 100000
+    i=$((i + 1))
+  done
+}
+
 # step NAME [--as USER] [--env VAR=VALUE]... COMMAND...: runs the command,
 # waits for it, keeps its output and exit code.
 step() {
@@ -36,6 +53,7 @@ step() {
       2>"$results/$name.err" </dev/null
   fi
   echo "$?" >"$results/$name.rc"
+  settle
 }
 
 # background NAME COMMAND...: as step (as root), without waiting; the
@@ -52,6 +70,7 @@ background() {
 finish() {
   wait "$2"
   echo "$?" >"$results/$1.rc"
+  settle
 }
 
 # wait_log TEXT SECONDS: until a line of the request log contains TEXT.

@@ -9,7 +9,8 @@
 //          [--revision XXXX] [--tag XX] [--level N] [--attentions N]
 //          [--type N] [--vendor TEXT] [--product TEXT] [--no-medium]
 //          [--fail-page FF:AA]
-// --ready is created once the ring is mapped and served; SIGTERM ends the
+// In --vendor and --product an underscore stands for a blank: /init passes
+// the options through its shell as words. --ready is created once the ring is mapped and served; SIGTERM ends the
 // handler, which then writes the received image (--image) and a last line
 // "end: ..." with the drive's firmware and the number of flashes.
 #include <fcntl.h>
@@ -70,6 +71,13 @@ void CopyText(char* to, std::size_t capacity, const char* from) {
   std::snprintf(to, capacity, "%s", from);
 }
 
+void CopyName(char* to, std::size_t capacity, const char* from) {
+  CopyText(to, capacity, from);
+  for (char* c = to; *c != '\0'; ++c) {
+    if (*c == '_') *c = ' ';
+  }
+}
+
 Options ParseOptions(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
@@ -99,9 +107,9 @@ Options ParseOptions(int argc, char** argv) {
     } else if (std::strcmp(name, "--type") == 0) {
       o.drive.deviceType = static_cast<std::uint8_t>(std::strtoul(value, nullptr, 0));
     } else if (std::strcmp(name, "--vendor") == 0) {
-      CopyText(o.drive.vendor, sizeof o.drive.vendor, value);
+      CopyName(o.drive.vendor, sizeof o.drive.vendor, value);
     } else if (std::strcmp(name, "--product") == 0) {
-      CopyText(o.drive.product, sizeof o.drive.product, value);
+      CopyName(o.drive.product, sizeof o.drive.product, value);
     } else if (std::strcmp(name, "--fail-page") == 0) {
       if (std::sscanf(value, "%x:%x", &o.failFunction, &o.failArgument) != 2) {
         Usage("--fail-page wants FF:AA");

@@ -5,7 +5,7 @@
 # on the sg node opened read-only and on the sr node; a user outside the
 # group cannot open the sg node; the transfer limits of the queue.
 # timeout: 120
-. "$GUEST_ROOT/e2e/linux/scenarios/kernel-requests.inc"
+. "$GUEST_ROOT/e2e/linux/scenarios/requests.inc"
 
 guest() {
   printf '\210\000\000\004\000\100\000\000' >/tmp/query.page
@@ -29,9 +29,10 @@ guest() {
 boot "--revision 1A12"
 expect_eq "$(attach_requests)" "$ATTACH_WITH_MEDIUM" "the kernel's commands at the attach"
 
+# sg_raw sends the query with the page format bit set.
 for s in root-sg group-sg-rw; do
   expect_exit $s 0
-  expect_requests $s "$IDENTITY_QUERY"
+  expect_requests $s "1D 10 00 00 08 00 out 8 page 88 40/00 length 0004 -> good moved 8"
 done
 expect_exit root-results 0
 expect_line root-results err \
@@ -64,7 +65,7 @@ expect_requests transfer-1m "3B 05 00 00 00 00 10 00 00 00 out 1048576 -> check 
 expect_out transfer-1m4k "errno 22"
 expect_requests transfer-1m4k ""
 expect_exit round-trip 0
-[ "$(requests round-trip | sort -u)" = "$IDENTITY_QUERY" ] || fail "round-trip: not 200 good queries"
+[ "$(requests round-trip | sort -u)" = "1D 10 00 00 08 00 out 8 page 88 40/00 length 0004 -> good moved 8" ] || fail "round-trip: not 200 good queries"
 log "round trip through the stack: $(tail -n1 "$RESULTS/round-trip.out"); the handler's own:" \
   "$(grep -A200 '^mark: round-trip' "$RESULTS/requests.log" | sed -n 's/^[0-9.]* \([0-9]*\)us |.*/\1/p' |
     sort -n | awk '{ v[NR] = $1 } END { print "min-us " v[1] " median-us " v[int(NR / 2) + 1] }')"
