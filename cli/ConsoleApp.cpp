@@ -390,7 +390,7 @@ int ConsoleApp::Report(const Examined& examined, bool json) {
       Complain(kRootHint, {});
       return kExitNoAccess;
     case Finding::NoAnswer:
-      return Refuse(kDriveNoAnswer, {path, kVerdictNoAnswer.In(japanese_)}, kExitFailed);
+      return Refuse(kDriveNoAnswer, {path, device.errorText}, kExitFailed);
     case Finding::CommandFailed:
       return Refuse(kDriveNoAnswer, {path, examined.errorText}, kExitFailed);
     case Finding::OtherModel:

@@ -219,7 +219,7 @@ const Text kSignalHeld = {
     "qk4410upd: ドライブに書き込み中です。アップデートは続行し、終了すると自動的に終わります。\n"};
 const Text kStoppedBySignal = {"qk4410upd: stopped by signal %s; the drive was not written.\n",
                                "qk4410upd: シグナル %s で終了しました。ドライブには書き込んでいません。\n"};
-const Text kProgressLine = {"%s%%, %s left\n", "%s%%、残り %s\n"};
+const Text kProgressLine = {"%s%, %s left\n", "%s%、残り %s\n"};
 const Text kProgressLeft = {"%s left", "残り %s"};
 const Text kUpdateComplete = {"Update Complete. %s now reports firmware %s.\n",
                               "アップデート終了。%s のファームウェアは %s になりました。\n"};

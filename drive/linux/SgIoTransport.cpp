@@ -141,6 +141,7 @@ void SgIoTransport::InquireAtScan(SgIoDevice* device) {
                  kSgIoDefaultTimeout, "Inquiry");
   });
   device->inquired = result == status::kComplete;
+  if (!device->inquired) device->errorText = errorText_;
   api_.Close(node);
 }
 
@@ -282,6 +283,7 @@ std::uint8_t SgIoTransport::RunOn(NodeHandle node, const std::string& path, cons
   driverStatus_ = 0;
   rawSenseLength_ = 0;
   std::memset(sense_, 0, sizeof sense_);
+  errorText_.clear();
   std::uint8_t cdbCopy[16] = {};
   std::memcpy(cdbCopy, cdb, cdbLength < sizeof cdbCopy ? cdbLength : sizeof cdbCopy);
   sg_io_hdr_t header;

@@ -31,6 +31,7 @@ struct SgIoDevice {
   OpticalNode node;
   int openError = 0;  // errno of opening the sg node at the scan; 0 when it opened
   bool inquired = false;
+  std::string errorText;  // the transport's text of a failed INQUIRY or open at the scan
   std::uint8_t inquiry[kSgIoInquiryLength] = {};
   bool supported = false;  // an optical device type with the model's product identification
 };
