@@ -146,29 +146,29 @@ expect_requests_then() {
     "$(LC_ALL=C sort <<<"$3")" "requests of $1 after the ordered ones (any order)"
 }
 
-# request_time STEP TEXT: the time stamp (seconds) of the step's first
-# request whose line contains TEXT.
-request_time() {
-  awk -v mark="mark: $1" -v text="$2" '
+# request_times STEP FROM TO: the time stamps (seconds) of the step's first
+# request whose line contains FROM and of the first one after it that
+# contains TO, on one line.
+request_times() {
+  awk -v mark="mark: $1" -v from="$2" -v to="$3" '
     $0 == mark { inside = 1; next }
     inside && (/^mark: / || /^end: /) { exit }
-    inside && index($0, text) { print $1; found = 1; exit }
+    inside && at == "" && index($0, from) { at = $1; next }
+    inside && at != "" && index($0, to) { print at, $1; found = 1; exit }
     END { if (!found) exit 1 }
-  ' "$RESULTS/requests.log" || fail "$1: no request with '$2'"
+  ' "$RESULTS/requests.log" || fail "$1: no request with '$2' followed by one with '$3'"
 }
 
-# expect_wait STEP FROM TO SECONDS: between the requests FROM and TO the
-# drive saw nothing for at least SECONDS (a sleep is never shorter) and at
-# most 5 s longer (a guest that several others share may wake late).
+# expect_wait STEP FROM TO SECONDS: between the request FROM and the next
+# request TO the drive saw nothing for at least SECONDS (a sleep is never
+# shorter) and at most 5 s longer (a guest that others share may wake late).
 expect_wait() {
-  local from to
-  from=$(request_time "$1" "$2")
-  to=$(request_time "$1" "$3")
-  if awk -v a="$from" -v b="$to" -v s="$4" 'BEGIN { exit !(b - a >= s && b - a < s + 5) }'; then
-    log "ok: $1: $(awk -v a="$from" -v b="$to" 'BEGIN { printf "%.3f", b - a }') s from '$2' to '$3'"
-    return 0
-  fi
-  fail "$1: $(awk -v a="$from" -v b="$to" 'BEGIN { printf "%.3f", b - a }') s from '$2' to '$3', not $4 s"
+  local times gap
+  times=$(request_times "$1" "$2" "$3")
+  gap=$(awk -v t="$times" 'BEGIN { split(t, v, " "); printf "%.3f", v[2] - v[1] }')
+  awk -v g="$gap" -v s="$4" 'BEGIN { exit !(g >= s && g < s + 5) }' ||
+    fail "$1: $gap s from '$2' to '$3', not $4 s"
+  log "ok: $1: $gap s from '$2' to '$3'"
 }
 
 # carried_image: the firmware image the host build carries, as the drive

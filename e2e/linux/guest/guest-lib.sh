@@ -4,9 +4,12 @@
 # the log into the commands of each step.
 # shellcheck shell=sh
 
-# mark NAME: a line in the request log between two steps.
+# mark NAME: a line in the request log between two steps; none while a
+# background step runs (its requests stay in one part: the steps in
+# between are to send none).
+BACKGROUND_PID=""
 mark() {
-  [ -e "$log" ] && echo "mark: $1" >>"$log"
+  [ -z "$BACKGROUND_PID" ] && [ -e "$log" ] && echo "mark: $1" >>"$log"
   return 0
 }
 
@@ -57,8 +60,8 @@ step() {
 }
 
 # background NAME COMMAND...: as step (as root), without waiting; the
-# command's process id is BACKGROUND_PID, and finish NAME PID waits for it
-# and keeps its exit code.
+# command's process id is BACKGROUND_PID until finish NAME waits for it and
+# keeps its exit code.
 background() {
   name=$1
   shift
@@ -68,8 +71,9 @@ background() {
 }
 
 finish() {
-  wait "$2"
+  wait "$BACKGROUND_PID"
   echo "$?" >"$results/$1.rc"
+  BACKGROUND_PID=""
   settle
 }
 
