@@ -46,18 +46,16 @@ for s in group-sg-ro group-sr; do
   expect_line $s err "do_scsi_pt: Operation not permitted"
 done
 expect_requests group-sg-ro ""
-expect_requests group-sr "$OPEN_SR_WITH_MEDIUM
-$CLOSE_SR"
+expect_requests_then group-sr "$OPEN_SR_WITH_MEDIUM" "$CLOSE_SR"
 [ "$(step_file plain-sg rc)" != 0 ] || fail "plain-sg: opened without group access"
 expect_line plain-sg err "/dev/sg0: Permission denied"
 expect_requests plain-sg ""
 
 expect_exit root-sr-tur 0
 # A second open finds the same disc: no new table of contents.
-expect_requests root-sr-tur "4A 01 00 00 10 00 00 00 08 00 in 8 -> check 5/20/00 moved 0
+expect_requests_then root-sr-tur "4A 01 00 00 10 00 00 00 08 00 in 8 -> check 5/20/00 moved 0
 00 00 00 00 00 00 none 0 -> good moved 0
-00 00 00 00 00 00 none 0 -> good moved 0
-$CLOSE_SR"
+00 00 00 00 00 00 none 0 -> good moved 0" "$CLOSE_SR"
 # One SG_IO moves up to max_segments (256) pages: 1 MiB reaches the drive
 # (which does not know WRITE BUFFER), a page more is refused by the kernel.
 # max_sectors_kb (1280) limits the block layer's own requests, not SG_IO.
