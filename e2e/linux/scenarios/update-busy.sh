@@ -31,3 +31,32 @@ guest() {
 }
 
 boot "--revision 1A12 --no-medium"
+. "$GUEST_ROOT/e2e/linux/scenarios/texts.inc"
+
+HELD="qk4410upd: the drive is being written: the update goes on and ends by itself."
+signals=2
+[ "$GUEST_VARIANT" = int ] && signals=3
+expect_exit update 0
+expect_out update "$(completed_lines en)"
+expect_err update "$(no_logind en)
+$(for ((i = 0; i < signals; i++)); do echo "$HELD"; done)"
+# Everything the drive saw while the update ran: the update's own commands
+# and nothing of the second copies.
+expect_requests_then update "$FIND_AND_CHECK
+$CLAIM_EMPTY
+$SELECT_AND_DOWNLOAD" "$AFTER_DOWNLOAD"
+# The signals came during this wait and did not cut it short.
+expect_wait update "1B 00 00 00 02 00" "page 88 F0/00" 122
+expect_received_firmware
+
+expect_exit second-en 6
+expect_out second-en ""
+expect_err second-en "qk4410upd: refused: another copy of qk4410upd is running (lock /run/lock/qk4410upd.lock)"
+expect_exit second-ja 6
+expect_out second-ja ""
+expect_err second-ja "qk4410upd: 中止: qk4410upd は既に実行中です（ロック /run/lock/qk4410upd.lock）"
+
+expect_exit check-after 3
+expect_out check-after "$(current_line en 1A14)"
+expect_eq "$(handler_end)" "end: revision 1A14, tag pm, level 20, flashes 1, received blocks 6" \
+  "the drive's firmware at the end"

@@ -9,6 +9,7 @@
 # timeout: 330
 # variants: en ja
 . "$GUEST_ROOT/e2e/linux/scenarios/requests.inc"
+. "$GUEST_ROOT/e2e/linux/scenarios/texts.inc"
 
 guest() {
   if [ "$VARIANT" = ja ]; then
@@ -23,35 +24,9 @@ guest() {
 
 boot "--revision 1A12 --no-medium"
 
-LEFT="1:55 1:42 1:29 1:17 1:04 0:51 0:38 0:26 0:13 0:00"
-progress() {
-  local percent=10 left
-  for left in $LEFT; do
-    if [ "$GUEST_VARIANT" = ja ]; then echo "$percent%、残り $left"; else echo "$percent%, $left left"; fi
-    percent=$((percent + 10))
-  done
-}
-if [ "$GUEST_VARIANT" = ja ]; then
-  OUT="使用条件は承諾済みです（--yes）。
-アップデートには約 3 分かかります。終了するまでコンピュータ及びドライブの電源を切ったり、システムをリセットしたりしないで下さい。
-/dev/sr0 をファームウェア 1A12 から 1A14 にアップデートします。アップデート中…
-$(progress)
-アップデート終了。/dev/sr0 のファームウェアは 1A14 になりました。"
-  ERR="qk4410upd: 注意: logind が応答しません（system bus: No such file or directory）。アップデート中のスリープやシャットダウンを防げません。"
-  CURRENT="/dev/sr0: VANTRIX OPTIC-RW QK-4410 ファームウェア 1A14: ファームウェアのアップデートは不要です。"
-else
-  OUT="The terms of use are accepted (--yes).
-The update takes about 3 minutes. Do not switch off the computer or the drive and do not reset the system until it has finished.
-Updating /dev/sr0 from firmware 1A12 to 1A14. Now Updating...
-$(progress)
-Update Complete. /dev/sr0 now reports firmware 1A14."
-  ERR="qk4410upd: note: no logind answered (system bus: No such file or directory): sleep and shutdown are not blocked during the update."
-  CURRENT="/dev/sr0: VANTRIX OPTIC-RW QK-4410 firmware 1A14: Unnecessary Firmware Update Drive."
-fi
-
 expect_exit update 0
-expect_out update "$OUT"
-expect_err update "$ERR"
+expect_out update "$(completed_lines "$GUEST_VARIANT")"
+expect_err update "$(no_logind "$GUEST_VARIANT")"
 expect_requests_then update "$FIND_AND_CHECK
 $CLAIM_EMPTY
 $SELECT_AND_DOWNLOAD" "$AFTER_DOWNLOAD"
@@ -64,7 +39,7 @@ expect_eq "$(handler_end)" "end: revision 1A14, tag pm, level 20, flashes 1, rec
   "the drive's firmware at the end"
 
 expect_exit check-after 3
-expect_out check-after "$CURRENT"
+expect_out check-after "$(current_line "$GUEST_VARIANT" 1A14)"
 expect_requests check-after "$FIND_AND_CHECK"
 expect_exit check-json 3
 expect_eq "$(json_field check-json "['verdict']")" current "--check --json verdict after the update"
