@@ -46,7 +46,7 @@ boot() {
   cat "$GUEST_BUILD/base.cpio" "${program[@]}" "$GUEST_ARTEFACTS/scenario.cpio" >"$image"
   local accel=(-accel tcg,thread=multi -cpu max)
   [ "$GUEST_ACCEL" = kvm ] && accel=(-accel kvm -cpu host)
-  local status=0 started=$SECONDS
+  local status=0 started=$EPOCHREALTIME
   # The limit leaves the shell time to check what came back.
   timeout -k 5 $((GUEST_LIMIT - 15)) qemu-system-x86_64 "${accel[@]}" -m 512 -smp 1 \
     -display none -no-reboot -kernel "$GUEST_BUILD/vmlinux" -initrd "$image" \
@@ -55,7 +55,8 @@ boot() {
     -serial "file:$GUEST_ARTEFACTS/results.tar" -monitor none \
     >"$GUEST_ARTEFACTS/qemu.log" 2>&1 || status=$?
   rm -f "$image"
-  log "boot: guest ended with status $status after $((SECONDS - started)) s"
+  log "boot: guest ended with status $status after $(awk -v a="$started" -v b="$EPOCHREALTIME" \
+    'BEGIN { printf "%.2f", b - a }') s"
   [ $status -ne 124 ] || fail "the guest did not power off in time (console.log)"
   [ $status -eq 0 ] || fail "QEMU ended with status $status (qemu.log)"
   tar -xf "$GUEST_ARTEFACTS/results.tar" -C "$RESULTS" 2>>"$STEPS_LOG" ||

@@ -12,6 +12,8 @@ guest() {
     [ $lang = ja ] && locale=ja_JP.UTF-8
     step disc-$lang --env LANG=$locale qk4410upd --yes
   done
+  # The lock file root's runs left does not stop a user of group cdrom.
+  step disc-group --as cdromuser qk4410upd --yes
   step list-plain --as plain qk4410upd --list
   for lang in en ja; do
     locale=C.UTF-8
@@ -70,6 +72,13 @@ expect_exit disc-ja 6
 expect_err disc-ja "qk4410upd: 中止: /dev/sr0 にディスクが入っています。ディスクを取り出してからやり直して下さい。"
 # The second open finds the same disc: no new table of contents.
 expect_requests_then disc-ja "$FIND_AND_CHECK
+4A 01 00 00 10 00 00 00 08 00 in 8 -> check 5/20/00 moved 0
+00 00 00 00 00 00 none 0 -> good moved 0
+00 00 00 00 00 00 none 0 -> good moved 0" "$CLOSE_SR"
+
+expect_exit disc-group 6
+expect_err disc-group "qk4410upd: refused: there is a disc in /dev/sr0. Take it out and try again."
+expect_requests_then disc-group "$FIND_AND_CHECK
 4A 01 00 00 10 00 00 00 08 00 in 8 -> check 5/20/00 moved 0
 00 00 00 00 00 00 none 0 -> good moved 0
 00 00 00 00 00 00 none 0 -> good moved 0" "$CLOSE_SR"
