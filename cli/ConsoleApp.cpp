@@ -272,71 +272,44 @@ void ConsoleApp::ReportAccess(const SgIoDevice& device, int error) {
   Complain(kRootHint, {});
 }
 
-std::string ConsoleApp::VerdictLine(const Examined& examined) const {
+ConsoleApp::Shown ConsoleApp::Show(const Examined& examined) const {
   const bool ja = japanese_;
   switch (examined.finding) {
     case Finding::OpenFailed:
     case Finding::CommandRefused:
-      return Fill(kVerdictNoAccess.In(ja), {std::strerror(examined.error)});
+      return {"no-access", Fill(kVerdictNoAccess.In(ja), {std::strerror(examined.error)})};
     case Finding::NoAnswer:
     case Finding::CommandFailed:
-      return kVerdictNoAnswer.In(ja);
+      return {"no-answer", kVerdictNoAnswer.In(ja)};
     case Finding::OtherModel:
-      return kVerdictNotSupported.In(ja);
+      return {"not-supported", kVerdictNotSupported.In(ja)};
     case Finding::Checked:
       break;
   }
   switch (examined.verdict) {
     case DriveVerdict::UpdateNeeded:
-      return Fill(kVerdictUpdateAvailable.In(ja),
-                  {Revision(transport_.Inventory()[examined.index]),
-                   package_.Version(examined.entry)});
+      return {"update-available", Fill(kVerdictUpdateAvailable.In(ja),
+                                       {Revision(transport_.Inventory()[examined.index]),
+                                        package_.Version(examined.entry)})};
     case DriveVerdict::UpdateNotNeeded:
-      return kVerdictCurrent.In(ja);
+      return {"current", kVerdictCurrent.In(ja)};
     case DriveVerdict::FirmwareNotSupported:
-      return kVerdictFirmwareNotSupported.In(ja);
+      return {"firmware-not-supported", kVerdictFirmwareNotSupported.In(ja)};
     case DriveVerdict::NotSupported:
       break;
   }
-  return kVerdictNotSupported.In(ja);
-}
-
-const char* ConsoleApp::VerdictKey(const Examined& examined) const {
-  switch (examined.finding) {
-    case Finding::OpenFailed:
-    case Finding::CommandRefused:
-      return "no-access";
-    case Finding::NoAnswer:
-    case Finding::CommandFailed:
-      return "no-answer";
-    case Finding::OtherModel:
-      return "not-supported";
-    case Finding::Checked:
-      break;
-  }
-  switch (examined.verdict) {
-    case DriveVerdict::UpdateNeeded:
-      return "update-available";
-    case DriveVerdict::UpdateNotNeeded:
-      return "current";
-    case DriveVerdict::FirmwareNotSupported:
-      return "firmware-not-supported";
-    case DriveVerdict::NotSupported:
-      break;
-  }
-  return "not-supported";
+  return {"not-supported", kVerdictNotSupported.In(ja)};
 }
 
 std::string ConsoleApp::JsonEntry(const Examined& examined) const {
   const SgIoDevice& device = transport_.Inventory()[examined.index];
-  const std::string product =
-      device.inquired ? Field(device.inquiry + 16, 16) : device.node.model;
+  const std::string product = device.inquired ? Field(device.inquiry + 16, 16) : device.node.model;
   const std::string vendor = device.inquired ? Field(device.inquiry + 8, 8) : device.node.vendor;
-  std::string json = "{\"device\": " + JsonString(device.node.blockPath) +
-                     ", \"sg\": " + JsonString(device.node.genericPath) +
-                     ", \"vendor\": " + JsonString(vendor) + ", \"product\": " +
-                     JsonString(product) + ", \"revision\": " + JsonString(Revision(device)) +
-                     ", \"verdict\": \"" + VerdictKey(examined) + "\"";
+  std::string json =
+      "{\"device\": " + JsonString(device.node.blockPath) +
+      ", \"sg\": " + JsonString(device.node.genericPath) + ", \"vendor\": " + JsonString(vendor) +
+      ", \"product\": " + JsonString(product) + ", \"revision\": " + JsonString(Revision(device)) +
+      ", \"verdict\": \"" + Show(examined).key + "\"";
   if (examined.entry != kNoPackage) {
     json += ", \"carried\": " + JsonString(package_.Version(examined.entry));
   }
@@ -350,6 +323,8 @@ int ConsoleApp::RunList(const Options& options) {
   const std::vector<SgIoDevice>& inventory = transport_.Inventory();
   std::vector<Examined> found;
   for (std::size_t i = 0; i < inventory.size(); ++i) found.push_back(Examine(i));
+  // A signal cuts a command short (EINTR): what was found then is not told.
+  if (const int signal = system_.TakeSignal()) return StoppedBySignal(signal);
   if (options.json) {
     std::string json = "{\"drives\": [";
     for (std::size_t i = 0; i < found.size(); ++i) {
@@ -369,7 +344,7 @@ int ConsoleApp::RunList(const Options& options) {
                     device.node.blockPath.c_str(),
                     device.node.genericPath.empty() ? "-" : device.node.genericPath.c_str(),
                     vendor.c_str(), product.c_str(), Revision(device).c_str());
-      Tell(ConsoleStream::Out, line + VerdictLine(e) + "\n");
+      Tell(ConsoleStream::Out, line + Show(e).text + "\n");
     }
   }
   if (found.empty()) return Refuse(kNoOpticalDrive, {}, kExitNotFound);
@@ -385,8 +360,7 @@ int ConsoleApp::Report(const Examined& examined, bool json) {
       ReportAccess(device, examined.error);
       return kExitNoAccess;
     case Finding::CommandRefused:
-      Complain(kCommandRefused,
-               {path, device.node.genericPath, std::strerror(examined.error)});
+      Complain(kCommandRefused, {path, device.node.genericPath, std::strerror(examined.error)});
       Complain(kRootHint, {});
       return kExitNoAccess;
     case Finding::NoAnswer:
@@ -404,9 +378,9 @@ int ConsoleApp::Report(const Examined& examined, bool json) {
     if (json) return;
     std::vector<std::string> all = {path, identification, revision};
     all.insert(all.end(), more.begin(), more.end());
-    Tell(ConsoleStream::Out,
-         all.size() == 4 ? Fill(text.In(japanese_), {all[0], all[1], all[2], all[3]})
-                         : Fill(text.In(japanese_), {all[0], all[1], all[2]}));
+    Tell(ConsoleStream::Out, all.size() == 4
+                                 ? Fill(text.In(japanese_), {all[0], all[1], all[2], all[3]})
+                                 : Fill(text.In(japanese_), {all[0], all[1], all[2]}));
   };
   switch (examined.verdict) {
     case DriveVerdict::UpdateNeeded:
@@ -428,6 +402,7 @@ int ConsoleApp::Report(const Examined& examined, bool json) {
 int ConsoleApp::RunCheck(const Options& options) {
   Examined examined;
   const int code = FindTarget(options, &examined);
+  if (const int signal = system_.TakeSignal()) return StoppedBySignal(signal);
   if (code >= 0) return code;
   return Report(examined, options.json);
 }
@@ -458,6 +433,7 @@ int ConsoleApp::RunUpdate(const Options& options) {
 
   Examined examined;
   int code = FindTarget(options, &examined);
+  if (const int signal = system_.TakeSignal()) return StoppedBySignal(signal);
   if (code >= 0) return code;
   if (examined.finding != Finding::Checked || examined.verdict != DriveVerdict::UpdateNeeded) {
     return Report(examined, false);
@@ -465,12 +441,12 @@ int ConsoleApp::RunUpdate(const Options& options) {
   const SgIoDevice& device = transport_.Inventory()[examined.index];
   const std::string& path = device.node.blockPath;
   if (device.node.transferLimit < kDownloadPageBytes) {
-    return Refuse(kTransferLimit,
-                  {path, std::to_string(device.node.transferLimit),
-                   device.node.limitFromSysfs ? "sysfs queue/max_hw_sectors_kb, max_segments"
-                                              : "assumed",
-                   std::to_string(kDownloadPageBytes)},
-                  kExitFailed);
+    return Refuse(
+        kTransferLimit,
+        {path, std::to_string(device.node.transferLimit),
+         device.node.limitFromSysfs ? "sysfs queue/max_hw_sectors_kb, max_segments" : "assumed",
+         std::to_string(kDownloadPageBytes)},
+        kExitFailed);
   }
 
   (void)transport_.SelectInventory(examined.index);
@@ -533,8 +509,7 @@ int ConsoleApp::RunUpdate(const Options& options) {
   }
 
   std::string noLogind;
-  const InhibitorHandle inhibitor =
-      system_.Inhibit(kProgramName, kInhibitorWhy, &noLogind);
+  const InhibitorHandle inhibitor = system_.Inhibit(kProgramName, kInhibitorWhy, &noLogind);
   if (inhibitor == InhibitorHandle::None) Complain(kNoInhibitor, {noLogind});
   Say(kUpdating, {path, Revision(device), package_.Version(entry)});
   ProgressSleeper progress(system_, japanese_, system_.OutputIsTerminal());
@@ -543,7 +518,9 @@ int ConsoleApp::RunUpdate(const Options& options) {
   parameter.bus = &bus_;
   parameter.package = &package_;
   parameter.sleeper = &progress;
+  system_.HoldSignals(true);
   const std::uint32_t result = RunDownload(parameter, entry);
+  system_.HoldSignals(false);
   progress.Finish();
   system_.ReleaseInhibitor(inhibitor);
   // A signal that came after the last wait finds the update over: the run

@@ -68,8 +68,12 @@ class ConsoleApp {
 
   std::string Identification(const SgIoDevice& device) const;
   std::string Revision(const SgIoDevice& device) const;
-  std::string VerdictLine(const Examined& examined) const;
-  const char* VerdictKey(const Examined& examined) const;
+  // A drive's verdict as --json names it and as the drive list says it.
+  struct Shown {
+    const char* key;
+    std::string text;
+  };
+  Shown Show(const Examined& examined) const;
   std::string JsonEntry(const Examined& examined) const;
 
   void Tell(ConsoleStream stream, const std::string& text);

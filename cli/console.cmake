@@ -23,7 +23,7 @@ install(TARGETS qk4410upd RUNTIME DESTINATION bin)
 install(FILES ${CMAKE_SOURCE_DIR}/cli/qk4410upd.1 DESTINATION share/man/man1)
 
 # The tests of the transport and of the console program's runs.
-foreach(area sgio cli)
+foreach(area sgio cli linux)
   if(TARGET test_${area})
     target_link_libraries(test_${area} PRIVATE fwu_cli fwu_linux)
     target_compile_options(test_${area} PRIVATE -fexec-charset=UTF-8)

@@ -49,6 +49,11 @@ class ConsoleSystemApi : public Sleeper {
   // program by itself. Returns the first one that came since the last call
   // and forgets it; 0 when none came.
   virtual int TakeSignal() = 0;
+  // While held, the three signals are blocked rather than caught, so that
+  // none interrupts a system call (an SG_IO cut short by a signal would
+  // leave the command running in the kernel and report a failure);
+  // TakeSignal still reports one that is pending.
+  virtual void HoldSignals(bool held) = 0;
 
   virtual std::uint64_t MonotonicMilliseconds() = 0;
   // Sleeps the whole time, also when a caught signal comes meanwhile.

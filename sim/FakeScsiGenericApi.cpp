@@ -109,7 +109,8 @@ NodeHandle FakeScsiGenericApi::Open(const char* path, int flags) {
     if (handle.second.path == path && (handle.second.flags & O_EXCL) != 0) heldExclusively = true;
   }
   const bool wantsExclusive = (flags & O_EXCL) != 0;
-  if (heldExclusively || (wantsExclusive && (node.mounted || (node.generic && OpenCount(path) > 0)))) {
+  if (heldExclusively ||
+      (wantsExclusive && (node.mounted || (node.generic && OpenCount(path) > 0)))) {
     Fail(EBUSY);
     return NodeHandle::Invalid;
   }

@@ -85,6 +85,11 @@ void ScriptedConsole::ReleaseInhibitor(InhibitorHandle inhibitor) {
   Event("release inhibitor");
 }
 
+void ScriptedConsole::HoldSignals(bool held) {
+  signalsHeld = held;
+  Event(held ? "hold signals" : "release signals");
+}
+
 int ScriptedConsole::TakeSignal() {
   const int signal = pendingSignal_;
   pendingSignal_ = 0;

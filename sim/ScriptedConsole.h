@@ -29,7 +29,8 @@ class ScriptedConsole : public ConsoleSystemApi {
   std::map<std::string, int> lockErrors;  // errno of taking the lock at that path
   int logOpenError = 0;                   // OpenLog fails with it when set
   std::string logindError;                // Inhibit fails with it when set
-  // Called with "lock PATH", "unlock", "inhibit", "release inhibitor":
+  // Called with "lock PATH", "unlock", "inhibit", "release inhibitor",
+  // "hold signals", "release signals":
   // lets a test see where in the run each happened.
   std::function<void(const std::string& event)> onEvent;
 
@@ -37,6 +38,10 @@ class ScriptedConsole : public ConsoleSystemApi {
   void SignalDuringSleep(int sleepNumber, int signal) { sleepSignals_[sleepNumber] = signal; }
   // The signal interrupts the next read of an answer.
   void SignalDuringRead(int signal) { readSignal_ = signal; }
+  // The signal arrives now (from a hook of another double, say).
+  void Deliver(int signal) {
+    if (pendingSignal_ == 0) pendingSignal_ = signal;
+  }
 
   std::string out;
   std::string err;
@@ -45,6 +50,7 @@ class ScriptedConsole : public ConsoleSystemApi {
   std::string logPath;
   int inhibitorsHeld = 0;
   int locksHeld = 0;
+  bool signalsHeld = false;
 
   bool InputIsTerminal() override { return inputTerminal; }
   bool OutputIsTerminal() override { return outputTerminal; }
@@ -58,6 +64,7 @@ class ScriptedConsole : public ConsoleSystemApi {
   InhibitorHandle Inhibit(const char* who, const char* why, std::string* error) override;
   void ReleaseInhibitor(InhibitorHandle inhibitor) override;
   int TakeSignal() override;
+  void HoldSignals(bool held) override;
   std::uint64_t MonotonicMilliseconds() override { return now_; }
   void Sleep(std::uint32_t milliseconds) override;
 

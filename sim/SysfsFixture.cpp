@@ -35,7 +35,7 @@ void SysfsFixture::AddOptical(const OpticalEntry& entry) {
   const std::string address = std::to_string(host) + ":0:0:0";
   const std::string parent = entry.behindUsbBridge
                                  ? "sys/devices/pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host"
-                                 : "sys/devices/pci0000:00/0000:00:1f.2/ata" ;
+                                 : "sys/devices/pci0000:00/0000:00:1f.2/ata";
   const std::string device = parent + std::to_string(host + 1) + "/host" + std::to_string(host) +
                              "/target" + std::to_string(host) + ":0:0/" + address;
   WriteFile(device + "/type", "5\n");

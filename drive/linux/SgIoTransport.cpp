@@ -5,8 +5,10 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "drive/CommandStatus.h"
 #include "drive/DriveBus.h"
@@ -111,8 +113,8 @@ std::uint8_t SgIoTransport::ScanDevices() {
     SgIoDevice device;
     device.node = node;
     InquireAtScan(&device);
-    device.supported = device.inquired && IsOpticalType(device.inquiry[0]) &&
-                       ProductIsSupported(device.inquiry);
+    device.supported =
+        device.inquired && IsOpticalType(device.inquiry[0]) && ProductIsSupported(device.inquiry);
     inventory_.push_back(device);
     if (inventory_.back().supported) supported_.push_back(inventory_.size() - 1);
   }
@@ -137,8 +139,8 @@ void SgIoTransport::InquireAtScan(SgIoDevice* device) {
   }
   std::uint8_t cdb[6] = {op::kInquiry, 0, 0, 0, kSgIoInquiryLength, 0};
   const std::uint8_t result = SendWithUnitAttentionRetry(cdb, 0, sense_, [&] {
-    return RunOn(node, device->node.genericPath, cdb, 6, device->inquiry, kSgIoInquiryLength, CdbDirection::In,
-                 kSgIoDefaultTimeout, "Inquiry");
+    return RunOn(node, device->node.genericPath, cdb, 6, device->inquiry, kSgIoInquiryLength,
+                 CdbDirection::In, kSgIoDefaultTimeout, "Inquiry");
   });
   device->inquired = result == status::kComplete;
   if (!device->inquired) device->errorText = errorText_;
@@ -258,11 +260,11 @@ std::uint8_t SgIoTransport::ExecuteRequest(const std::uint8_t* cdb, std::uint8_t
   }
   errorText_.clear();
   if (heldGeneric_ != NodeHandle::Invalid) {
-    return RunOn(heldGeneric_, device->node.genericPath, cdb, cdbLength, data, dataLength, direction, timeoutSeconds, label);
+    return RunOn(heldGeneric_, device->node.genericPath, cdb, cdbLength, data, dataLength,
+                 direction, timeoutSeconds, label);
   }
   const std::string& path = device->node.genericPath;
-  const NodeHandle node =
-      path.empty() ? NodeHandle::Invalid : api_.Open(path.c_str(), kQueryFlags);
+  const NodeHandle node = path.empty() ? NodeHandle::Invalid : api_.Open(path.c_str(), kQueryFlags);
   if (node == NodeHandle::Invalid) {
     lastErrno_ = path.empty() ? ENODEV : api_.LastError();
     errorText_ = Format("Get Handle Error: %d\n", static_cast<unsigned>(lastErrno_)) +
@@ -275,9 +277,10 @@ std::uint8_t SgIoTransport::ExecuteRequest(const std::uint8_t* cdb, std::uint8_t
   return result;
 }
 
-std::uint8_t SgIoTransport::RunOn(NodeHandle node, const std::string& path, const std::uint8_t* cdb, std::uint8_t cdbLength,
-                                  std::uint8_t* data, std::uint32_t dataLength,
-                                  CdbDirection direction, int timeoutSeconds, const char* label) {
+std::uint8_t SgIoTransport::RunOn(NodeHandle node, const std::string& path, const std::uint8_t* cdb,
+                                  std::uint8_t cdbLength, std::uint8_t* data,
+                                  std::uint32_t dataLength, CdbDirection direction,
+                                  int timeoutSeconds, const char* label) {
   scsiStatus_ = 0;
   hostStatus_ = 0;
   driverStatus_ = 0;
@@ -296,8 +299,8 @@ std::uint8_t SgIoTransport::RunOn(NodeHandle node, const std::string& path, cons
   header.dxferp = dataLength != 0 ? data : nullptr;
   header.cmdp = cdbCopy;
   header.sbp = rawSense_;
-  header.timeout = static_cast<unsigned>(timeoutSeconds > 0 ? timeoutSeconds : kSgIoDefaultTimeout) *
-                   1000u;
+  header.timeout =
+      static_cast<unsigned>(timeoutSeconds > 0 ? timeoutSeconds : kSgIoDefaultTimeout) * 1000u;
   std::memset(rawSense_, 0, sizeof rawSense_);
 
   if (api_.SendRequest(node, &header) != 0) {
@@ -312,13 +315,15 @@ std::uint8_t SgIoTransport::RunOn(NodeHandle node, const std::string& path, cons
   driverStatus_ = header.driver_status;
   rawSenseLength_ = header.sb_len_wr < kSgIoSenseSize ? header.sb_len_wr : kSgIoSenseSize;
   KeepSense(rawSense_, rawSenseLength_, sense_);
-  const std::string prefix = label != nullptr ? label : "";
+  // The texts are built only for a failure: a command that succeeds costs
+  // no allocation.
+  const char* prefix = label != nullptr ? label : "";
   if (hostStatus_ != 0) {
-    errorText_ = prefix + " Status : " + HostStatusText(hostStatus_);
+    errorText_ = prefix + std::string(" Status : ") + HostStatusText(hostStatus_);
     return status::kError;
   }
   if ((driverStatus_ & kDriverStatusMask) == kDriverTimeout) {
-    errorText_ = prefix + " Status : " + AspiRequestStatusText(0x00);
+    errorText_ = prefix + std::string(" Status : ") + AspiRequestStatusText(0x00);
     return status::kError;
   }
   if ((driverStatus_ & kDriverStatusMask) != 0) {
@@ -326,7 +331,7 @@ std::uint8_t SgIoTransport::RunOn(NodeHandle node, const std::string& path, cons
     return status::kError;
   }
   if (scsiStatus_ != 0) {
-    errorText_ = ComposePassThroughErrorText(scsiStatus_, sense_, kSenseBytesShown, prefix.c_str());
+    errorText_ = ComposePassThroughErrorText(scsiStatus_, sense_, kSenseBytesShown, prefix);
     return status::kError;
   }
   return status::kComplete;

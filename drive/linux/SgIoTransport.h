@@ -95,11 +95,11 @@ class SgIoTransport : public Transport {
 
  private:
   std::uint8_t ExecuteRequest(const std::uint8_t* cdb, std::uint8_t cdbLength, std::uint8_t* data,
-                              std::uint32_t dataLength, CdbDirection direction,
-                              int timeoutSeconds, const char* label);
-  std::uint8_t RunOn(NodeHandle node, const std::string& path, const std::uint8_t* cdb, std::uint8_t cdbLength,
-                     std::uint8_t* data, std::uint32_t dataLength, CdbDirection direction,
-                     int timeoutSeconds, const char* label);
+                              std::uint32_t dataLength, CdbDirection direction, int timeoutSeconds,
+                              const char* label);
+  std::uint8_t RunOn(NodeHandle node, const std::string& path, const std::uint8_t* cdb,
+                     std::uint8_t cdbLength, std::uint8_t* data, std::uint32_t dataLength,
+                     CdbDirection direction, int timeoutSeconds, const char* label);
   void InquireAtScan(SgIoDevice* device);
   void CloseHeld();
 

@@ -24,6 +24,15 @@ void RecordSignal(int number) {
   if (caughtSignal == 0) caughtSignal = number;
 }
 
+sigset_t CaughtSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
+  return set;
+}
+
 void WriteAll(int fd, const std::string& text) {
   std::size_t done = 0;
   while (done < text.size()) {
@@ -46,6 +55,7 @@ LinuxConsoleSystem::LinuxConsoleSystem() {
   // end cleanly.
   action.sa_flags = 0;
   for (int number : {SIGINT, SIGTERM, SIGHUP}) (void)::sigaction(number, &action, nullptr);
+  (void)::signal(SIGPIPE, SIG_IGN);
 }
 
 LinuxConsoleSystem::~LinuxConsoleSystem() {
@@ -133,8 +143,7 @@ void LinuxConsoleSystem::Unlock(LockHandle lock) {
   if (lock != LockHandle::None) (void)::close(static_cast<int>(lock));
 }
 
-InhibitorHandle LinuxConsoleSystem::Inhibit(const char* who, const char* why,
-                                            std::string* error) {
+InhibitorHandle LinuxConsoleSystem::Inhibit(const char* who, const char* why, std::string* error) {
   sd_bus* bus = nullptr;
   int result = sd_bus_open_system(&bus);
   if (result < 0) {
@@ -168,9 +177,26 @@ void LinuxConsoleSystem::ReleaseInhibitor(InhibitorHandle inhibitor) {
 }
 
 int LinuxConsoleSystem::TakeSignal() {
-  const int number = caughtSignal;
+  int number = caughtSignal;
   caughtSignal = 0;
-  return number;
+  if (number != 0) return number;
+  // A blocked signal waits as pending: take it without waiting.
+  const sigset_t set = CaughtSignals();
+  sigset_t pending;
+  if (::sigpending(&pending) != 0) return 0;
+  for (int candidate : {SIGINT, SIGTERM, SIGHUP}) {
+    if (sigismember(&pending, candidate) != 1) continue;
+    const struct timespec now = {0, 0};
+    number = ::sigtimedwait(&set, nullptr, &now);
+    return number > 0 ? number : 0;
+  }
+  return 0;
+}
+
+void LinuxConsoleSystem::HoldSignals(bool held) {
+  const sigset_t set = CaughtSignals();
+  // Blocking and unblocking these signals cannot fail with a valid set.
+  (void)::sigprocmask(held ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
 }
 
 std::uint64_t LinuxConsoleSystem::MonotonicMilliseconds() {

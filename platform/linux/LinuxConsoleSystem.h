@@ -1,6 +1,7 @@
 // The Linux forwarder of the console seam: stdio file descriptors, getenv,
 // flock, sd-bus for the logind inhibitor, sigaction, clock_gettime and
-// nanosleep. Constructing it installs the signal handlers.
+// nanosleep. Constructing it installs the signal handlers and ignores
+// SIGPIPE: a closed output must not end an update.
 #pragma once
 
 #include "platform/ConsoleSystemApi.h"
@@ -26,6 +27,7 @@ class LinuxConsoleSystem : public ConsoleSystemApi {
   InhibitorHandle Inhibit(const char* who, const char* why, std::string* error) override;
   void ReleaseInhibitor(InhibitorHandle inhibitor) override;
   int TakeSignal() override;
+  void HoldSignals(bool held) override;
   std::uint64_t MonotonicMilliseconds() override;
   void Sleep(std::uint32_t milliseconds) override;
 

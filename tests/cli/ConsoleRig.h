@@ -45,8 +45,7 @@ class ConsoleRig {
   std::string Dev(const std::string& name) const { return tree.Roots().dev + "/" + name; }
   std::string LockPath() const { return tree.Folder() + "/run/lock/qk4410upd.lock"; }
 
-  int Run(std::vector<std::string> arguments,
-          const FirmwarePackage& package = CarriedPackage()) {
+  int Run(std::vector<std::string> arguments, const FirmwarePackage& package = CarriedPackage()) {
     cli::ConsolePaths paths;
     paths.nodes = tree.Roots();
     paths.lockFolder = tree.Folder() + "/run/lock";
@@ -58,8 +57,7 @@ class ConsoleRig {
 
   // Commands that change the drive: the eject and every download page.
   std::uint32_t WritingCommands() const {
-    return drive.CountLogged(0x1B) + drive.CountLogged(0x1D, 0xF0) +
-           drive.CountLogged(0x1D, 0xC0);
+    return drive.CountLogged(0x1B) + drive.CountLogged(0x1D, 0xF0) + drive.CountLogged(0x1D, 0xC0);
   }
 
   sim::SysfsFixture tree;

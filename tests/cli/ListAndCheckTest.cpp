@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "cli/ExitCodes.h"
 #include "tests/cli/ConsoleRig.h"
@@ -33,7 +34,9 @@ TEST(ConsoleInfo, HelpVersionAndAWrongLine) {
       {{"--help"}, kExitDone, "Usage: qk4410upd [OPTION]...", ""},
       {{"--version"}, kExitDone, "qk4410upd 5.2.0 (carried firmware 1A14)\n", ""},
       {{"--lang", "ja", "--version"}, kExitDone, "qk4410upd 5.2.0（内蔵ファームウェア 1A14）", ""},
-      {{"--bogus"}, kExitUsage, "",
+      {{"--bogus"},
+       kExitUsage,
+       "",
        "qk4410upd: unknown option --bogus\nTry 'qk4410upd --help' for more information.\n"},
   };
   for (const Case& c : cases) {
@@ -81,11 +84,11 @@ TEST(ConsoleList, ListsEveryOpticalDriveWithItsVerdict) {
   EXPECT_EQ(rig.Run({"--list"}), kExitDone);
 
   const std::string expected =
-      "DEVICE      SG          VENDOR    PRODUCT           REV   VERDICT\n" +
-      Pad(rig.Dev("sr0")) + Pad(rig.Dev("sg0")) +
-      "VANTRIX   OPTIC-RW QK-4410  1A12  Update available: 1A12 -> 1A14\n" + Pad(rig.Dev("sr1")) +
-      Pad(rig.Dev("sg1")) + "OTHERCO   DVD-ROM XY        1A12  Not Support.\n" +
-      Pad(rig.Dev("sr2")) + Pad(rig.Dev("sg2")) +
+      "DEVICE      SG          VENDOR    PRODUCT           REV   VERDICT\n" + Pad(rig.Dev("sr0")) +
+      Pad(rig.Dev("sg0")) + "VANTRIX   OPTIC-RW QK-4410  1A12  Update available: 1A12 -> 1A14\n" +
+      Pad(rig.Dev("sr1")) + Pad(rig.Dev("sg1")) +
+      "OTHERCO   DVD-ROM XY        1A12  Not Support.\n" + Pad(rig.Dev("sr2")) +
+      Pad(rig.Dev("sg2")) +
       "VANTRIX   OPTIC-RW QK-4410  1A14  Unnecessary Firmware Update Drive.\n" +
       Pad(rig.Dev("sr3")) + Pad(rig.Dev("sg3")) +
       "VANTRIX   OPTIC-RW QK-4410  1A13  No access: Permission denied\n";
@@ -138,68 +141,128 @@ TEST(ConsoleCheck, EveryOutcomeHasItsExitCodeAndLine) {
     std::string err;
   };
   const Case cases[] = {
-      {"update needed", "1A12", nullptr, {"--check"}, kExitDone,
+      {"update needed",
+       "1A12",
+       nullptr,
+       {"--check"},
+       kExitDone,
        "DEV/sr0: VANTRIX OPTIC-RW QK-4410 firmware 1A12: the update would install firmware 1A14 "
        "(about 3 minutes).\n",
        ""},
-      {"named by its sg node", "1A12", nullptr, {"--check", "DEV/sg0"}, kExitDone,
+      {"named by its sg node",
+       "1A12",
+       nullptr,
+       {"--check", "DEV/sg0"},
+       kExitDone,
        "DEV/sr0: VANTRIX OPTIC-RW QK-4410 firmware 1A12: the update would install firmware 1A14 "
        "(about 3 minutes).\n",
        ""},
-      {"named by its bare name", "1A12", nullptr, {"--check", "sr0"}, kExitDone,
+      {"named by its bare name",
+       "1A12",
+       nullptr,
+       {"--check", "sr0"},
+       kExitDone,
        "DEV/sr0: VANTRIX OPTIC-RW QK-4410 firmware 1A12: the update would install firmware 1A14 "
        "(about 3 minutes).\n",
        ""},
-      {"current", "1A14", nullptr, {"--check"}, kExitCurrent,
-       "DEV/sr0: VANTRIX OPTIC-RW QK-4410 firmware 1A14: Unnecessary Firmware Update Drive.\n", ""},
-      {"a newer one than carried", "1A15", nullptr, {"--check"}, kExitCurrent,
-       "DEV/sr0: VANTRIX OPTIC-RW QK-4410 firmware 1A15: Unnecessary Firmware Update Drive.\n", ""},
-      {"firmware of another line", "1B12", nullptr, {"--check"}, kExitNotSupported,
-       "DEV/sr0: VANTRIX OPTIC-RW QK-4410 firmware 1B12: Not support firmware.\n", ""},
-      {"firmware of another generation", "2A12", nullptr, {"--check"}, kExitNotSupported,
-       "DEV/sr0: VANTRIX OPTIC-RW QK-4410 firmware 2A12: Not Support.\n", ""},
-      {"another model", "1A12",
+      {"current",
+       "1A14",
+       nullptr,
+       {"--check"},
+       kExitCurrent,
+       "DEV/sr0: VANTRIX OPTIC-RW QK-4410 firmware 1A14: Unnecessary Firmware Update Drive.\n",
+       ""},
+      {"a newer one than carried",
+       "1A15",
+       nullptr,
+       {"--check"},
+       kExitCurrent,
+       "DEV/sr0: VANTRIX OPTIC-RW QK-4410 firmware 1A15: Unnecessary Firmware Update Drive.\n",
+       ""},
+      {"firmware of another line",
+       "1B12",
+       nullptr,
+       {"--check"},
+       kExitNotSupported,
+       "DEV/sr0: VANTRIX OPTIC-RW QK-4410 firmware 1B12: Not support firmware.\n",
+       ""},
+      {"firmware of another generation",
+       "2A12",
+       nullptr,
+       {"--check"},
+       kExitNotSupported,
+       "DEV/sr0: VANTRIX OPTIC-RW QK-4410 firmware 2A12: Not Support.\n",
+       ""},
+      {"another model",
+       "1A12",
        [](ConsoleRig& rig) {
-         const std::uint8_t inquiry[36] = {5, 0x80, 5, 2, 31, 0, 0, 0, 'O', 'T', 'H', 'E', 'R',
-                                           'C', 'O', ' ', 'D', 'V', 'D', '-', 'R', 'O', 'M', ' ',
-                                           'X', 'Y', ' ', ' ', ' ', ' ', ' ', ' ', '1', '0', '0',
-                                           '0'};
+         const std::uint8_t inquiry[36] = {5,   0x80, 5,   2,   31,  0,   0,   0,   'O',
+                                           'T', 'H',  'E', 'R', 'C', 'O', ' ', 'D', 'V',
+                                           'D', '-',  'R', 'O', 'M', ' ', 'X', 'Y', ' ',
+                                           ' ', ' ',  ' ', ' ', ' ', '1', '0', '0', '0'};
          rig.drive.SetInquiryData(inquiry, sizeof inquiry);
        },
-       {"--check", "DEV/sr0"}, kExitNotSupported, "",
+       {"--check", "DEV/sr0"},
+       kExitNotSupported,
+       "",
        "qk4410upd: DEV/sr0: OTHERCO DVD-ROM XY is not the OPTIC-RW QK-4410: Not Support.\n"},
-      {"no such device", "1A12", nullptr, {"--check", "DEV/sr7"}, kExitNotFound, "",
+      {"no such device",
+       "1A12",
+       nullptr,
+       {"--check", "DEV/sr7"},
+       kExitNotFound,
+       "",
        "qk4410upd: DEV/sr7: no such device\n"},
-      {"not an optical drive", "1A12", [](ConsoleRig& rig) { rig.tree.AddBlock("sda"); },
-       {"--check", "DEV/sda"}, kExitNotSupported, "", "qk4410upd: DEV/sda: not an optical drive\n"},
-      {"sg node without permission", "1A12",
-       [](ConsoleRig& rig) { rig.devices.FailOpen(rig.Dev("sg0"), EACCES); }, {"--check"},
-       kExitNoAccess, "",
+      {"not an optical drive",
+       "1A12",
+       [](ConsoleRig& rig) { rig.tree.AddBlock("sda"); },
+       {"--check", "DEV/sda"},
+       kExitNotSupported,
+       "",
+       "qk4410upd: DEV/sda: not an optical drive\n"},
+      {"sg node without permission",
+       "1A12",
+       [](ConsoleRig& rig) { rig.devices.FailOpen(rig.Dev("sg0"), EACCES); },
+       {"--check"},
+       kExitNoAccess,
+       "",
        "qk4410upd: DEV/sr0: cannot open its sg node DEV/sg0: Permission denied\n"},
-      {"vendor commands filtered", "1A12",
+      {"vendor commands filtered",
+       "1A12",
        [](ConsoleRig& rig) { rig.devices.FailRequests(rig.Dev("sg0"), EPERM, 0x1D); },
-       {"--check"}, kExitNoAccess, "",
+       {"--check"},
+       kExitNoAccess,
+       "",
        "qk4410upd: DEV/sr0: the kernel refused the command on DEV/sg0: Operation not permitted\n"
        "  The update's vendor commands pass only on the sg node opened read-write"},
-      {"no sg node", "1A12",
+      {"no sg node",
+       "1A12",
        [](ConsoleRig& rig) {
          sim::OpticalEntry bare;
          bare.name = "sr1";
          bare.generic.clear();
          rig.Attach(bare, &rig.drive);
        },
-       {"--check", "DEV/sr1"}, kExitNoAccess, "",
+       {"--check", "DEV/sr1"},
+       kExitNoAccess,
+       "",
        "qk4410upd: DEV/sr1: the drive has no sg node: load the sg module (modprobe sg)\n"},
-      {"the scan's INQUIRY fails", "1A12",
-       [](ConsoleRig& rig) { rig.devices.FailRequests(rig.Dev("sg0"), EIO); }, {"--check"},
-       kExitFailed, "",
+      {"the scan's INQUIRY fails",
+       "1A12",
+       [](ConsoleRig& rig) { rig.devices.FailRequests(rig.Dev("sg0"), EIO); },
+       {"--check"},
+       kExitFailed,
+       "",
        "qk4410upd: DEV/sr0: the drive did not answer: SG_IO Error: 5\nDEV/sg0: Input/output "
        "error\n"},
-      {"drive refuses the identity query", "1A12",
+      {"drive refuses the identity query",
+       "1A12",
        [](ConsoleRig& rig) {
          rig.drive.InjectFault(sim::Fault::Check(0x1D, 5, 0x26, 0, sim::kFaultAlways));
        },
-       {"--check"}, kExitFailed, "",
+       {"--check"},
+       kExitFailed,
+       "",
        "qk4410upd: DEV/sr0: the drive did not answer: Send Diagnostic 26-00 (00)\n"},
   };
   for (const Case& c : cases) {
@@ -221,6 +284,49 @@ TEST(ConsoleCheck, EveryOutcomeHasItsExitCodeAndLine) {
     EXPECT_EQ(rig.console.out, expand(c.out));
     EXPECT_EQ(rig.console.err.substr(0, expand(c.err).size()), expand(c.err));
     EXPECT_EQ(rig.WritingCommands(), 0u);
+  }
+}
+
+// Without --device the check (and the update) takes the best drive of the
+// machine: one to update before one that is current, and says why none
+// will do otherwise.
+TEST(ConsoleCheck, WithoutADeviceTheBestDriveOfTheMachineIsTaken) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> revisions;  // one drive of the model each; "-": another model
+    int exit;
+    const char* device;  // the drive the line names
+  };
+  const Case cases[] = {
+      {"the one to update after a current one", {"1A14", "1A12"}, kExitDone, "sr1"},
+      {"the first of two to update", {"1A12", "1A13"}, kExitDone, "sr0"},
+      {"current before firmware of another line", {"1B12", "1A14"}, kExitCurrent, "sr1"},
+      {"another model is passed over", {"-", "1A12"}, kExitDone, "sr1"},
+      {"only other models", {"-", "-"}, kExitNotFound, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConsoleRig rig(EmptyDrive(c.revisions[0][0] == '-' ? "1A12" : c.revisions[0]));
+    if (c.revisions[0][0] == '-') rig.drive.SetDeviceType(0);
+    std::vector<std::unique_ptr<sim::VirtualDrive>> more;
+    for (std::size_t i = 1; i < c.revisions.size(); ++i) {
+      const bool other = c.revisions[i][0] == '-';
+      more.push_back(
+          std::make_unique<sim::VirtualDrive>(EmptyDrive(other ? "1A12" : c.revisions[i])));
+      if (other) more.back()->SetDeviceType(0);
+      sim::OpticalEntry entry;
+      entry.name = "sr" + std::to_string(i);
+      entry.generic = "sg" + std::to_string(i);
+      rig.Attach(entry, more.back().get());
+    }
+    EXPECT_EQ(rig.Run({"--check"}), c.exit);
+    if (c.device != nullptr) {
+      EXPECT_EQ(rig.console.out.compare(0, rig.Dev(c.device).size() + 1, rig.Dev(c.device) + ":"),
+                0)
+          << rig.console.out;
+    } else {
+      EXPECT_EQ(rig.console.err, "qk4410upd: no OPTIC-RW QK-4410 found\n");
+    }
   }
 }
 

@@ -1,8 +1,8 @@
 // The command line: what each form sets, what is refused and why, and the
 // language the locale selects.
-#include "cli/Options.h"
-
 #include <gtest/gtest.h>
+
+#include "cli/Options.h"
 
 namespace fwu::cli {
 namespace {
@@ -35,16 +35,15 @@ TEST(Options, EachFormSetsWhatItNames) {
       {Line({"-dsr2"}), Mode::Update, "sr2", false, false, false, "", Language::FromLocale},
       {Line({"--list", "--json"}), Mode::List, "", false, false, true, "", Language::FromLocale},
       {Line({"-l"}), Mode::List, "", false, false, false, "", Language::FromLocale},
-      {Line({"--check", "/dev/sr0", "--lang", "ja"}), Mode::Check, "/dev/sr0", false, false,
-       false, "", Language::Japanese},
-      {Line({"--check", "--device", "/dev/sr0"}), Mode::Check, "/dev/sr0", false, false, false,
-       "", Language::FromLocale},
+      {Line({"--check", "/dev/sr0", "--lang", "ja"}), Mode::Check, "/dev/sr0", false, false, false,
+       "", Language::Japanese},
+      {Line({"--check", "--device", "/dev/sr0"}), Mode::Check, "/dev/sr0", false, false, false, "",
+       Language::FromLocale},
       {Line({"--check", "--", "-odd-name"}), Mode::Check, "-odd-name", false, false, false, "",
        Language::FromLocale},
       {Line({"--log", "run.log", "--lang=en"}), Mode::Update, "", false, false, false, "run.log",
        Language::English},
-      {Line({"--help", "--verbose"}), Mode::Help, "", false, true, false, "",
-       Language::FromLocale},
+      {Line({"--help", "--verbose"}), Mode::Help, "", false, true, false, "", Language::FromLocale},
       {Line({"-V"}), Mode::Version, "", false, false, false, "", Language::FromLocale},
   };
   for (const Case& c : cases) {

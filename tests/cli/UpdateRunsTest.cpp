@@ -12,6 +12,7 @@
 
 #include "cli/ExitCodes.h"
 #include "tests/cli/ConsoleRig.h"
+#include "update/CarriedPackageData.h"
 #include "update/DownloadWorker.h"
 
 namespace fwu::cli {
@@ -43,16 +44,19 @@ TEST(ConsoleUpdate, TheCompleteUpdateFlashesTheDriveAndSaysSo) {
   EXPECT_TRUE(Contains(out, "5) Verify that no media is installed in the \"OPTIC-RW QK-4410\".\n"));
   EXPECT_TRUE(Contains(out, "The update takes about 3 minutes."));
   EXPECT_TRUE(Contains(out, "Do you accept the terms and start the update? [y/N] "));
-  EXPECT_TRUE(Contains(out, "Updating " + rig.Dev("sr0") +
-                                " from firmware 1A12 to 1A14. Now Updating...\n"));
+  EXPECT_TRUE(Contains(
+      out, "Updating " + rig.Dev("sr0") + " from firmware 1A12 to 1A14. Now Updating...\n"));
   EXPECT_TRUE(Contains(out, "10%, 1:55 left\n")) << "plain lines without a terminal";
   EXPECT_TRUE(Contains(out, "100%, 0:00 left\n"));
-  EXPECT_TRUE(Contains(out, "Update Complete. " + rig.Dev("sr0") + " now reports firmware 1A14.\n"));
+  EXPECT_TRUE(
+      Contains(out, "Update Complete. " + rig.Dev("sr0") + " now reports firmware 1A14.\n"));
   EXPECT_EQ(rig.console.err, "");
   const std::vector<std::string> expected = {
       "lock " + rig.LockPath() + " after 0 writes",
       "inhibit after 0 writes",
-      "release inhibitor after 10 writes",  // eject, two prepares, six blocks, finish
+      "hold signals after 0 writes",
+      "release signals after 10 writes",  // eject, two prepares, six blocks, finish
+      "release inhibitor after 10 writes",
       "unlock after 10 writes",
   };
   EXPECT_EQ(events, expected);
@@ -95,40 +99,64 @@ TEST(ConsoleUpdate, SafetyRulesRefuseBeforeTheDriveIsChanged) {
          rig.tree.AddPowerSupply("AC", "Mains", "0", "");
          rig.tree.AddPowerSupply("BAT0", "Battery", "", "Discharging");
        },
-       {"--yes"}, kExitRefused,
+       {"--yes"},
+       kExitRefused,
        "qk4410upd: refused: the computer runs on battery (BAT0 is discharging and no mains "
        "supply is online)."},
-      {"another copy runs", [](ConsoleRig& rig) { rig.console.locksHeldElsewhere.insert(rig.LockPath()); },
-       {"--yes"}, kExitRefused, "qk4410upd: refused: another copy of qk4410upd is running (lock LOCK)\n"},
+      {"another copy runs",
+       [](ConsoleRig& rig) { rig.console.locksHeldElsewhere.insert(rig.LockPath()); },
+       {"--yes"},
+       kExitRefused,
+       "qk4410upd: refused: another copy of qk4410upd is running (lock LOCK)\n"},
       {"no lock folder and no runtime folder",
-       [](ConsoleRig& rig) { rig.console.lockErrors[rig.LockPath()] = ENOENT; }, {"--yes"},
-       kExitRefused, "qk4410upd: refused: cannot take the lock file LOCK: No such file or directory\n"},
-      {"a disc in the drive", [](ConsoleRig& rig) { rig.drive.SetMediumPresent(true); },
-       {"--yes"}, kExitRefused,
+       [](ConsoleRig& rig) { rig.console.lockErrors[rig.LockPath()] = ENOENT; },
+       {"--yes"},
+       kExitRefused,
+       "qk4410upd: refused: cannot take the lock file LOCK: No such file or directory\n"},
+      {"a disc in the drive",
+       [](ConsoleRig& rig) { rig.drive.SetMediumPresent(true); },
+       {"--yes"},
+       kExitRefused,
        "qk4410upd: refused: there is a disc in DEV/sr0. Take it out and try again.\n"},
-      {"a mounted disc", [](ConsoleRig& rig) { rig.devices.SetMounted(rig.Dev("sr0"), true); },
-       {"--yes"}, kExitRefused, "qk4410upd: refused: DEV/sr0 is mounted or in use by another program"},
+      {"a mounted disc",
+       [](ConsoleRig& rig) { rig.devices.SetMounted(rig.Dev("sr0"), true); },
+       {"--yes"},
+       kExitRefused,
+       "qk4410upd: refused: DEV/sr0 is mounted or in use by another program"},
       {"the sg node in use",
-       [](ConsoleRig& rig) { (void)rig.devices.Open(rig.Dev("sg0").c_str(), O_RDWR); }, {"--yes"},
-       kExitRefused, "qk4410upd: refused: DEV/sg0 is in use by another program"},
-      {"no terminal to ask", [](ConsoleRig& rig) { rig.console.inputTerminal = false; }, {},
+       [](ConsoleRig& rig) { (void)rig.devices.Open(rig.Dev("sg0").c_str(), O_RDWR); },
+       {"--yes"},
+       kExitRefused,
+       "qk4410upd: refused: DEV/sg0 is in use by another program"},
+      {"no terminal to ask",
+       [](ConsoleRig& rig) { rig.console.inputTerminal = false; },
+       {},
        kExitRefused,
        "qk4410upd: refused: the terms need an answer and standard input is no terminal; give "
        "--yes to accept them.\n"},
-      {"the terms declined", [](ConsoleRig& rig) { rig.console.inputLines.push_back("n"); }, {},
-       kExitRefused, ""},
+      {"the terms declined",
+       [](ConsoleRig& rig) { rig.console.inputLines.push_back("n"); },
+       {},
+       kExitRefused,
+       ""},
       {"no answer at all", nullptr, {}, kExitRefused, ""},
       {"a transfer limit below a download page",
        [](ConsoleRig& rig) {
          rig.tree.WriteFile("sys/class/block/sr0/queue/max_hw_sectors_kb", "16\n");
        },
-       {"--yes"}, kExitFailed,
+       {"--yes"},
+       kExitFailed,
        "qk4410upd: DEV/sr0: one command may move at most 16384 bytes on this drive (sysfs "
        "queue/max_hw_sectors_kb, max_segments), but the update needs 32776 bytes per command"},
       {"no access to the sg node",
-       [](ConsoleRig& rig) { rig.devices.FailOpen(rig.Dev("sg0"), EACCES); }, {"--yes"},
-       kExitNoAccess, "qk4410upd: DEV/sr0: cannot open its sg node DEV/sg0: Permission denied\n"},
-      {"no drive of the model named", nullptr, {"--yes", "--device", "DEV/sr5"}, kExitNotFound,
+       [](ConsoleRig& rig) { rig.devices.FailOpen(rig.Dev("sg0"), EACCES); },
+       {"--yes"},
+       kExitNoAccess,
+       "qk4410upd: DEV/sr0: cannot open its sg node DEV/sg0: Permission denied\n"},
+      {"no drive of the model named",
+       nullptr,
+       {"--yes", "--device", "DEV/sr5"},
+       kExitNotFound,
        "qk4410upd: DEV/sr5: no such device\n"},
   };
   for (const Case& c : cases) {
@@ -180,14 +208,21 @@ TEST(ConsoleUpdate, PowerRulesDecideByTheSuppliesSysfsShows) {
   const Case cases[] = {
       {"no supplies: a desktop", {}, false, "power: no power supply entries: counted as mains\n"},
       {"mains online beside a discharging battery",
-       {{"AC", "Mains", "1", ""}, {"BAT0", "Battery", "", "Discharging"}}, false,
+       {{"AC", "Mains", "1", ""}, {"BAT0", "Battery", "", "Discharging"}},
+       false,
        "power: mains supply AC is online\n"},
-      {"USB-C supply online", {{"ucsi-source-psy-USBC000:001", "USB", "1", ""}, {"BAT1", "Battery", "", "Discharging"}},
-       false, "power: mains supply ucsi-source-psy-USBC000:001 is online\n"},
-      {"battery charging, mains unknown", {{"BAT0", "Battery", "", "Charging"}}, false,
+      {"USB-C supply online",
+       {{"ucsi-source-psy-USBC000:001", "USB", "1", ""}, {"BAT1", "Battery", "", "Discharging"}},
+       false,
+       "power: mains supply ucsi-source-psy-USBC000:001 is online\n"},
+      {"battery charging, mains unknown",
+       {{"BAT0", "Battery", "", "Charging"}},
+       false,
        "power: no battery is discharging\n"},
-      {"battery discharging", {{"AC", "Mains", "0", ""}, {"BAT0", "Battery", "", "Discharging"}},
-       true, ""},
+      {"battery discharging",
+       {{"AC", "Mains", "0", ""}, {"BAT0", "Battery", "", "Discharging"}},
+       true,
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -262,6 +297,20 @@ TEST(ConsoleUpdate, ASignalBeforeTheDownloadEndsTheRunAndWritesNothing) {
   }
 }
 
+TEST(ConsoleUpdate, ASignalDuringTheScanEndsEveryActionCleanly) {
+  for (const std::vector<std::string>& line :
+       {std::vector<std::string>{"--yes"}, std::vector<std::string>{"--check"},
+        std::vector<std::string>{"--list"}}) {
+    SCOPED_TRACE(line[0]);
+    ConsoleRig rig;
+    rig.devices.editReply = [&](sg_io_hdr_t*) { rig.console.Deliver(SIGINT); };
+    EXPECT_EQ(rig.Run(line), kExitSignalBase + SIGINT);
+    EXPECT_EQ(rig.console.out, "");
+    EXPECT_EQ(rig.console.err, "qk4410upd: stopped by signal 2; the drive was not written.\n");
+    EXPECT_EQ(rig.WritingCommands(), 0u);
+  }
+}
+
 TEST(ConsoleUpdate, OnATerminalTheProgressIsOneRedrawnBar) {
   ConsoleRig rig;
   rig.console.outputTerminal = true;
@@ -282,12 +331,14 @@ TEST(ConsoleUpdate, JapaneseRunsSayEverythingInJapanese) {
   EXPECT_TRUE(Contains(out, "アップデートには約 3 分かかります。"));
   EXPECT_TRUE(Contains(out, "条件に合意してアップデートを開始しますか? [y/N] "));
   EXPECT_TRUE(Contains(out, "10%、残り 1:55\n"));
-  EXPECT_TRUE(Contains(out, "アップデート終了。" + rig.Dev("sr0") + " のファームウェアは 1A14 になりました。\n"));
+  EXPECT_TRUE(Contains(
+      out, "アップデート終了。" + rig.Dev("sr0") + " のファームウェアは 1A14 になりました。\n"));
 
   ConsoleRig battery;
   battery.tree.AddPowerSupply("BAT0", "Battery", "", "Discharging");
   EXPECT_EQ(battery.Run({"--yes", "--lang", "ja"}), kExitRefused);
-  EXPECT_TRUE(Contains(battery.console.err, "qk4410upd: 中止: バッテリーで動作しています（BAT0 が放電中"));
+  EXPECT_TRUE(
+      Contains(battery.console.err, "qk4410upd: 中止: バッテリーで動作しています（BAT0 が放電中"));
 }
 
 TEST(ConsoleUpdate, VerboseAndTheLogShowEveryCommand) {
@@ -299,9 +350,10 @@ TEST(ConsoleUpdate, VerboseAndTheLogShowEveryCommand) {
                                             " Inquiry: 12 00 00 00 2C 00 data in 44 -> status 01 "
                                             "scsi 00 host 00 driver 00 errno 0 0 ms\n"))
       << rig.console.err;
-  EXPECT_TRUE(Contains(rig.console.err,
-                       "Test Unit Ready: 00 00 00 00 00 00 data none 0 -> status 04 scsi 02 host 00 "
-                       "driver 08 errno 0 sense 70 00 02 00 00 00 00 0A 00 00 00 00 3A 00"));
+  EXPECT_TRUE(
+      Contains(rig.console.err,
+               "Test Unit Ready: 00 00 00 00 00 00 data none 0 -> status 04 scsi 02 host 00 "
+               "driver 08 errno 0 sense 70 00 02 00 00 00 00 0A 00 00 00 00 3A 00"));
   EXPECT_TRUE(Contains(rig.console.err, "Send Diagnostic: 1D 00 00 80 08 00 data out 32776"));
   EXPECT_TRUE(Contains(rig.console.log, "Send Diagnostic: 1D 00 00 80 08 00 data out 32776"));
   EXPECT_TRUE(Contains(rig.console.log, "Update Complete."));
@@ -311,8 +363,28 @@ TEST(ConsoleUpdate, ALogThatCannotBeOpenedStopsTheRunFirst) {
   ConsoleRig rig;
   rig.console.logOpenError = EACCES;
   EXPECT_EQ(rig.Run({"--yes", "--log", "/root/x.log"}), kExitFailed);
-  EXPECT_EQ(rig.console.err, "qk4410upd: cannot open the log file /root/x.log: Permission denied\n");
+  EXPECT_EQ(rig.console.err,
+            "qk4410upd: cannot open the log file /root/x.log: Permission denied\n");
   EXPECT_EQ(rig.drive.CommandCount(), 0u);
+}
+
+TEST(ConsoleUpdate, ADamagedPackageIsRefusedBeforeAnyCommand) {
+  std::vector<std::uint8_t> stored(carried::kStored, carried::kStored + carried::kStoredSize);
+  stored[0x100] ^= 0x5A;  // one byte of the first image
+  const FirmwarePackage damaged(stored.data(), carried::kEntryCount, carried::kTags,
+                                carried::kVersions);
+  for (const std::vector<std::string>& line :
+       {std::vector<std::string>{"--yes"}, std::vector<std::string>{"--list"},
+        std::vector<std::string>{"--check"}}) {
+    SCOPED_TRACE(line[0]);
+    ConsoleRig rig;
+    EXPECT_EQ(rig.Run(line, damaged), kExitFailed);
+    EXPECT_EQ(rig.console.err,
+              "qk4410upd: the carried firmware package is damaged (entry 0: checksums); no drive "
+              "was touched.\n");
+    EXPECT_EQ(rig.drive.CommandCount(), 0u);
+    EXPECT_TRUE(rig.devices.Opens().empty());
+  }
 }
 
 }  // namespace

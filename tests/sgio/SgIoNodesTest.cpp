@@ -1,10 +1,9 @@
 // Discovery of the optical drives over a sysfs fixture tree: which block
 // devices count, the sg node of each, the identification and the transfer
 // limit the queue files give.
-#include "drive/linux/SgIoNodes.h"
-
 #include <gtest/gtest.h>
 
+#include "drive/linux/SgIoNodes.h"
 #include "platform/linux/LinuxFileTreeApi.h"
 #include "sim/SysfsFixture.h"
 

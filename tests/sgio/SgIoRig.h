@@ -14,9 +14,7 @@
 namespace fwu::test {
 
 struct SgIoRig {
-  explicit SgIoRig(const sim::OpticalEntry& entry = sim::OpticalEntry()) {
-    Attach(entry, &drive);
-  }
+  explicit SgIoRig(const sim::OpticalEntry& entry = sim::OpticalEntry()) { Attach(entry, &drive); }
 
   void Attach(const sim::OpticalEntry& entry, sim::VirtualDrive* target) {
     tree.AddOptical(entry);

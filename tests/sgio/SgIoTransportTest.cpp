@@ -2,8 +2,6 @@
 // request header it builds, every way a request ends (status, fixed and
 // descriptor sense, host and driver status, errno), the unit-attention
 // retry, the transfer limit and the exclusive claim.
-#include "drive/linux/SgIoTransport.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
@@ -14,6 +12,7 @@
 
 #include "drive/CommandStatus.h"
 #include "drive/DriveBus.h"
+#include "drive/linux/SgIoTransport.h"
 #include "tests/sgio/SgIoRig.h"
 
 namespace fwu {
@@ -129,8 +128,7 @@ TEST_F(SgIoTransportTest, RequestHeaderCarriesTheCommandAsTheKernelReadsIt) {
        SG_DXFER_TO_DEV},
       {"RECEIVE DIAGNOSTIC RESULTS reads",
        [](DriveBus& b) { return b.ReceiveDiagnosticResults(16); }, 16, SG_DXFER_FROM_DEV},
-      {"READ(10) reads", [](DriveBus& b) { return b.Read10(0, 1, 0, 0); }, 2048,
-       SG_DXFER_FROM_DEV},
+      {"READ(10) reads", [](DriveBus& b) { return b.Read10(0, 1, 0, 0); }, 2048, SG_DXFER_FROM_DEV},
       {"TEST UNIT READY moves nothing", [](DriveBus& b) { return b.TestUnitReady(); }, 0,
        SG_DXFER_NONE},
       {"PREVENT ALLOW moves nothing, whatever buffer is set",
@@ -208,10 +206,10 @@ TEST_F(SgIoTransportTest, EveryEndOfARequestGivesItsStatusSenseAndText) {
       {"good", nullptr, status::kComplete, "", 0, 0},
       {"check condition, fixed sense", sense(fixed), status::kError, "Inquiry 24-01 (00)", 0x24,
        0x01},
-      {"check condition, byte 19 shown", sense(fixed24), status::kError, "Inquiry 24-01 (7E)",
-       0x24, 0x01},
-      {"check condition, descriptor sense", sense(descriptor), status::kError,
-       "Inquiry 26-02 (00)", 0x26, 0x02},
+      {"check condition, byte 19 shown", sense(fixed24), status::kError, "Inquiry 24-01 (7E)", 0x24,
+       0x01},
+      {"check condition, descriptor sense", sense(descriptor), status::kError, "Inquiry 26-02 (00)",
+       0x26, 0x02},
       {"target busy", [](sg_io_hdr_t* h) { h->status = 0x08; }, status::kError,
        "InquiryTarget Busy.", 0, 0},
       {"reservation conflict", [](sg_io_hdr_t* h) { h->status = 0x18; }, status::kError,
@@ -289,8 +287,7 @@ TEST_F(SgIoTransportTest, SystemErrorsGiveTheErrnoAndTheNode) {
   const Case cases[] = {
       {"no permission to open", true, EACCES,
        "Get Handle Error: 13\n" + sg + ": Permission denied\n"},
-      {"node gone", true, ENOENT,
-       "Get Handle Error: 2\n" + sg + ": No such file or directory\n"},
+      {"node gone", true, ENOENT, "Get Handle Error: 2\n" + sg + ": No such file or directory\n"},
       {"command filtered", false, EPERM, "SG_IO Error: 1\n" + sg + ": Operation not permitted\n"},
       {"device gone", false, ENODEV, "SG_IO Error: 19\n" + sg + ": No such device\n"},
   };
