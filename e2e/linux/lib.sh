@@ -210,3 +210,9 @@ data = json.load(open(sys.argv[1]))
 print(eval("data" + sys.argv[2]))' "$RESULTS/$1.out" "$2" 2>>"$STEPS_LOG" ||
     fail "$1: standard output is not JSON with $2"
 }
+
+# step_cpu STEP: "CPU s in WALL s = P %" of a step, from its time file.
+step_cpu() {
+  tail -n1 "$RESULTS/$1.time" |
+    awk '{ printf "%.2f s in %.2f s = %.2f %%", $2 + $3, $1, $1 > 0 ? 100 * ($2 + $3) / $1 : 0 }'
+}

@@ -31,7 +31,8 @@ settle() {
 }
 
 # step NAME [--as USER] [--env VAR=VALUE]... COMMAND...: runs the command,
-# waits for it, keeps its output and exit code.
+# waits for it, keeps its output and exit code, and in NAME.time its wall
+# time and the CPU it and its children used ("wall user system", seconds).
 step() {
   name=$1
   shift
@@ -47,13 +48,14 @@ step() {
   mark "$name"
   if [ "$user" = root ]; then
     # shellcheck disable=SC2086
-    env $envs "$@" >"$results/$name.out" 2>"$results/$name.err" </dev/null
+    time -o "$results/$name.time" -f "%e %U %S" env $envs "$@" >"$results/$name.out" \
+      2>"$results/$name.err" </dev/null
   else
     quoted=""
     for word in "$@"; do quoted="$quoted '$word'"; done
     # shellcheck disable=SC2086
-    su -s /bin/sh "$user" -c "env $envs $quoted" >"$results/$name.out" \
-      2>"$results/$name.err" </dev/null
+    time -o "$results/$name.time" -f "%e %U %S" su -s /bin/sh "$user" -c "env $envs $quoted" \
+      >"$results/$name.out" 2>"$results/$name.err" </dev/null
   fi
   echo "$?" >"$results/$name.rc"
   settle

@@ -35,6 +35,7 @@ expect_wait update "page 88 F0/00" "page 88 F0/FF" 3
 expect_wait update "page 88 F0/FF" "page 88 C0/01" 0.5
 expect_wait update "page 88 C0/00" "4A 01 00 00 10" 2
 expect_received_firmware
+log "the program's CPU during the update (in the guest): $(step_cpu update)"
 expect_eq "$(handler_end)" "end: revision 1A14, tag pm, level 20, flashes 1, received blocks 6" \
   "the drive's firmware at the end"
 
