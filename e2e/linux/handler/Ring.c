@@ -22,7 +22,6 @@ int QkRingReportsReadLength(const void* map) {
   return (Mailbox(map)->flags & TCMU_MAILBOX_FLAG_CAP_READ_LEN) != 0;
 }
 
-uint32_t QkRingCommandsOffset(const void* map) { return Mailbox(map)->cmdr_off; }
 uint32_t QkRingCommandsSize(const void* map) { return Mailbox(map)->cmdr_size; }
 
 uint32_t QkRingHead(const void* map) {

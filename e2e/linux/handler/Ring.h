@@ -21,7 +21,6 @@ typedef struct QkPiece {
 /* The mailbox at the mapping's start. */
 uint16_t QkRingVersion(const void* map);
 int QkRingReportsReadLength(const void* map);
-uint32_t QkRingCommandsOffset(const void* map);
 uint32_t QkRingCommandsSize(const void* map);
 uint32_t QkRingHead(const void* map); /* what the kernel has queued */
 uint32_t QkRingTail(const void* map);
