@@ -214,5 +214,5 @@ print(eval("data" + sys.argv[2]))' "$RESULTS/$1.out" "$2" 2>>"$STEPS_LOG" ||
 # step_cpu STEP: "CPU s in WALL s = P %" of a step, from its time file.
 step_cpu() {
   tail -n1 "$RESULTS/$1.time" |
-    awk '{ printf "%.2f s in %.2f s = %.2f %%", $2 + $3, $1, $1 > 0 ? 100 * ($2 + $3) / $1 : 0 }'
+    awk '{ share = $1 > 0 ? 100 * ($2 + $3) / $1 : 0; printf "%.2f s in %.2f s = %.2f %%", $2 + $3, $1, share }'
 }
