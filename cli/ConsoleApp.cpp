@@ -190,6 +190,7 @@ ConsoleApp::Examined ConsoleApp::Examine(std::size_t index) {
     examined.finding = Finding::OtherModel;
     return examined;
   }
+  // The index comes from the inventory itself.
   (void)transport_.SelectInventory(index);
   CheckRecord record;
   examined.verdict = CheckDrive(bus_, package_, buffer_, &record);
@@ -205,6 +206,7 @@ ConsoleApp::Examined ConsoleApp::Examine(std::size_t index) {
 }
 
 int ConsoleApp::FindTarget(const Options& options, Examined* examined) {
+  // The inventory says more than the count of supported drives.
   (void)bus_.ScanDevices();
   const std::vector<SgIoDevice>& inventory = transport_.Inventory();
   if (!options.device.empty()) {
@@ -264,8 +266,9 @@ void ConsoleApp::ReportAccess(const SgIoDevice& device, int error) {
     Complain(kNoGenericNode, {device.node.blockPath});
   } else {
     Complain(kCannotOpen, {device.node.blockPath, device.node.genericPath, std::strerror(error)});
+    // A node of group root gives no group to join: the root hint says it.
     const std::string group = files_.GroupOf(device.node.genericPath);
-    if (IsAccessError(error) && !group.empty()) {
+    if (IsAccessError(error) && !group.empty() && group != "root") {
       Complain(kGroupHint, {device.node.genericPath, group});
     }
   }
@@ -319,6 +322,7 @@ std::string ConsoleApp::JsonEntry(const Examined& examined) const {
 }
 
 int ConsoleApp::RunList(const Options& options) {
+  // Every optical drive is listed, not only the count of supported ones.
   (void)bus_.ScanDevices();
   const std::vector<SgIoDevice>& inventory = transport_.Inventory();
   std::vector<Examined> found;
@@ -449,6 +453,7 @@ int ConsoleApp::RunUpdate(const Options& options) {
         kExitFailed);
   }
 
+  // The index comes from the inventory itself.
   (void)transport_.SelectInventory(examined.index);
   const HeldDrive heldDrive(transport_);
   switch (transport_.Claim()) {

@@ -157,6 +157,7 @@ std::string SgIoTransport::DeviceText(int index) const {
 
 void SgIoTransport::SelectDevice(std::uint8_t index) {
   if (index >= supported_.size()) return;
+  // A device list entry is always an inventory index.
   (void)SelectInventory(supported_[index]);
 }
 

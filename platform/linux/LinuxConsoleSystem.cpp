@@ -54,11 +54,13 @@ LinuxConsoleSystem::LinuxConsoleSystem() {
   // No SA_RESTART: a read of the terminal returns, so that the program can
   // end cleanly.
   action.sa_flags = 0;
+  // With valid signal numbers and a valid action these cannot fail.
   for (int number : {SIGINT, SIGTERM, SIGHUP}) (void)::sigaction(number, &action, nullptr);
   (void)::signal(SIGPIPE, SIG_IGN);
 }
 
 LinuxConsoleSystem::~LinuxConsoleSystem() {
+  // Every log line was written with write(2): nothing is left to lose.
   if (logFd_ >= 0) (void)::close(logFd_);
 }
 
@@ -94,7 +96,7 @@ bool LinuxConsoleSystem::OpenLog(const std::string& path, int* error) {
     *error = errno;
     return false;
   }
-  if (logFd_ >= 0) (void)::close(logFd_);
+  if (logFd_ >= 0) (void)::close(logFd_);  // the earlier log, fully written
   logFd_ = fd;
   return true;
 }
@@ -132,7 +134,7 @@ LockHandle LinuxConsoleSystem::TryLock(const std::string& path, int* error) {
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     *error = errno;
-    (void)::close(fd);
+    (void)::close(fd);  // a lock file never held: nothing to lose
     return LockHandle::None;
   }
   return static_cast<LockHandle>(fd);
@@ -173,6 +175,7 @@ InhibitorHandle LinuxConsoleSystem::Inhibit(const char* who, const char* why, st
 }
 
 void LinuxConsoleSystem::ReleaseInhibitor(InhibitorHandle inhibitor) {
+  // Closing the descriptor ends the inhibitor; logind notices it either way.
   if (inhibitor != InhibitorHandle::None) (void)::close(static_cast<int>(inhibitor));
 }
 
@@ -201,6 +204,7 @@ void LinuxConsoleSystem::HoldSignals(bool held) {
 
 std::uint64_t LinuxConsoleSystem::MonotonicMilliseconds() {
   struct timespec now;
+  // CLOCK_MONOTONIC exists on every kernel this program runs on.
   (void)::clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<std::uint64_t>(now.tv_sec) * 1000u +
          static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;

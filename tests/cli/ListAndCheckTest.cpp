@@ -2,6 +2,7 @@
 // give, the lines a person reads, the JSON a script reads, and that neither
 // action ever changes a drive.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -328,6 +329,25 @@ TEST(ConsoleCheck, WithoutADeviceTheBestDriveOfTheMachineIsTaken) {
       EXPECT_EQ(rig.console.err, "qk4410upd: no OPTIC-RW QK-4410 found\n");
     }
   }
+}
+
+TEST(ConsoleCheck, NoPermissionNamesTheGroupThatOwnsTheSgNode) {
+  ConsoleRig rig;
+  const std::string sg = rig.Dev("sg0");
+  // The fixture's node is handed to group 24 (cdrom on Debian), as udev does.
+  if (::chown(sg.c_str(), static_cast<uid_t>(-1), 24) != 0) {
+    GTEST_SKIP() << "the fixture's node cannot be given to another group by this user";
+  }
+  const std::string group = rig.files.GroupOf(sg);
+  rig.devices.FailOpen(sg, EACCES);
+  EXPECT_EQ(rig.Run({"--check"}), kExitNoAccess);
+  EXPECT_EQ(rig.console.err,
+            "qk4410upd: " + rig.Dev("sr0") + ": cannot open its sg node " + sg +
+                ": Permission denied\n  " + sg + " belongs to group '" + group +
+                "': add your user to that group and log in again, or run as root.\n"
+                "  The update's vendor commands pass only on the sg node opened read-write; the "
+                "kernel refuses them on the sr node unless the program runs as root or with "
+                "CAP_SYS_RAWIO.\n");
 }
 
 }  // namespace
