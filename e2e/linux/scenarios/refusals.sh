@@ -20,7 +20,8 @@ guest() {
     [ $lang = ja ] && locale=ja_JP.UTF-8
     step plain-$lang --as plain --env LANG=$locale qk4410upd --yes
   done
-  chgrp root /dev/sg0
+  # As where sg nodes belong to group disk and the sr node to cdrom.
+  chgrp disk /dev/sg0
   for lang in en ja; do
     locale=C.UTF-8
     [ $lang = ja ] && locale=ja_JP.UTF-8
@@ -95,12 +96,12 @@ $ROOT_HINT_EN"
 expect plain-ja 7 "qk4410upd: /dev/sr0: sg ノード /dev/sg0 を開けません: Permission denied
 $(no_group "$NO_GROUP_JA" cdrom)
 $ROOT_HINT_JA"
-# Only the sr node reachable (the sg node not in the user's group).
+# Only the sr node reachable (the sg node in group disk, the user not).
 expect sr-only-en 7 "qk4410upd: /dev/sr0: cannot open its sg node /dev/sg0: Permission denied
-$(no_group "$NO_GROUP_EN" root)
+$(no_group "$NO_GROUP_EN" disk)
 $ROOT_HINT_EN"
 expect sr-only-ja 7 "qk4410upd: /dev/sr0: sg ノード /dev/sg0 を開けません: Permission denied
-$(no_group "$NO_GROUP_JA" root)
+$(no_group "$NO_GROUP_JA" disk)
 $ROOT_HINT_JA"
 
 # A limit below one block page: refused before the exclusive open.
