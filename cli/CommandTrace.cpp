@@ -18,9 +18,11 @@ std::string Hex(const std::uint8_t* bytes, std::size_t count) {
   return text;
 }
 
-const char* DirectionName(std::uint8_t opcode, std::uint32_t length) {
+const char* DirectionName(CdbDirection direction, std::uint32_t length) {
   if (length == 0) return "none";
-  switch (DirectionOf(opcode)) {
+  switch (direction) {
+    case CdbDirection::None:
+      return "none";
     case CdbDirection::Out:
       return "out";
     case CdbDirection::In:
@@ -45,12 +47,12 @@ std::uint8_t CommandTrace::Send(const CommandRequest& request) {
 
 std::string CommandTrace::Line(const CommandRequest& request, std::uint8_t result,
                                std::uint64_t milliseconds) const {
-  const std::uint32_t length = request.carriesData ? dataLength_ : 0;
+  const std::uint32_t length = request.dataLength;
   const SgIoDevice* device = transport_.Selected();
   char statuses[160];
   std::snprintf(statuses, sizeof statuses,
                 " data %s %u -> status %02X scsi %02X host %02X driver %02X errno %d",
-                DirectionName(request.cdb[0], length), static_cast<unsigned>(length),
+                DirectionName(request.direction, length), static_cast<unsigned>(length),
                 static_cast<unsigned>(result), static_cast<unsigned>(transport_.LastScsiStatus()),
                 static_cast<unsigned>(transport_.LastHostStatus()),
                 static_cast<unsigned>(transport_.LastDriverStatus()), transport_.LastErrno());

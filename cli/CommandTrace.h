@@ -27,10 +27,6 @@ class CommandTrace : public Transport {
   std::uint8_t ScanDevices() override { return transport_.ScanDevices(); }
   std::string DeviceText(int index) const override { return transport_.DeviceText(index); }
   void SelectDevice(std::uint8_t index) override { transport_.SelectDevice(index); }
-  void SetDataBuffer(std::uint8_t* buffer, std::uint32_t length) override {
-    dataLength_ = buffer != nullptr ? length : 0;
-    transport_.SetDataBuffer(buffer, length);
-  }
   void LastSense(std::uint8_t* asc, std::uint8_t* ascq) const override {
     transport_.LastSense(asc, ascq);
   }
@@ -47,7 +43,6 @@ class CommandTrace : public Transport {
   ConsoleSystemApi& system_;
   bool toStandardError_ = false;
   bool toLog_ = false;
-  std::uint32_t dataLength_ = 0;
 };
 
 }  // namespace fwu::cli

@@ -75,7 +75,7 @@ ConsoleApp::ConsoleApp(ConsoleSystemApi& system, FileTreeApi& files, SgIoTranspo
       package_(package),
       paths_(std::move(paths)),
       trace_(transport, system),
-      bus_(trace_, trace_) {}
+      bus_(trace_) {}
 
 void ConsoleApp::Tell(ConsoleStream stream, const std::string& text) {
   system_.Write(stream, text);
@@ -537,8 +537,7 @@ int ConsoleApp::RunUpdate(const Options& options) {
   }
   transport_.Release();
   std::memset(buffer_, 0, sizeof buffer_);
-  bus_.SetDataBuffer(buffer_, kInquiryLength);
-  const bool inquired = bus_.Inquiry(kInquiryLength) == status::kComplete;
+  const bool inquired = bus_.Inquiry(buffer_, kInquiryLength) == status::kComplete;
   Say(kUpdateComplete, {path, inquired ? Field(buffer_ + 32, 4) : std::string("?")});
   return kExitDone;
 }

@@ -14,6 +14,7 @@
 #include "cli/ConsoleTexts.h"
 #include "cli/Options.h"
 #include "drive/DriveBus.h"
+#include "drive/DriveModel.h"
 #include "drive/linux/SgIoTransport.h"
 #include "platform/ConsoleSystemApi.h"
 #include "platform/FileTreeApi.h"

@@ -22,10 +22,16 @@ target_link_libraries(qk4410upd PRIVATE fwu_cli fwu_linux)
 install(TARGETS qk4410upd RUNTIME DESTINATION bin)
 install(FILES ${CMAKE_SOURCE_DIR}/cli/qk4410upd.1 DESTINATION share/man/man1)
 
-# The tests of the transport and of the console program's runs.
-foreach(area sgio cli linux)
+# The tests of the transport and of the console program's runs; the drive
+# tests run their one CDB table through the SG_IO transport too (their texts
+# stay code page 932).
+foreach(area sgio cli linux drive)
   if(TARGET test_${area})
     target_link_libraries(test_${area} PRIVATE fwu_cli fwu_linux)
+  endif()
+endforeach()
+foreach(area sgio cli linux)
+  if(TARGET test_${area})
     target_compile_options(test_${area} PRIVATE -fexec-charset=UTF-8)
   endif()
 endforeach()

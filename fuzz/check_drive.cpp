@@ -2,6 +2,7 @@
 // command of the drive check, the package selection and the start-up's target
 // search with arbitrary statuses, sense bytes and (possibly short) replies.
 // A check in which any command failed must never give UpdateNeeded.
+// fuzz-short runs: 50000
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -16,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace fwu;
   fuzz::FuzzInput input(data, size);
   fuzz::FuzzTransport transport(input);
-  DriveBus bus(transport, transport);
-  bus.usePassThrough = (input.Byte() & 1) != 0;
+  DriveBus bus(transport);
   const FirmwarePackage& package = CarriedPackage();
 
   // Exactly the size the check asks for, so an overrun shows.

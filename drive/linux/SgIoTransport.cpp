@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "drive/CommandStatus.h"
-#include "drive/DriveBus.h"
+#include "drive/DriveModel.h"
 #include "drive/StatusTexts.h"
 #include "drive/UnitAttentionRetry.h"
 
@@ -39,6 +39,8 @@ constexpr std::uint16_t kDriverTimeout = 0x06;
 int DirectionFlag(CdbDirection direction, std::uint32_t dataLength) {
   if (dataLength == 0) return SG_DXFER_NONE;
   switch (direction) {
+    case CdbDirection::None:
+      return SG_DXFER_NONE;
     case CdbDirection::Out:
       return SG_DXFER_TO_DEV;
     case CdbDirection::In:
@@ -48,17 +50,6 @@ int DirectionFlag(CdbDirection direction, std::uint32_t dataLength) {
   }
   // The kernel copies the buffer to the device and the reply back over it.
   return SG_DXFER_TO_FROM_DEV;
-}
-
-bool IsOpticalType(std::uint8_t byte0) {
-  const std::uint8_t type = byte0 & 0x1F;
-  return type == 4 || type == 5 || type == 7;
-}
-
-bool ProductIsSupported(const std::uint8_t* reply) {
-  char product[17] = {};
-  for (int i = 0; i < 16 && reply[16 + i] != 0; ++i) product[i] = static_cast<char>(reply[16 + i]);
-  return std::strstr(product, kModelName) != nullptr;
 }
 
 std::string Format(const char* format, unsigned value) {
@@ -114,7 +105,7 @@ std::uint8_t SgIoTransport::ScanDevices() {
     device.node = node;
     InquireAtScan(&device);
     device.supported =
-        device.inquired && IsOpticalType(device.inquiry[0]) && ProductIsSupported(device.inquiry);
+        device.inquired && IsOpticalType(device.inquiry[0]) && ProductMatches(device.inquiry);
     inventory_.push_back(device);
     if (inventory_.back().supported) supported_.push_back(inventory_.size() - 1);
   }
@@ -180,20 +171,14 @@ const SgIoDevice* SgIoTransport::Selected() const {
   return hasSelection_ ? &inventory_[selected_] : nullptr;
 }
 
-void SgIoTransport::SetDataBuffer(std::uint8_t* buffer, std::uint32_t length) {
-  dataBuffer_ = buffer;
-  dataLength_ = buffer != nullptr ? length : 0;
-}
-
 void SgIoTransport::LastSense(std::uint8_t* asc, std::uint8_t* ascq) const {
   *asc = sense_[12];
   *ascq = sense_[13];
 }
 
 std::uint8_t SgIoTransport::Send(const CommandRequest& request) {
-  const std::uint32_t length = request.carriesData ? dataLength_ : 0;
-  return SendCommand(request.cdb, request.cdbLength, length != 0 ? dataBuffer_ : nullptr, length,
-                     DirectionOf(request.cdb[0]), request.timeoutSeconds, request.label);
+  return SendCommand(request.cdb, request.cdbLength, request.data, request.dataLength,
+                     request.direction, request.timeoutSeconds, request.label);
 }
 
 std::uint8_t SgIoTransport::SendCommand(std::uint8_t* cdb, std::uint8_t cdbLength,

@@ -53,7 +53,6 @@ class SgIoTransport : public Transport {
   std::string DeviceText(int index) const override;
   // An index outside the device list is ignored.
   void SelectDevice(std::uint8_t index) override;
-  void SetDataBuffer(std::uint8_t* buffer, std::uint32_t length) override;
   // Sense bytes 12 and 13, in fixed format whatever format the drive used.
   void LastSense(std::uint8_t* asc, std::uint8_t* ascq) const override;
   std::string LastErrorText() const override { return errorText_; }
@@ -113,9 +112,6 @@ class SgIoTransport : public Transport {
   bool hasSelection_ = false;
   NodeHandle heldBlock_ = NodeHandle::Invalid;
   NodeHandle heldGeneric_ = NodeHandle::Invalid;
-
-  std::uint8_t* dataBuffer_ = nullptr;
-  std::uint32_t dataLength_ = 0;
 
   int lastErrno_ = 0;
   std::uint8_t scsiStatus_ = 0;

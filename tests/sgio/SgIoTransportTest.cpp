@@ -105,46 +105,46 @@ class SgIoTransportTest : public ::testing::Test {
     rig.drive.SetPendingAttentions(0);
   }
 
-  std::uint8_t Inquiry() {
-    rig.transport.SetDataBuffer(data, 44);
-    return bus.Inquiry(44);
-  }
+  std::uint8_t Inquiry() { return bus.Inquiry(data, 44); }
 
   SgIoRig rig;
-  DriveBus bus{rig.transport, rig.transport};
+  DriveBus bus{rig.transport};
   std::uint8_t data[0x8008] = {};
 };
 
+// Every built-in command's bytes and data phase through this transport are
+// proven by the one table of tests/drive/DriveBusTest.cpp; here what only
+// SG_IO has: the raw CDB of unstated direction, and the node each request
+// goes to.
 TEST_F(SgIoTransportTest, RequestHeaderCarriesTheCommandAsTheKernelReadsIt) {
   struct Case {
     const char* name;
-    std::function<std::uint8_t(DriveBus&)> run;
+    std::function<std::uint8_t(DriveBus&, std::uint8_t*)> run;
     std::uint32_t dataLength;
     int direction;
   };
   const Case cases[] = {
-      {"INQUIRY reads", [](DriveBus& b) { return b.Inquiry(44); }, 44, SG_DXFER_FROM_DEV},
-      {"SEND DIAGNOSTIC writes", [](DriveBus& b) { return b.SendDiagnostic(0, 8); }, 8,
-       SG_DXFER_TO_DEV},
-      {"RECEIVE DIAGNOSTIC RESULTS reads",
-       [](DriveBus& b) { return b.ReceiveDiagnosticResults(16); }, 16, SG_DXFER_FROM_DEV},
-      {"READ(10) reads", [](DriveBus& b) { return b.Read10(0, 1, 0, 0); }, 2048, SG_DXFER_FROM_DEV},
-      {"TEST UNIT READY moves nothing", [](DriveBus& b) { return b.TestUnitReady(); }, 0,
-       SG_DXFER_NONE},
-      {"PREVENT ALLOW moves nothing, whatever buffer is set",
-       [](DriveBus& b) { return b.PreventAllowMediumRemoval(0); }, 0, SG_DXFER_NONE},
       {"a raw CDB of unstated direction goes both ways",
-       [](DriveBus& b) {
+       [](DriveBus& b, std::uint8_t* d) {
          std::uint8_t cdb[10] = {0x5A, 0, 0x2A, 0, 0, 0, 0, 0, 64, 0};
-         return b.ExecuteCdb10(cdb, 30);
+         return b.ExecuteCdb10(cdb, 30, d, 64);
        },
        64, SG_DXFER_TO_FROM_DEV},
+      {"a raw CDB without data moves none",
+       [](DriveBus& b, std::uint8_t*) {
+         std::uint8_t cdb[6] = {0x00, 0, 0, 0, 0, 0};
+         return b.ExecuteCdb6(cdb, 30);
+       },
+       0, SG_DXFER_NONE},
+      {"TEST UNIT READY moves nothing",
+       [](DriveBus& b, std::uint8_t*) { return b.TestUnitReady(); }, 0, SG_DXFER_NONE},
+      {"SEND DIAGNOSTIC writes",
+       [](DriveBus& b, std::uint8_t* d) { return b.SendDiagnostic(0, d, 8); }, 8, SG_DXFER_TO_DEV},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     rig.devices.ClearRecords();
-    rig.transport.SetDataBuffer(data, c.dataLength == 0 ? 4 : c.dataLength);
-    (void)c.run(bus);
+    (void)c.run(bus, data);
     ASSERT_EQ(rig.devices.Requests().size(), 1u);
     const sg_io_hdr_t& h = rig.devices.Requests()[0].header;
     EXPECT_EQ(h.interface_id, 'S');
@@ -251,8 +251,7 @@ TEST_F(SgIoTransportTest, EveryEndOfARequestGivesItsStatusSenseAndText) {
 
 TEST_F(SgIoTransportTest, TheVirtualDrivesRefusalComesBackAsItsSense) {
   rig.drive.InjectFault(sim::Fault::Check(0x1D, 0x05, 0x26, 0x00));
-  rig.transport.SetDataBuffer(data, 8);
-  EXPECT_EQ(bus.SendDiagnostic(0, 8), status::kError);
+  EXPECT_EQ(bus.SendDiagnostic(0, data, 8), status::kError);
   EXPECT_EQ(rig.transport.LastErrorText(), "Send Diagnostic 26-00 (00)");
   EXPECT_EQ(rig.transport.LastScsiStatus(), 0x02);
   EXPECT_EQ(rig.transport.LastRawSenseLength(), sim::kSenseSize);
@@ -313,24 +312,22 @@ TEST(SgIoTransportLimit, AnOverLongTransferIsRefusedBeforeTheDeviceIsTouched) {
   SgIoRig rig(entry);
   ASSERT_EQ(rig.transport.ScanDevices(), 1);
   rig.transport.SelectDevice(0);
-  DriveBus bus(rig.transport, rig.transport);
+  DriveBus bus(rig.transport);
   std::uint8_t data[16385] = {};
   rig.devices.ClearRecords();
 
-  rig.transport.SetDataBuffer(data, 16385);
-  EXPECT_EQ(bus.SendDiagnostic(0, 0x4001), status::kBufferTooBig);
+  EXPECT_EQ(bus.SendDiagnostic(0, data, 0x4001), status::kBufferTooBig);
   EXPECT_EQ(rig.transport.LastErrorText(), "Buffer Too Big");
   EXPECT_TRUE(rig.devices.Opens().empty());
   EXPECT_TRUE(rig.devices.Requests().empty());
 
-  rig.transport.SetDataBuffer(data, 16384);
-  (void)bus.SendDiagnostic(0, 0x4000);
+  (void)bus.SendDiagnostic(0, data, 0x4000);
   EXPECT_EQ(rig.devices.Requests().size(), 1u) << "the limit itself is sent";
 }
 
 TEST(SgIoTransportLimit, WithoutASelectionNothingIsSent) {
   SgIoRig rig;
-  DriveBus bus(rig.transport, rig.transport);
+  DriveBus bus(rig.transport);
   EXPECT_EQ(bus.TestUnitReady(), status::kNoDevice);
   EXPECT_EQ(rig.transport.LastErrorText(), "No Device.");
   EXPECT_TRUE(rig.devices.Opens().empty());
@@ -392,8 +389,7 @@ TEST_F(SgIoTransportTest, ReadOnlyNodesWouldBeFilteredSoTheTransportNeverUsesThe
   rig.devices.Close(readOnly);
 
   std::memcpy(data, "\x88\x00\x00\x04\x00\x40\x00\x00", 8);
-  rig.transport.SetDataBuffer(data, 8);
-  EXPECT_EQ(bus.SendDiagnostic(0, 8), status::kComplete);
+  EXPECT_EQ(bus.SendDiagnostic(0, data, 8), status::kComplete);
 }
 
 }  // namespace

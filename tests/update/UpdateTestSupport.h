@@ -13,7 +13,7 @@
 #include "drive/DriveBus.h"
 #include "drive/PassThroughTransport.h"
 #include "sim/FakePassThroughApi.h"
-#include "sim/FirmwareRecord.h"
+#include "firmware/FirmwareRecord.h"
 #include "sim/VirtualDrive.h"
 #include "update/CarriedPackageData.h"
 #include "update/FirmwarePackage.h"
@@ -33,12 +33,11 @@ inline sim::DriveConfig DriveWith(const char* revision, const char* tag, std::ui
 class DriveBench {
  public:
   explicit DriveBench(const sim::DriveConfig& config, int drives = 1)
-      : transport_(api_, 1252), bus_(transport_, transport_) {
+      : transport_(api_, 1252), bus_(transport_) {
     for (int i = 0; i < drives; ++i) {
       drives_.push_back(std::make_unique<sim::VirtualDrive>(config));
       api_.AttachDrive(static_cast<char>('E' + i), drives_.back().get());
     }
-    bus_.usePassThrough = true;
     scanned_ = bus_.ScanDevices();
     for (auto& drive : drives_) drive->ClearLog();
     api_.ClearRecords();
@@ -89,8 +88,8 @@ inline std::vector<std::uint8_t> CarriedFirmware() {
 // placeholder's identity record; a real firmware image has none.
 inline bool CarriesPlaceholder() {
   const std::vector<std::uint8_t> image = CarriedFirmware();
-  sim::FirmwareIdentity identity{};
-  return sim::ReadFirmwareIdentity(image.data(), static_cast<std::uint32_t>(image.size()),
+  firmware::FirmwareIdentity identity{};
+  return firmware::ReadFirmwareIdentity(image.data(), static_cast<std::uint32_t>(image.size()),
                                    &identity);
 }
 
