@@ -117,7 +117,7 @@ requests() {
   awk -v mark="mark: $1" '
     $0 == mark { inside = 1; next }
     inside && (/^mark: / || /^end: /) { exit }
-    inside { sub(/^[^|]*\| /, ""); print }
+    inside && !/^digest / { sub(/^[^|]*\| /, ""); print }
   ' "$RESULTS/requests.log"
 }
 
@@ -154,6 +154,7 @@ request_times() {
   awk -v mark="mark: $1" -v from="$2" -v to="$3" '
     $0 == mark { inside = 1; next }
     inside && (/^mark: / || /^end: /) { exit }
+    /^digest / { next }
     inside && at == "" && index($0, from) { at = $1; next }
     inside && at != "" && index($0, to) { print at, $1; found = 1; exit }
     END { if (!found) exit 1 }
@@ -188,6 +189,20 @@ block_digests() {
   for ((n = 0; n < blocks; n++)); do
     dd if="$1" bs=32768 skip="$n" count=1 2>/dev/null | sha256sum | cut -d' ' -f1
   done
+}
+
+# expect_download_digests BLOCKS [image]: the digests the handler logged
+# of block pages 1 to BLOCKS (and, with "image", of the assembled image) are
+# the ones e2e/digests/check-download computes from the carried firmware,
+# which also checks the carried package against it.
+expect_download_digests() {
+  local image=() out
+  [ "${2:-}" = image ] && image=(--image)
+  out=$("$GUEST_ROOT/e2e/digests/check-download" --firmware "$(carried_image)" \
+    --log "$RESULTS/requests.log" --blocks "$1" "${image[@]}" \
+    --package "$GUEST_HOST_BUILD/generated/CarriedPackageData.cpp" \
+    --order "$GUEST_ROOT/update/ImageOrderTable.h" 2>&1) || fail "${out#check-download: }"
+  log "$out"
 }
 
 # expect_received_firmware: the drive assembled exactly the carried image,

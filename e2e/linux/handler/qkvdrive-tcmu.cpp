@@ -3,7 +3,8 @@
 // project's virtual drive, so that every CDB the guest kernel hands to the
 // LUN (the console program's, and the kernel's own at attach, open and
 // close) is answered by the same drive model the Wine test layers host, and
-// written to a request log, one line per command.
+// written to a request log, one line per command (and the digests of the
+// vendor pages the drive took).
 //
 // Usage: qkvdrive-tcmu --uio /dev/uioN --log FILE [--ready FILE] [--image FILE]
 //          [--revision XXXX] [--tag XX] [--level N] [--attentions N]
@@ -221,6 +222,7 @@ class RingServer {
     }
 
     ScsiResult result;
+    const std::uint32_t commandsBefore = drive_.CommandCount();
     if (usable) {
       drive_.Execute(request, &result);
     } else {
@@ -245,6 +247,23 @@ class RingServer {
                    !out && total != 0 && readLength_, result.transferred);
     LogCommand(cdb, cdbLength, request.direction, total, result, timedOut,
                NowMicroseconds() - started);
+    LogDigests(commandsBefore);
+  }
+
+  // Lines of their own after the command's, when the drive took a vendor
+  // page, as the Wine test hosts write them: "digest page 88 FF/AA crc C"
+  // (CRC-32 of the whole parameter list) and after a finish page "digest
+  // image blocks N crc C" (of the assembled image), for e2e/digests.
+  void LogDigests(std::uint32_t commandsBefore) {
+    if (drive_.CommandCount() != commandsBefore + 1 || drive_.LogSize() == 0) return;
+    const fwu::sim::LogEntry& e = drive_.LogAt(drive_.LogSize() - 1);
+    if (!e.hasPage) return;
+    std::fprintf(log_, "digest page %02X %02X/%02X crc %08X\n", e.pageCode, e.pageFunction,
+                 e.pageArgument, static_cast<unsigned>(e.pageCrc));
+    if (e.pageFunction == 0xC0 && e.pageArgument == 0x00 && !e.faulted) {
+      std::fprintf(log_, "digest image blocks %u crc %08X\n", drive_.ReceivedBlocks(),
+                   static_cast<unsigned>(drive_.ReceivedImageCrc()));
+    }
   }
 
   // The line of one command; the part after "|" reads as the Wine test

@@ -10,18 +10,18 @@
 guest() {
   printf '\210\000\000\004\000\100\000\000' >/tmp/query.page
   query="-s 8 -i /tmp/query.page"
-  step root-sg sg_raw $query /dev/sg0 1d 10 00 00 08 00
+  step root-sg sg_raw $query /dev/sg0 1d 00 00 00 08 00
   step root-results sg_raw -r 16 /dev/sg0 1c 00 00 00 10 00
-  step group-sg-rw --as cdromuser sg_raw $query /dev/sg0 1d 10 00 00 08 00
-  step group-sg-ro --as cdromuser sg_raw -R $query /dev/sg0 1d 10 00 00 08 00
-  step group-sr --as cdromuser sg_raw $query /dev/sr0 1d 10 00 00 08 00
-  step plain-sg --as plain sg_raw $query /dev/sg0 1d 10 00 00 08 00
+  step group-sg-rw --as cdromuser sg_raw $query /dev/sg0 1d 00 00 00 08 00
+  step group-sg-ro --as cdromuser sg_raw -R $query /dev/sg0 1d 00 00 00 08 00
+  step group-sr --as cdromuser sg_raw $query /dev/sr0 1d 00 00 00 08 00
+  step plain-sg --as plain sg_raw $query /dev/sg0 1d 00 00 00 08 00
   step root-sr-tur sg_raw /dev/sr0 00 00 00 00 00 00
   # The largest data-out transfer the queue takes, and one page more.
   step transfer-1m sgio-probe /dev/sg0 out 1048576 1 3b 05 00 00 00 00 10 00 00 00
   step transfer-1m4k sgio-probe /dev/sg0 out 1052672 1 3b 05 00 00 00 00 10 10 00 00
   # The round trip of the identity query, against the handler's own time.
-  step round-trip sgio-probe /dev/sg0 out 8 200 1d 10 00 00 08 00 -- 88 00 00 04 00 40 00 00
+  step round-trip sgio-probe /dev/sg0 out 8 200 1d 00 00 00 08 00 -- 88 00 00 04 00 40 00 00
   step limits cat /sys/block/sr0/queue/max_hw_sectors_kb /sys/block/sr0/queue/max_sectors_kb \
     /sys/block/sr0/queue/max_segments /sys/block/sr0/queue/max_segment_size
 }
@@ -29,10 +29,9 @@ guest() {
 boot "--revision 1A12"
 expect_eq "$(attach_requests)" "$ATTACH_WITH_MEDIUM" "the kernel's commands at the attach"
 
-# sg_raw sends the query with the page format bit set.
 for s in root-sg group-sg-rw; do
   expect_exit $s 0
-  expect_requests $s "1D 10 00 00 08 00 out 8 page 88 40/00 length 0004 -> good moved 8"
+  expect_requests $s "$IDENTITY_QUERY"
 done
 expect_exit root-results 0
 expect_line root-results err \
@@ -63,7 +62,7 @@ expect_requests transfer-1m "3B 05 00 00 00 00 10 00 00 00 out 1048576 -> check 
 expect_out transfer-1m4k "errno 22"
 expect_requests transfer-1m4k ""
 expect_exit round-trip 0
-[ "$(requests round-trip | sort -u)" = "1D 10 00 00 08 00 out 8 page 88 40/00 length 0004 -> good moved 8" ] || fail "round-trip: not 200 good queries"
+[ "$(requests round-trip | sort -u)" = "$IDENTITY_QUERY" ] || fail "round-trip: not 200 good queries"
 log "round trip through the stack: $(tail -n1 "$RESULTS/round-trip.out"); the handler's own:" \
   "$(grep -A200 '^mark: round-trip' "$RESULTS/requests.log" | sed -n 's/^[0-9.]* \([0-9]*\)us |.*/\1/p' |
     sort -n | awk '{ v[NR] = $1 } END { print "min-us " v[1] " median-us " v[int(NR / 2) + 1] }')"

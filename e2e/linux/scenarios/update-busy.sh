@@ -47,7 +47,7 @@ $CLAIM_EMPTY
 $SELECT_AND_DOWNLOAD" "$AFTER_DOWNLOAD"
 # The signals came during this wait and did not cut it short.
 expect_wait update "1B 00 00 00 02 00" "page 88 F0/00" 122
-expect_received_firmware
+expect_download_digests 6 image
 
 expect_exit second-en 6
 expect_out second-en ""

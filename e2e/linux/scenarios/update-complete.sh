@@ -3,8 +3,9 @@
 # on the sg node opened read-write), in Japanese by root. Checks the exit
 # code and every printed line, the drive's requests command by command with
 # the real waits between them (122 s after the eject, 3 s after prepare 1,
-# 0.5 s after prepare 2, 2 s after the finish page), the blocks the drive
-# received against the carried image, the drive's new firmware, and that a
+# 0.5 s after prepare 2, 2 s after the finish page), the digests of every
+# block page and of the assembled image and the SHA-256 of each block the
+# drive kept, against the carried image, the drive's new firmware, and that a
 # second --check (and its JSON) reports the drive current.
 # timeout: 330
 # variants: en ja
@@ -34,6 +35,7 @@ expect_wait update "1B 00 00 00 02 00" "page 88 F0/00" 122
 expect_wait update "page 88 F0/00" "page 88 F0/FF" 3
 expect_wait update "page 88 F0/FF" "page 88 C0/01" 0.5
 expect_wait update "page 88 C0/00" "4A 01 00 00 10" 2
+expect_download_digests 6 image
 expect_received_firmware
 log "the program's CPU during the update (in the guest): $(step_cpu update)"
 expect_eq "$(handler_end)" "end: revision 1A14, tag pm, level 20, flashes 1, received blocks 6" \

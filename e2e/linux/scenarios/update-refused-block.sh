@@ -35,6 +35,8 @@ $(head -n 9 <<<"$SELECT_AND_DOWNLOAD")
   "4A 01 00 00 10 00 00 00 08 00 in 8 -> check 5/20/00 moved 0
 $NO_MEDIUM
 1E 00 00 00 00 00 none 0 -> good moved 0"
+# The refused page was sent whole: its digest is the firmware's too.
+expect_download_digests 3
 expect_eq "$(handler_end)" "end: revision 1A12, tag pm, level 20, flashes 0, received blocks 2" \
   "the drive's firmware at the end"
 expect_exit check-after 0

@@ -22,5 +22,6 @@ expect_eq "$(tail -n1 <<<"$SCREEN")" "Update Complete. /dev/sr0 now reports firm
 expect_requests_then update "$FIND_AND_CHECK
 $CLAIM_EMPTY
 $SELECT_AND_DOWNLOAD" "$AFTER_DOWNLOAD"
+expect_download_digests 6 image
 expect_eq "$(handler_end)" "end: revision 1A14, tag pm, level 20, flashes 1, received blocks 6" \
   "the drive's firmware at the end"
