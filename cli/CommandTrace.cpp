@@ -35,33 +35,36 @@ const char* DirectionName(CdbDirection direction, std::uint32_t length) {
 
 }  // namespace
 
-std::uint8_t CommandTrace::Send(const CommandRequest& request) {
-  if (!toStandardError_ && !toLog_) return transport_.Send(request);
-  const std::uint64_t start = system_.MonotonicMilliseconds();
-  const std::uint8_t result = transport_.Send(request);
-  const std::string line = Line(request, result, system_.MonotonicMilliseconds() - start);
-  if (toStandardError_) system_.Write(ConsoleStream::Err, line);
-  if (toLog_) system_.Write(ConsoleStream::Log, line);
-  return result;
+void CommandTrace::RequestStarting() {
+  if (toStandardError_ || toLog_) started_ = system_.MonotonicMilliseconds();
 }
 
-std::string CommandTrace::Line(const CommandRequest& request, std::uint8_t result,
+void CommandTrace::RequestEnded(const std::string& path, const std::uint8_t* cdb,
+                                std::uint8_t cdbLength, std::uint32_t dataLength,
+                                CdbDirection direction, const char* label, std::uint8_t result) {
+  if (!toStandardError_ && !toLog_) return;
+  const std::string line = Line(path, cdb, cdbLength, dataLength, direction, label, result,
+                                system_.MonotonicMilliseconds() - started_);
+  if (toStandardError_) system_.Write(ConsoleStream::Err, line);
+  if (toLog_) system_.Write(ConsoleStream::Log, line);
+}
+
+std::string CommandTrace::Line(const std::string& path, const std::uint8_t* cdb,
+                               std::uint8_t cdbLength, std::uint32_t dataLength,
+                               CdbDirection direction, const char* label, std::uint8_t result,
                                std::uint64_t milliseconds) const {
-  const std::uint32_t length = request.dataLength;
-  const SgIoDevice* device = transport_.Selected();
   char statuses[160];
   std::snprintf(statuses, sizeof statuses,
                 " data %s %u -> status %02X scsi %02X host %02X driver %02X errno %d",
-                DirectionName(request.direction, length), static_cast<unsigned>(length),
+                DirectionName(direction, dataLength), static_cast<unsigned>(dataLength),
                 static_cast<unsigned>(result), static_cast<unsigned>(transport_.LastScsiStatus()),
                 static_cast<unsigned>(transport_.LastHostStatus()),
                 static_cast<unsigned>(transport_.LastDriverStatus()), transport_.LastErrno());
   char time[32];
   std::snprintf(time, sizeof time, " %llu ms\n", static_cast<unsigned long long>(milliseconds));
   const std::uint8_t senseLength = transport_.LastRawSenseLength();
-  return std::string("qk4410upd: ") + (device != nullptr ? device->node.genericPath : "-") + " " +
-         (request.label != nullptr ? request.label : "CDB") + ": " +
-         Hex(request.cdb, request.cdbLength) + statuses +
+  return std::string("qk4410upd: ") + (path.empty() ? "-" : path) + " " +
+         (label != nullptr ? label : "CDB") + ": " + Hex(cdb, cdbLength) + statuses +
          (senseLength != 0 ? " sense " + Hex(transport_.LastRawSense(), senseLength) : "") + time;
 }
 

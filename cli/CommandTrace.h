@@ -1,22 +1,21 @@
-// CommandTrace: the transport the console program's drive bus talks to. It
-// hands every call to the SG_IO transport unchanged and, when asked, writes
-// one line per command (label, CDB, data phase, the statuses, the sense
-// bytes as the drive gave them and the time) to standard error (-v) and to
-// the log (--log).
+// CommandTrace: the console program's record of every request the SG_IO
+// transport makes, the scan's INQUIRY and each retry included. When asked,
+// it writes one line per command (label, CDB, data phase, the statuses, the
+// sense bytes as the drive gave them and the time) to standard error (-v)
+// and to the log (--log).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "drive/Transport.h"
 #include "drive/linux/SgIoTransport.h"
 #include "platform/ConsoleSystemApi.h"
 
 namespace fwu::cli {
 
-class CommandTrace : public Transport {
+class CommandTrace : public SgIoRequestObserver {
  public:
-  CommandTrace(SgIoTransport& transport, ConsoleSystemApi& system)
+  CommandTrace(const SgIoTransport& transport, ConsoleSystemApi& system)
       : transport_(transport), system_(system) {}
 
   void SetOutputs(bool toStandardError, bool toLog) {
@@ -24,25 +23,22 @@ class CommandTrace : public Transport {
     toLog_ = toLog;
   }
 
-  std::uint8_t ScanDevices() override { return transport_.ScanDevices(); }
-  std::string DeviceText(int index) const override { return transport_.DeviceText(index); }
-  void SelectDevice(std::uint8_t index) override { transport_.SelectDevice(index); }
-  void LastSense(std::uint8_t* asc, std::uint8_t* ascq) const override {
-    transport_.LastSense(asc, ascq);
-  }
-  std::string LastErrorText() const override { return transport_.LastErrorText(); }
-  int DefaultTimeout() const override { return transport_.DefaultTimeout(); }
-  std::uint8_t Send(const CommandRequest& request) override;
-
-  // The trace line of a command that ended with this status.
-  std::string Line(const CommandRequest& request, std::uint8_t result,
-                   std::uint64_t milliseconds) const;
+  void RequestStarting() override;
+  void RequestEnded(const std::string& path, const std::uint8_t* cdb, std::uint8_t cdbLength,
+                    std::uint32_t dataLength, CdbDirection direction, const char* label,
+                    std::uint8_t result) override;
 
  private:
-  SgIoTransport& transport_;
+  // The trace line of a command that ended with this status.
+  std::string Line(const std::string& path, const std::uint8_t* cdb, std::uint8_t cdbLength,
+                   std::uint32_t dataLength, CdbDirection direction, const char* label,
+                   std::uint8_t result, std::uint64_t milliseconds) const;
+
+  const SgIoTransport& transport_;
   ConsoleSystemApi& system_;
   bool toStandardError_ = false;
   bool toLog_ = false;
+  std::uint64_t started_ = 0;
 };
 
 }  // namespace fwu::cli

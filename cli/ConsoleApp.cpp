@@ -75,7 +75,11 @@ ConsoleApp::ConsoleApp(ConsoleSystemApi& system, FileTreeApi& files, SgIoTranspo
       package_(package),
       paths_(std::move(paths)),
       trace_(transport, system),
-      bus_(trace_) {}
+      bus_(transport) {
+  transport_.SetObserver(&trace_);
+}
+
+ConsoleApp::~ConsoleApp() { transport_.SetObserver(nullptr); }
 
 void ConsoleApp::Tell(ConsoleStream stream, const std::string& text) {
   system_.Write(stream, text);
@@ -93,6 +97,25 @@ void ConsoleApp::Complain(const Text& text, std::initializer_list<std::string> a
 int ConsoleApp::Refuse(const Text& text, std::initializer_list<std::string> arguments, int code) {
   Complain(text, arguments);
   return code;
+}
+
+int ConsoleApp::Decline(const Options& options, const char* verdict, const Text& text,
+                        std::initializer_list<std::string> arguments, int code) {
+  if (options.json && (options.mode == Mode::List || options.mode == Mode::Check)) {
+    // Scripts read one language: the message without the program's prefix.
+    std::string message = Fill(text.english, arguments);
+    const std::string prefix = std::string(kProgramName) + ": ";
+    if (message.compare(0, prefix.size(), prefix) == 0) message.erase(0, prefix.size());
+    while (!message.empty() && message.back() == '\n') message.pop_back();
+    if (options.mode == Mode::List) {
+      Tell(ConsoleStream::Out, "{\"drives\": [], \"error\": " + JsonString(message) + "}\n");
+    } else {
+      Tell(ConsoleStream::Out,
+           "{\"device\": " + (options.device.empty() ? "null" : JsonString(options.device)) +
+               ", \"verdict\": \"" + verdict + "\", \"error\": " + JsonString(message) + "}\n");
+    }
+  }
+  return Refuse(text, arguments, code);
 }
 
 int ConsoleApp::StoppedBySignal(int signal) {
@@ -128,7 +151,9 @@ int ConsoleApp::Run(const std::vector<std::string>& arguments) {
     logOpen_ = true;
   }
   trace_.SetOutputs(options.verbose, logOpen_);
-  if (!PackageIsSound(&error)) return Refuse(kPackageDamaged, {error}, kExitFailed);
+  if (!PackageIsSound(&error)) {
+    return Decline(options, "package-damaged", kPackageDamaged, {error}, kExitFailed);
+  }
   switch (options.mode) {
     case Mode::List:
       return RunList(options);
@@ -222,10 +247,12 @@ int ConsoleApp::FindTarget(const Options& options, Examined* examined) {
         return -1;
       }
     }
-    if (!files_.Exists(wanted)) return Refuse(kNoSuchDevice, {options.device}, kExitNotFound);
-    return Refuse(kNotOpticalDrive, {options.device}, kExitNotSupported);
+    if (!files_.Exists(wanted)) {
+      return Decline(options, "not-found", kNoSuchDevice, {options.device}, kExitNotFound);
+    }
+    return Decline(options, "not-optical", kNotOpticalDrive, {options.device}, kExitNotSupported);
   }
-  if (inventory.empty()) return Refuse(kNoOpticalDrive, {}, kExitNotFound);
+  if (inventory.empty()) return Decline(options, "not-found", kNoOpticalDrive, {}, kExitNotFound);
   // The best drive of the machine: one to update, else one that is current,
   // else the reason why none of the model can be updated.
   auto rank = [](const Examined& e) {
@@ -256,7 +283,7 @@ int ConsoleApp::FindTarget(const Options& options, Examined* examined) {
     found = true;
     if (rank(best) == 5) break;
   }
-  if (!found) return Refuse(kNoDriveOfModel, {kModelName}, kExitNotFound);
+  if (!found) return Decline(options, "not-found", kNoDriveOfModel, {kModelName}, kExitNotFound);
   *examined = best;
   return -1;
 }
@@ -322,6 +349,9 @@ std::string ConsoleApp::JsonEntry(const Examined& examined) const {
 }
 
 int ConsoleApp::RunList(const Options& options) {
+  LockHandle lock = LockHandle::None;
+  if (const int code = TakeLock(options, &lock); code >= 0) return code;
+  const HeldLock heldLock(system_, lock);
   // Every optical drive is listed, not only the count of supported ones.
   (void)bus_.ScanDevices();
   const std::vector<SgIoDevice>& inventory = transport_.Inventory();
@@ -404,11 +434,39 @@ int ConsoleApp::Report(const Examined& examined, bool json) {
 }
 
 int ConsoleApp::RunCheck(const Options& options) {
+  LockHandle lock = LockHandle::None;
+  if (const int code = TakeLock(options, &lock); code >= 0) return code;
+  const HeldLock heldLock(system_, lock);
   Examined examined;
   const int code = FindTarget(options, &examined);
-  if (const int signal = system_.TakeSignal()) return StoppedBySignal(signal);
+  if (const int signal = system_.TakeSignal()) {
+    return Decline(options, "stopped", kStoppedBySignal, {std::to_string(signal)},
+                   kExitSignalBase + signal);
+  }
   if (code >= 0) return code;
   return Report(examined, options.json);
+}
+
+int ConsoleApp::TakeLock(const Options& options, LockHandle* lock) {
+  const std::string lockPath = paths_.lockFolder + "/" + kLockName;
+  int lockError = 0;
+  LockHandle taken = system_.TryLock(lockPath, &lockError);
+  if (taken == LockHandle::None && lockError != EWOULDBLOCK) {
+    // Without /run/lock the runtime folder of the user serves.
+    const char* runtime = system_.Environment("XDG_RUNTIME_DIR");
+    int runtimeError = 0;
+    if (runtime != nullptr && runtime[0] != '\0') {
+      taken = system_.TryLock(std::string(runtime) + "/" + kLockName, &runtimeError);
+      if (taken == LockHandle::None && runtimeError == EWOULDBLOCK) lockError = runtimeError;
+    }
+  }
+  *lock = taken;
+  if (taken != LockHandle::None) return -1;
+  if (lockError == EWOULDBLOCK) {
+    return Decline(options, "refused", kLockHeld, {lockPath}, kExitRefused);
+  }
+  if (options.mode != Mode::Update) return -1;
+  return Refuse(kLockFailed, {lockPath, std::strerror(lockError)}, kExitRefused);
 }
 
 int ConsoleApp::RunUpdate(const Options& options) {
@@ -416,22 +474,8 @@ int ConsoleApp::RunUpdate(const Options& options) {
   if (power.onBattery) return Refuse(kPowerBattery, {power.supply}, kExitRefused);
   if (options.verbose) Complain(*power.rule, {power.supply});
 
-  const std::string lockPath = paths_.lockFolder + "/" + kLockName;
-  int lockError = 0;
-  LockHandle lock = system_.TryLock(lockPath, &lockError);
-  if (lock == LockHandle::None && lockError != EWOULDBLOCK) {
-    // Without /run/lock the runtime folder of the user serves.
-    const char* runtime = system_.Environment("XDG_RUNTIME_DIR");
-    int runtimeError = 0;
-    if (runtime != nullptr && runtime[0] != '\0') {
-      lock = system_.TryLock(std::string(runtime) + "/" + kLockName, &runtimeError);
-      if (lock == LockHandle::None && runtimeError == EWOULDBLOCK) lockError = runtimeError;
-    }
-  }
-  if (lock == LockHandle::None) {
-    if (lockError == EWOULDBLOCK) return Refuse(kLockHeld, {lockPath}, kExitRefused);
-    return Refuse(kLockFailed, {lockPath, std::strerror(lockError)}, kExitRefused);
-  }
+  LockHandle lock = LockHandle::None;
+  if (const int code = TakeLock(options, &lock); code >= 0) return code;
   const HeldLock heldLock(system_, lock);
   if (const int signal = system_.TakeSignal()) return StoppedBySignal(signal);
 

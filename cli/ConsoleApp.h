@@ -34,6 +34,7 @@ class ConsoleApp {
  public:
   ConsoleApp(ConsoleSystemApi& system, FileTreeApi& files, SgIoTransport& transport,
              const FirmwarePackage& package, ConsolePaths paths = ConsolePaths());
+  ~ConsoleApp();
   ConsoleApp(const ConsoleApp&) = delete;
   ConsoleApp& operator=(const ConsoleApp&) = delete;
 
@@ -56,6 +57,11 @@ class ConsoleApp {
   int RunUpdate(const Options& options);
 
   bool PackageIsSound(std::string* why);
+  // The lock of one copy at a time, taken without waiting. -1 with *lock
+  // set, or an exit code after a message. A query (--list, --check) is
+  // refused only while the lock is held: where it cannot be taken at all, no
+  // update can hold it and the query goes on without it.
+  int TakeLock(const Options& options, LockHandle* lock);
   // The drive an action works on: the one named, or the best of the machine.
   // -1 with *examined filled, or an exit code after a message.
   int FindTarget(const Options& options, Examined* examined);
@@ -65,6 +71,11 @@ class ConsoleApp {
   int Report(const Examined& examined, bool json);
   void ReportAccess(const SgIoDevice& device, int error);
   int Refuse(const Text& text, std::initializer_list<std::string> arguments, int code);
+  // Refuse, with the JSON report of --json first: for --check an object
+  // with the verdict (not-found, not-optical, refused...), the device named
+  // and the English message; for --list no drives and the message.
+  int Decline(const Options& options, const char* verdict, const Text& text,
+              std::initializer_list<std::string> arguments, int code);
   int StoppedBySignal(int signal);
 
   std::string Identification(const SgIoDevice& device) const;

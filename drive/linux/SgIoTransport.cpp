@@ -229,6 +229,7 @@ std::uint8_t SgIoTransport::ExecuteRequest(const std::uint8_t* cdb, std::uint8_t
                                            std::uint8_t* data, std::uint32_t dataLength,
                                            CdbDirection direction, int timeoutSeconds,
                                            const char* label) {
+  lastErrno_ = 0;
   scsiStatus_ = 0;
   hostStatus_ = 0;
   driverStatus_ = 0;
@@ -238,11 +239,12 @@ std::uint8_t SgIoTransport::ExecuteRequest(const std::uint8_t* cdb, std::uint8_t
   const SgIoDevice* device = Selected();
   if (device == nullptr) {
     errorText_ = AspiRequestStatusText(status::kNoDevice);
-    return status::kNoDevice;
+    return Refused(status::kNoDevice, std::string(), cdb, cdbLength, dataLength, direction, label);
   }
   if (dataLength > device->node.transferLimit) {
     errorText_ = "Buffer Too Big";
-    return status::kBufferTooBig;
+    return Refused(status::kBufferTooBig, device->node.genericPath, cdb, cdbLength, dataLength,
+                   direction, label);
   }
   errorText_.clear();
   if (heldGeneric_ != NodeHandle::Invalid) {
@@ -255,7 +257,7 @@ std::uint8_t SgIoTransport::ExecuteRequest(const std::uint8_t* cdb, std::uint8_t
     lastErrno_ = path.empty() ? ENODEV : api_.LastError();
     errorText_ = Format("Get Handle Error: %d\n", static_cast<unsigned>(lastErrno_)) +
                  SystemText(path.empty() ? device->node.blockPath : path, lastErrno_);
-    return status::kError;
+    return Refused(status::kError, path, cdb, cdbLength, dataLength, direction, label);
   }
   const std::uint8_t result =
       RunOn(node, path, cdb, cdbLength, data, dataLength, direction, timeoutSeconds, label);
@@ -263,10 +265,38 @@ std::uint8_t SgIoTransport::ExecuteRequest(const std::uint8_t* cdb, std::uint8_t
   return result;
 }
 
+std::uint8_t SgIoTransport::Refused(std::uint8_t result, const std::string& path,
+                                    const std::uint8_t* cdb, std::uint8_t cdbLength,
+                                    std::uint32_t dataLength, CdbDirection direction,
+                                    const char* label) {
+  if (observer_ != nullptr) {
+    observer_->RequestStarting();
+    observer_->RequestEnded(path, cdb, cdbLength, dataLength, direction, label, result);
+  }
+  return result;
+}
+
 std::uint8_t SgIoTransport::RunOn(NodeHandle node, const std::string& path, const std::uint8_t* cdb,
                                   std::uint8_t cdbLength, std::uint8_t* data,
                                   std::uint32_t dataLength, CdbDirection direction,
                                   int timeoutSeconds, const char* label) {
+  if (observer_ == nullptr) {
+    return RunRequest(node, path, cdb, cdbLength, data, dataLength, direction, timeoutSeconds,
+                      label);
+  }
+  observer_->RequestStarting();
+  const std::uint8_t result =
+      RunRequest(node, path, cdb, cdbLength, data, dataLength, direction, timeoutSeconds, label);
+  observer_->RequestEnded(path, cdb, cdbLength, dataLength, direction, label, result);
+  return result;
+}
+
+std::uint8_t SgIoTransport::RunRequest(NodeHandle node, const std::string& path,
+                                       const std::uint8_t* cdb, std::uint8_t cdbLength,
+                                       std::uint8_t* data, std::uint32_t dataLength,
+                                       CdbDirection direction, int timeoutSeconds,
+                                       const char* label) {
+  lastErrno_ = 0;
   scsiStatus_ = 0;
   hostStatus_ = 0;
   driverStatus_ = 0;

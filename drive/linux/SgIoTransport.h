@@ -38,6 +38,21 @@ struct SgIoDevice {
 
 enum class ClaimOutcome { Claimed, BlockNodeFailed, GenericNodeFailed };
 
+// Told of every request the transport makes: the scan's INQUIRY, each
+// unit-attention retry, and a command refused before SG_IO, so that a trace
+// misses nothing the drive saw.
+class SgIoRequestObserver {
+ public:
+  virtual void RequestStarting() = 0;
+  // path: the sg node the request went to (empty when there is none).
+  virtual void RequestEnded(const std::string& path, const std::uint8_t* cdb,
+                            std::uint8_t cdbLength, std::uint32_t dataLength,
+                            CdbDirection direction, const char* label, std::uint8_t result) = 0;
+
+ protected:
+  ~SgIoRequestObserver() = default;
+};
+
 class SgIoTransport : public Transport {
  public:
   SgIoTransport(ScsiGenericApi& api, FileTreeApi& files, NodeRoots roots = NodeRoots());
@@ -56,6 +71,8 @@ class SgIoTransport : public Transport {
   // Sense bytes 12 and 13, in fixed format whatever format the drive used.
   void LastSense(std::uint8_t* asc, std::uint8_t* ascq) const override;
   std::string LastErrorText() const override { return errorText_; }
+  // null: nobody is told.
+  void SetObserver(SgIoRequestObserver* observer) { observer_ = observer; }
   int DefaultTimeout() const override { return kSgIoDefaultTimeout; }
   std::uint8_t Send(const CommandRequest& request) override;
 
@@ -96,15 +113,23 @@ class SgIoTransport : public Transport {
   std::uint8_t ExecuteRequest(const std::uint8_t* cdb, std::uint8_t cdbLength, std::uint8_t* data,
                               std::uint32_t dataLength, CdbDirection direction, int timeoutSeconds,
                               const char* label);
+  // A request refused before SG_IO, told to the observer as one made.
+  std::uint8_t Refused(std::uint8_t result, const std::string& path, const std::uint8_t* cdb,
+                       std::uint8_t cdbLength, std::uint32_t dataLength, CdbDirection direction,
+                       const char* label);
   std::uint8_t RunOn(NodeHandle node, const std::string& path, const std::uint8_t* cdb,
                      std::uint8_t cdbLength, std::uint8_t* data, std::uint32_t dataLength,
                      CdbDirection direction, int timeoutSeconds, const char* label);
+  std::uint8_t RunRequest(NodeHandle node, const std::string& path, const std::uint8_t* cdb,
+                          std::uint8_t cdbLength, std::uint8_t* data, std::uint32_t dataLength,
+                          CdbDirection direction, int timeoutSeconds, const char* label);
   void InquireAtScan(SgIoDevice* device);
   void CloseHeld();
 
   ScsiGenericApi& api_;
   FileTreeApi& files_;
   NodeRoots roots_;
+  SgIoRequestObserver* observer_ = nullptr;
 
   std::vector<SgIoDevice> inventory_;
   std::vector<std::size_t> supported_;  // inventory indices of the device list

@@ -350,5 +350,138 @@ TEST(ConsoleCheck, NoPermissionNamesTheGroupThatOwnsTheSgNode) {
                 "CAP_SYS_RAWIO.\n");
 }
 
+// A query while an update runs would put INQUIRY and the identity query
+// between the download's pages: it takes the update's lock and is refused,
+// as a second update is, while the lock is held.
+TEST(ConsoleQuery, WhileTheLockIsHeldAQueryIsRefusedAndTheDriveSeesNothing) {
+  struct Case {
+    std::vector<std::string> line;
+    std::string out;  // LOCK: the lock path
+    const char* err;
+  };
+  const char* held = "qk4410upd: refused: another copy of qk4410upd is running (lock LOCK)\n";
+  const Case cases[] = {
+      {{"--list"}, "", held},
+      {{"--check"}, "", held},
+      {{"--check", "sr0", "--lang", "ja"}, "", "qk4410upd: 中止: qk4410upd は既に実行中です（ロック LOCK）\n"},
+      {{"--list", "--json"},
+       "{\"drives\": [], \"error\": \"refused: another copy of qk4410upd is running (lock LOCK)\"}\n",
+       held},
+      {{"--check", "--json", "--lang", "ja"},
+       "{\"device\": null, \"verdict\": \"refused\", \"error\": \"refused: another copy of "
+       "qk4410upd is running (lock LOCK)\"}\n",
+       "qk4410upd: 中止: qk4410upd は既に実行中です（ロック LOCK）\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line[0] + (c.line.size() > 1 ? " " + c.line[1] : std::string()));
+    ConsoleRig rig;
+    rig.console.locksHeldElsewhere.insert(rig.LockPath());
+    const auto expand = [&](std::string text) {
+      const std::size_t at = text.find("LOCK");
+      if (at != std::string::npos) text.replace(at, 4, rig.LockPath());
+      return text;
+    };
+    EXPECT_EQ(rig.Run(c.line), kExitRefused);
+    EXPECT_EQ(rig.console.out, expand(c.out));
+    EXPECT_EQ(rig.console.err, expand(c.err));
+    EXPECT_EQ(rig.drive.CommandCount(), 0u);
+    EXPECT_TRUE(rig.devices.Opens().empty()) << "no node is even opened";
+  }
+}
+
+TEST(ConsoleQuery, AQueryHoldsTheLockWhileItAsksTheDrive) {
+  for (const char* mode : {"--list", "--check"}) {
+    SCOPED_TRACE(mode);
+    ConsoleRig rig;
+    std::vector<std::string> events;
+    rig.console.onEvent = [&](const std::string& event) {
+      events.push_back(event + " after " + std::to_string(rig.drive.CommandCount()));
+    };
+    EXPECT_EQ(rig.Run({mode}), kExitDone);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0], "lock " + rig.LockPath() + " after 0");
+    EXPECT_EQ(events[1], "unlock after " + std::to_string(rig.drive.CommandCount()));
+    EXPECT_GT(rig.drive.CommandCount(), 0u);
+  }
+}
+
+// Where the lock cannot be taken at all (no /run/lock, no runtime folder)
+// no update can hold it either: a query goes on, the update refuses.
+TEST(ConsoleQuery, ALockThatCannotBeTakenStopsOnlyTheUpdate) {
+  struct Case {
+    std::vector<std::string> line;
+    int exit;
+  };
+  for (const Case& c : {Case{{"--list"}, kExitDone}, Case{{"--check"}, kExitDone},
+                        Case{{"--yes"}, kExitRefused}}) {
+    SCOPED_TRACE(c.line[0]);
+    ConsoleRig rig;
+    rig.console.lockErrors[rig.LockPath()] = ENOENT;
+    EXPECT_EQ(rig.Run(c.line), c.exit);
+    EXPECT_EQ(rig.WritingCommands(), 0u);
+  }
+}
+
+// --check --json prints one JSON object whatever the outcome, so that a
+// script never has to parse the messages.
+TEST(ConsoleCheck, JsonReportsEveryOutcome) {
+  struct Case {
+    const char* name;
+    std::function<void(ConsoleRig&)> arrange;
+    std::vector<std::string> line;
+    int exit;
+    std::string out;  // DEV: the fixture's device folder
+  };
+  const Case cases[] = {
+      {"no optical drive",
+       [](ConsoleRig& rig) { std::filesystem::remove_all(rig.tree.Roots().sys + "/class/block"); },
+       {},
+       kExitNotFound,
+       "{\"device\": null, \"verdict\": \"not-found\", \"error\": \"no optical drive found\"}\n"},
+      {"no drive of the model",
+       [](ConsoleRig& rig) { rig.drive.SetDeviceType(0); },
+       {},
+       kExitNotFound,
+       "{\"device\": null, \"verdict\": \"not-found\", \"error\": \"no OPTIC-RW QK-4410 "
+       "found\"}\n"},
+      {"no such device",
+       nullptr,
+       {"DEV/sr7"},
+       kExitNotFound,
+       "{\"device\": \"DEV/sr7\", \"verdict\": \"not-found\", \"error\": \"DEV/sr7: no such "
+       "device\"}\n"},
+      {"not an optical drive",
+       [](ConsoleRig& rig) { rig.tree.AddBlock("sda"); },
+       {"DEV/sda"},
+       kExitNotSupported,
+       "{\"device\": \"DEV/sda\", \"verdict\": \"not-optical\", \"error\": \"DEV/sda: not an "
+       "optical drive\"}\n"},
+      {"a drive found",
+       [](ConsoleRig& rig) { rig.devices.FailOpen(rig.Dev("sg0"), EACCES); },
+       {},
+       kExitNoAccess,
+       "{\"device\": \"DEV/sr0\", \"sg\": \"DEV/sg0\", \"vendor\": \"VANTRIX\", \"product\": "
+       "\"OPTIC-RW QK-4410\", \"revision\": \"1A12\", \"verdict\": \"no-access\", "
+       "\"transfer_limit\": 1048576, \"error\": \"Permission denied\"}\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConsoleRig rig;
+    if (c.arrange) c.arrange(rig);
+    const std::string dev = rig.tree.Roots().dev;
+    const auto expand = [&](std::string text) {
+      for (std::size_t at = text.find("DEV"); at != std::string::npos; at = text.find("DEV", at)) {
+        text.replace(at, 3, dev);
+      }
+      return text;
+    };
+    std::vector<std::string> line = {"--check", "--json", "--lang", "ja"};
+    for (const std::string& word : c.line) line.push_back(expand(word));
+    EXPECT_EQ(rig.Run(line), c.exit);
+    EXPECT_EQ(rig.console.out, expand(c.out));
+    EXPECT_NE(rig.console.err, "") << "the message is told on standard error as well";
+  }
+}
+
 }  // namespace
 }  // namespace fwu::cli
