@@ -75,7 +75,9 @@ $ROW  OPTIC-RW QK-4420  1A12  サポートしないCD ドライブです。" "" 
       "--list --json verdict"
     expect_eq "$(json_field list-json "['drives'][0]['product']")" "OPTIC-RW QK-4420" \
       "--list --json product"
-    expect check-json 4 "" "qk4410upd: no OPTIC-RW QK-4410 found" "$INQUIRY"
+    expect check-json 4 '{"device": null, "verdict": "not-found", "error": "no OPTIC-RW QK-4410 found"}' \
+      "qk4410upd: no OPTIC-RW QK-4410 found" "$INQUIRY"
+    expect_eq "$(json_field check-json "['verdict']")" not-found "--check --json verdict"
     ;;
   no-drive)
     boot none
@@ -87,6 +89,8 @@ $ROW  OPTIC-RW QK-4420  1A12  サポートしないCD ドライブです。" "" 
     expect check-sr0-ja 4 "" "qk4410upd: /dev/sr0: そのようなデバイスはありません" ""
     expect list-json 4 '{"drives": []}' "qk4410upd: no optical drive found" ""
     expect_eq "$(json_field list-json "['drives']")" "[]" "--list --json drives"
-    expect check-json 4 "" "qk4410upd: no optical drive found" ""
+    expect check-json 4 '{"device": null, "verdict": "not-found", "error": "no optical drive found"}' \
+      "qk4410upd: no optical drive found" ""
+    expect_eq "$(json_field check-json "['error']")" "no optical drive found" "--check --json error"
     ;;
 esac

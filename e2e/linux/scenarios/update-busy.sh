@@ -2,9 +2,9 @@
 # twice and SIGHUP (variant int), or SIGTERM twice (variant term), sent
 # during the download's wait after the eject; the program says the drive is
 # being written and goes on, the update completes and the drive has the new
-# firmware. A second copy started meanwhile (in English and Japanese) is
-# refused at the lock and sends the drive nothing: the update's requests
-# are those of an undisturbed update.
+# firmware. A second copy started meanwhile (in English and Japanese), and
+# a --check (plain and JSON), are refused at the lock and send the drive
+# nothing: the update's requests are those of an undisturbed update.
 # timeout: 330
 # variants: int term
 . "$GUEST_ROOT/e2e/linux/scenarios/requests.inc"
@@ -17,6 +17,8 @@ guest() {
     kill -INT "$BACKGROUND_PID"
     step second-en qk4410upd --yes
     step second-ja --env LANG=ja_JP.UTF-8 qk4410upd --yes
+    step check-during qk4410upd --check
+    step check-during-json qk4410upd --check --json
     kill -INT "$BACKGROUND_PID"
     sleep 1
     kill -HUP "$BACKGROUND_PID"
@@ -24,6 +26,8 @@ guest() {
     kill -TERM "$BACKGROUND_PID"
     step second-en qk4410upd --yes
     step second-ja --env LANG=ja_JP.UTF-8 qk4410upd --yes
+    step check-during qk4410upd --check
+    step check-during-json qk4410upd --check --json
     kill -TERM "$BACKGROUND_PID"
   fi
   finish update
@@ -41,7 +45,7 @@ expect_out update "$(completed_lines en)"
 expect_err update "$(no_logind en)
 $(for ((i = 0; i < signals; i++)); do echo "$HELD"; done)"
 # Everything the drive saw while the update ran: the update's own commands
-# and nothing of the second copies.
+# and nothing of the second copies or of the checks.
 expect_requests_then update "$FIND_AND_CHECK
 $CLAIM_EMPTY
 $SELECT_AND_DOWNLOAD" "$AFTER_DOWNLOAD"
@@ -55,6 +59,15 @@ expect_err second-en "qk4410upd: refused: another copy of qk4410upd is running (
 expect_exit second-ja 6
 expect_out second-ja ""
 expect_err second-ja "qk4410upd: 中止: qk4410upd は既に実行中です（ロック /run/lock/qk4410upd.lock）"
+
+LOCK_HELD="refused: another copy of qk4410upd is running (lock /run/lock/qk4410upd.lock)"
+expect_exit check-during 6
+expect_out check-during ""
+expect_err check-during "qk4410upd: $LOCK_HELD"
+expect_exit check-during-json 6
+expect_err check-during-json "qk4410upd: $LOCK_HELD"
+expect_eq "$(json_field check-during-json "['verdict']")" refused "--check --json verdict during the update"
+expect_eq "$(json_field check-during-json "['error']")" "$LOCK_HELD" "--check --json error during the update"
 
 expect_exit check-after 3
 expect_out check-after "$(current_line en 1A14)"
