@@ -541,14 +541,26 @@ TEST_F(UpdateWindowTest, CloseRequestsWhileWaitingOrWhileTheNoticeIsOpenShowNoSe
   // and further ticks of the wait arrive.
   threads.exitCode = 1;
   int nested = 0;
+  bool insideNotice = false;
   view.onNotice = [&](NoticeKind kind) {
     if (kind != NoticeKind::Cancel || nested++ > 0) return;
+    insideNotice = true;
     presenter->OnCloseRequest();
     presenter->OnTimer(kWorkerWaitTimerId);
+    insideNotice = false;
+  };
+  // The window ends once, when the notice has been answered.
+  int ends = 0;
+  bool endedUnderTheNotice = false;
+  view.onEnd = [&] {
+    ++ends;
+    endedUnderTheNotice |= insideNotice;
   };
   presenter->OnTimer(kWorkerWaitTimerId);
   EXPECT_EQ(view.NoticeCount(NoticeKind::Cancel), 1);
   EXPECT_EQ(view.ended, 1);
+  EXPECT_EQ(ends, 1);
+  EXPECT_FALSE(endedUnderTheNotice);
   EXPECT_EQ(presenter->UpdateResult(), UpdateResult::RestoreAndRestart);
 }
 
