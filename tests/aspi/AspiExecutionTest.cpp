@@ -463,12 +463,21 @@ TEST_F(ExecutionTest, SecondRequestOnABusyDeviceIsRefused) {
   sim::VirtualDrive other = MakeDrive();
   aspi.Attach(0, 1, &other);
   StartSelected();
+  std::uint8_t reply[36] = {};
+  ASSERT_EQ(bus->Inquiry(reply, sizeof reply), status::kComplete);
   std::uint8_t nested = 0xFF;
   std::uint8_t otherDevice = 0xFF;
   std::string nestedText;
+  std::string rawText;
   aspi.duringExecute = [&] {
     nested = bus->TestUnitReady();
     nestedText = bus->LastErrorText();
+    // A refused built-in command leaves the kept label to the last one that
+    // ran, which a raw execution then names.
+    (void)bus->StartStopUnit(0, 0, 1);  // refused as busy too
+    std::uint8_t modeSense[6] = {0x1A, 0, 0x3F, 0, 0, 0};
+    (void)bus->ExecuteCdb6(modeSense, 0, nullptr, 0);  // refused as busy too
+    rawText = bus->LastErrorText();
     bus->SelectDevice(1);
     otherDevice = bus->TestUnitReady();
     bus->SelectDevice(0);
@@ -476,6 +485,7 @@ TEST_F(ExecutionTest, SecondRequestOnABusyDeviceIsRefused) {
   EXPECT_EQ(bus->TestUnitReady(), status::kComplete);
   EXPECT_EQ(nested, status::kDeviceBusy);
   EXPECT_EQ(nestedText, "Test Unit Ready Status : This target is executing now.");
+  EXPECT_EQ(rawText, "Inquiry Status : This target is executing now.");
   EXPECT_EQ(otherDevice, status::kComplete);  // the mark is per device
   // The first request's mark is cleared when it ends.
   EXPECT_EQ(bus->TestUnitReady(), status::kComplete);
