@@ -506,7 +506,9 @@ TEST_F(PassThroughTest, ACdbTheBlockCannotCarryIsRefusedWithoutARequest) {
     request.timeoutSeconds = 30;
     EXPECT_EQ(transport.Send(request), c.status);
     EXPECT_EQ(api.Requests().size(), c.status == 0xE0 ? 0u : 1u);
-    if (c.status == 0xE0) EXPECT_EQ(transport.LastErrorText(), "Invalid SRB.");
+    if (c.status == 0xE0) {
+      EXPECT_EQ(transport.LastErrorText(), "Invalid SRB.");
+    }
   }
 }
 
