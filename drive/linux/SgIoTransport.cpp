@@ -229,7 +229,6 @@ std::uint8_t SgIoTransport::ExecuteRequest(const std::uint8_t* cdb, std::uint8_t
                                            std::uint8_t* data, std::uint32_t dataLength,
                                            CdbDirection direction, int timeoutSeconds,
                                            const char* label) {
-  lastErrno_ = 0;
   scsiStatus_ = 0;
   hostStatus_ = 0;
   driverStatus_ = 0;

@@ -363,7 +363,9 @@ TEST(ConsoleQuery, WhileTheLockIsHeldAQueryIsRefusedAndTheDriveSeesNothing) {
   const Case cases[] = {
       {{"--list"}, "", held},
       {{"--check"}, "", held},
-      {{"--check", "sr0", "--lang", "ja"}, "", "qk4410upd: 中止: qk4410upd は既に実行中です（ロック LOCK）\n"},
+      {{"--check", "sr0", "--lang", "ja"},
+       "",
+       "qk4410upd: 中止: qk4410upd は既に実行中です（ロック LOCK）\n"},
       {{"--list", "--json"},
        "{\"drives\": [], \"error\": \"refused: another copy of qk4410upd is running (lock LOCK)\"}\n",
        held},
