@@ -13,11 +13,12 @@
 #include "drive/DriveBus.h"
 #include "drive/StatusTexts.h"
 #include "drive/UnitAttentionRetry.h"
+#include "platform/CodePage.h"
+#include "product/Product.h"
 
 namespace fwu {
 namespace {
 
-constexpr int kJapaneseCodePage = 932;
 // Long enough for any system directory of the 9x family and the file name.
 constexpr std::uint32_t kPathSize = 260;
 
@@ -78,8 +79,8 @@ bool AspiTransport::Initialised() const {
 }
 
 void AspiTransport::ShowLoadMessage(const char* english, const char* japanese) {
-  const bool useJapanese = system_.AnsiCodePage() == kJapaneseCodePage;
-  system_.MessageBox(useJapanese ? japanese : english, kWarningCaption, mb::kOk);
+  const bool useJapanese = IsJapanese(system_.AnsiCodePage());
+  system_.MessageBox(useJapanese ? japanese : english, kProductCaption, mb::kOk);
 }
 
 void AspiTransport::Load() {

@@ -24,7 +24,6 @@ inline constexpr std::uint32_t kDefaultTransferLimit = 65536;
 inline constexpr std::uint32_t kTransferLimitCap = 131072;
 inline constexpr std::uint32_t kPassThroughTimeoutValue = 200;
 inline constexpr int kPassThroughDefaultTimeout = 7200;
-inline constexpr std::uint32_t kJapaneseCodePage = 932;
 
 class PassThroughTransport : public Transport {
  public:

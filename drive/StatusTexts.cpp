@@ -7,6 +7,7 @@
 
 #include "drive/CommandStatus.h"
 #include "platform/SystemApi.h"
+#include "product/Product.h"
 
 namespace fwu {
 
@@ -157,7 +158,7 @@ std::string ComposeAspiErrorText(const AspiFailure& failure, SystemApi& system) 
                     AspiRequestStatusText(failure.requestStatus));
       system.MessageBeep(mb::kIconExclamation);
       // The box only informs; which button closed it changes nothing.
-      (void)system.MessageBox(warning, kWarningCaption, mb::kOk | mb::kIconExclamation);
+      (void)system.MessageBox(warning, kProductCaption, mb::kOk | mb::kIconExclamation);
       break;
     }
   }

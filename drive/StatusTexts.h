@@ -28,9 +28,6 @@ extern const StatusRecord kHostAdapterStatusTable[5];
 extern const StatusRecord kAspiTargetStatusTable[4];
 extern const StatusRecord kPassThroughTargetStatusTable[9];
 
-// The caption of the warning that an unknown ASPI request status raises.
-inline constexpr char kWarningCaption[] = "Firmware Update Utility";
-
 // The text of the matching record, or "Bad Error Code.".
 const char* AspiRequestStatusText(std::uint8_t status);
 // The table text, or "Unknown Ha status:%02X" with the byte.

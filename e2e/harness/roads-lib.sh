@@ -21,7 +21,7 @@ ROADS_HOLDER_TITLE="E2E Test Window"
 # The title bars of the program's windows.
 ROADS_CAPTION="Firmware Update Utility"
 ROADS_AGREEMENT="Firmware Update Utility For  OPTIC-RW QK-4410"
-ROADS_MAIN="Firmware Update Utility Ver.5.2.0 for  OPTIC-RW QK-4410"
+ROADS_MAIN="$PRODUCT_CAPTION Ver.$PRODUCT_VERSION for  OPTIC-RW QK-4410"
 
 # ---- the machine ----------------------------------------------------------
 

@@ -18,7 +18,7 @@ void NoticeDialog::SetText(const char* text) {
 
 BOOL NoticeDialog::OnInit() {
   SetControlText(variant_.textControlId, text_.c_str());
-  SetTitle(kProgramTitle);
+  SetTitle(kProductCaption);
   return TRUE;
 }
 
