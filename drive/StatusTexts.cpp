@@ -1,6 +1,7 @@
 // The code-to-text tables and the two compose rules of the drive layer's
-// failure texts. The texts are English in both language modes and stand
-// exactly as the drive layer has always written them, typos included.
+// failure texts. The texts are English in both language modes and are kept
+// letter for letter, typos included: they are what users report and what
+// the README's table of messages lists.
 #include "drive/StatusTexts.h"
 
 #include <cstdio>
