@@ -57,7 +57,7 @@ def main():
     skips = [(i, folders.index(target)) for i, (_, _, _, uses) in enumerate(LAYERS)
              for target, _ in uses if folders.index(target) > i + 1]
     # The longest arrows run outermost; leaving a box the outer ones run
-    # higher and entering one lower, so that no two arrows cross.
+    # higher and entering one lower, which keeps crossings few.
     skips.sort(key=lambda skip: (skip[0] - skip[1], skip[0]))
     x0 = 20 + LANE * (len(skips) + 1)
     top = [Y0 + i * (BOX_H + GAP) for i in range(len(LAYERS))]

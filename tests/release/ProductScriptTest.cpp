@@ -15,8 +15,8 @@ namespace {
 // shell's complaint.
 std::string SourcedValues() {
   const std::string command =
-      "sh -c '. \"$0\" && printf \"%s|%s\" \"$PRODUCT_CAPTION\" \"$PRODUCT_VERSION\"' '" FWU_GENERATED_DIR
-      "/product/product.sh' 2>&1";
+      "sh -c '. \"$0\" && printf \"%s|%s\" \"$PRODUCT_CAPTION\" \"$PRODUCT_VERSION\"' "
+      "'" FWU_GENERATED_DIR "/product/product.sh' 2>&1";
   std::FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return "popen failed";
   std::string out;
