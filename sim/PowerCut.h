@@ -52,6 +52,9 @@ class PowerLine {
 // A registry behind a power line. Writes (SetValueEx, DeleteKey, DeleteValue,
 // and a CreateKeyEx that makes a key) are steps; once the power is gone every
 // call fails with ERROR_ACCESS_DENIED and reaches nothing, reads included.
+// FlushKey changes nothing a program reads back and is no step. Over a
+// MemoryRegistry in lazy-flush mode, the state a cut leaves on disk is what
+// MemoryRegistry::PowerCut keeps afterwards.
 class CuttableRegistry : public RegistryApi {
  public:
   CuttableRegistry(RegistryApi& inner, PowerLine& line) : inner_(inner), line_(line) {}
@@ -71,6 +74,8 @@ class CuttableRegistry : public RegistryApi {
   long DeleteKey(KeyHandle key, const char* subKey) override;
   long DeleteValue(KeyHandle key, const char* name) override;
   long CloseKey(KeyHandle key) override;
+  long FlushKey(KeyHandle key) override;
+  long QueryInfoKey(KeyHandle key, std::uint32_t* subKeys, std::uint32_t* values) override;
 
   // Called before each write that the power lets through (after the step
   // was counted); lets a test check what else is going on at that moment.

@@ -82,7 +82,7 @@ constexpr std::uint32_t kWorkerWaitMs = 60000;
 
 }  // namespace
 
-std::function<int(DriveBus&, int)> PresenterWindow(WindowScript script, int codePage,
+std::function<UpdateResult(DriveBus&, int)> PresenterWindow(WindowScript script, int codePage,
                                                    WindowOutcome* outcome) {
   return [script, codePage, outcome](DriveBus& bus, int settingsChanged) {
     WatchedThreads threads;
@@ -114,7 +114,7 @@ std::function<int(DriveBus&, int)> PresenterWindow(WindowScript script, int code
       }
     }
     outcome->statusText = presenter.StatusText();
-    outcome->updateResult = presenter.UpdateResult();
+    outcome->updateResult = static_cast<int>(presenter.UpdateResult());
     return presenter.UpdateResult();
   };
 }

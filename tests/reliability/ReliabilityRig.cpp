@@ -168,7 +168,7 @@ struct Process {
   StartOutcome* outcome = nullptr;
 };
 
-int RunWindow(Process& process, DriveBus& bus, int settingsChanged, StartOutcome& outcome) {
+UpdateResult RunWindow(Process& process, DriveBus& bus, int settingsChanged, StartOutcome& outcome) {
   WindowView view;
   ui::UpdatePresenter presenter(view, bus, CarriedPackage(), process.threads,
                                 process.workerSleeper, process.system.codePage, settingsChanged);
@@ -190,7 +190,7 @@ int RunWindow(Process& process, DriveBus& bus, int settingsChanged, StartOutcome
     }
   }
   outcome.windowStatus = presenter.StatusText();
-  outcome.windowResult = presenter.UpdateResult();
+  outcome.windowResult = static_cast<int>(presenter.UpdateResult());
   for (const std::string& m : view.messages) outcome.messages.push_back("window: " + m);
   return presenter.UpdateResult();
 }
