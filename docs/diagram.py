@@ -17,7 +17,7 @@ LAYERS = [
      [("update/", ""), ("drive/", ""), ("platform/", "RegistryApi, SystemApi, CodePage")]),
     ("Update engine", "update/", "FirmwarePackage, CheckDrive / SelectPackage, DownloadWorker",
      [("drive/", ""), ("platform/", "Sleeper")]),
-    ("Drive access", "drive/", "DriveBus, AspiTransport, PassThroughTransport, status texts",
+    ("Drive access", "drive/", "DriveBus on one Transport, AspiTransport, PassThroughTransport, DriveModel, status texts",
      [("platform/", "AspiApi, PassThroughApi, SystemApi, CodePage")]),
     ("Seams", "platform/", "RegistryApi, SystemApi, PassThroughApi, AspiApi, ThreadApi, Sleeper",
      []),
