@@ -6,8 +6,9 @@
 // transport's its one block of layer memory with the 8100h bounce buffer:
 // every benchmark reports the C++ heap allocations per command (none
 // expected) and the ASPI ones also the layer memory blocks per command (one).
-// The self-test bit keeps the drive from reading the page, so the same
-// command succeeds again and again with its 8008h data bytes still moved.
+// The command carries the identity query page at the start of an 8008h-byte
+// buffer: the drive takes its 8 listed bytes and answers good again and
+// again, while the transports still move the whole buffer.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -28,6 +29,14 @@ namespace fwu::bench {
 namespace {
 
 constexpr std::uint16_t kBlockPageBytes = 0x8008;
+constexpr std::uint8_t kIdentityPage[8] = {0x88, 0x00, 0x00, 0x04, 0x00, 0x40, 0x00, 0x00};
+
+// An 8008h-byte buffer that starts with the identity query page.
+std::vector<std::uint8_t> IdentityPageBuffer() {
+  std::vector<std::uint8_t> page(kBlockPageBytes);
+  std::memcpy(page.data(), kIdentityPage, sizeof kIdentityPage);
+  return page;
+}
 
 // The counts of one benchmark's loop, per command.
 template <typename Rig>
@@ -68,8 +77,8 @@ BENCHMARK(DriveTestUnitReady);
 
 void DriveSendDiagnostic8008(benchmark::State& state) {
   auto drive = std::make_unique<sim::VirtualDrive>(SupportedDrive());
-  std::vector<std::uint8_t> page(kBlockPageBytes);
-  std::uint8_t cdb[6] = {op::kSendDiagnostic, 0x04, 0, 0x80, 0x08, 0};
+  std::vector<std::uint8_t> page = IdentityPageBuffer();
+  std::uint8_t cdb[6] = {op::kSendDiagnostic, 0x00, 0, 0x00, sizeof kIdentityPage, 0};
   sim::ScsiRequest request;
   request.cdb = cdb;
   request.cdbLength = 6;
@@ -158,10 +167,13 @@ void SendDiagnosticThrough(benchmark::State& state) {
     return;
   }
   DriveBus& bus = rig->Bus();
-  std::vector<std::uint8_t> page(kBlockPageBytes);
+  // The identity query page in a buffer of a whole block page: the strict
+  // drive accepts it, and the transport moves the 8008h bytes of a block.
+  std::vector<std::uint8_t> page = IdentityPageBuffer();
   const PerCommand<Rig> counts(*rig);
   for (auto _ : state) {
-    if (bus.SendDiagnostic(1, page.data(), kBlockPageBytes) != status::kComplete) {
+    std::uint8_t cdb[6] = {op::kSendDiagnostic, 0x00, 0, 0x00, sizeof kIdentityPage, 0};
+    if (bus.ExecuteCdb6(cdb, 0, page.data(), kBlockPageBytes) != status::kComplete) {
       state.SkipWithError("SEND DIAGNOSTIC failed");
     }
   }

@@ -6,6 +6,7 @@
 # of the ASPI layer, registry exports to compare, and the progress bar as the
 # screenshots show it.
 # shellcheck shell=bash
+. "$E2E_ROOT/e2e/digests/digests.inc"
 
 ROADS_FIXTURES="$E2E_ROOT/e2e/fixtures"
 ROADS_REQUESTS=""        # the ASPI layer's request log (in the artefact folder)
@@ -553,6 +554,7 @@ roads98_expect_requests() {
     fail "no eject followed by a prepare page"
   log "eject to prepare 1: $gap ms"
   [ "$gap" -ge 122000 ] || fail "only $gap ms between the eject and prepare 1"
+  expect_download_digests "$ROADS_REQUESTS" 6 image
 }
 
 # roads98_update_across_restarts: the whole two-start update on the 98 SE

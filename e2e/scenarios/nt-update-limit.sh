@@ -31,6 +31,7 @@ $SEARCH_REQUESTS
 $WINDOW_REQUESTS
 $PREPARE_REQUESTS"
 expect_request_gap '1B 00 00 00 02 00' 'page 88 F0/00' 122 130
+expect_download_digests "$QKVDRIVE_LOG" 0
 
 qkvdrive_ptcheck || fail "ptcheck failed after the failed update"
 expect_ptcheck_line 'capabilities ok returned 24 limit 16384'

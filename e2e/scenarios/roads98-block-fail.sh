@@ -56,6 +56,7 @@ expect_requests "${pids[1]}" "the resumed start" \
      download_requests | head -n 6; printf '0:1D 00 00 80 08 00/32776 04\n')"
 grep -q "pid=${pids[1]} done at once .* status=04 targstat=02 sense=5/26/00" "$ROADS_REQUESTS" ||
   fail "block 3 was not refused with 5/26/00"
+expect_download_digests "$ROADS_REQUESTS" 3
 grep -q "pid=${pids[2]} start drive=state file revision=1A12 " "$ROADS_REQUESTS" ||
   fail "the drive does not report 1A12 after the failed update"
 expect_requests "${pids[2]}" "the start after the failed update" "$(search_requests)"
