@@ -7,24 +7,32 @@ The table is the source; the picture is regenerated with
 import html
 import pathlib
 
-# (name, folder, what it holds, what it uses below it) from top to bottom.
+# (name, folder, what it holds (a line or a tuple of lines), what it uses
+# below it) from top to bottom.
 # Every "uses" entry is drawn as an arrow; arrows point down only.
 LAYERS = [
     ("User interface", "ui/", "dialog procedures, .rc templates (1033 + 1041), presenters",
      [("app/", ""), ("update/", ""), ("drive/", ""),
       ("platform/", "ThreadApi, Sleeper, SystemApi, CodePage")]),
+    ("Console program (Linux)", "cli/", "ConsoleApp: list, check, update; options, UTF-8 texts",
+     [("update/", ""), ("drive/", "SgIoTransport"),
+      ("platform/", "ConsoleSystemApi, FileTreeApi")]),
     ("Application", "app/", "UpdateApp: start-up, target search, roads, journal, RegistryKey",
      [("update/", ""), ("drive/", ""), ("platform/", "RegistryApi, SystemApi, CodePage")]),
     ("Update engine", "update/", "FirmwarePackage, CheckDrive / SelectPackage, DownloadWorker",
      [("drive/", ""), ("platform/", "Sleeper")]),
-    ("Drive access", "drive/", "DriveBus on one Transport, AspiTransport, PassThroughTransport, DriveModel, status texts",
-     [("platform/", "AspiApi, PassThroughApi, SystemApi, CodePage")]),
-    ("Seams", "platform/", "RegistryApi, SystemApi, PassThroughApi, AspiApi, ThreadApi, Sleeper",
+    ("Drive access", "drive/",
+     "DriveBus on one Transport, AspiTransport, PassThroughTransport, DriveModel; linux/: SgIoTransport",
+     [("platform/", "AspiApi, PassThroughApi, SystemApi, CodePage, ScsiGenericApi, FileTreeApi")]),
+    ("Seams", "platform/",
+     ("RegistryApi, SystemApi, PassThroughApi, AspiApi, ThreadApi, Sleeper, CodePage",
+      "linux: ScsiGenericApi (the SG_IO seam), FileTreeApi (sysfs), ConsoleSystemApi"),
      []),
 ]
-# Implementations of the seams, drawn beside the bottom layer.
+# Implementations of the seams, drawn beside the bottom layers.
 SEAM_SIDES = [
-    ("platform/win32/", "thin Win32 forwarders (shipped)"),
+    ("platform/win32/", "thin Win32 forwarders (the Windows program)"),
+    ("platform/linux/", "thin Linux forwarders: SG_IO, sysfs, console (cli/)"),
     ("sim/", "MemoryRegistry, VirtualDrive, fakes (tests only)"),
 ]
 # Written by the build, included by any layer.
@@ -35,8 +43,13 @@ DRIVE_HOSTS = [
     "e2e/aspi: test wnaspi32.dll (9x road under Wine)",
     "e2e/ntdriver: test kernel driver (NT road under Wine)",
 ]
+# The harnesses that run the real programs.
+HARNESSES = [
+    "e2e/harness: the Wine scenarios (Windows program)",
+    "e2e/linux: the Linux guest harness (console program)",
+]
 
-W, BOX_W, BOX_H, GAP, Y0 = 1060, 560, 62, 30, 50
+W, BOX_W, BOX_H, GAP, Y0 = 1300, 660, 62, 30, 50
 LANE = 14  # distance between the routes of arrows that skip a layer
 
 
@@ -64,7 +77,7 @@ def main():
     parts = []
     for i, (name, folder, what, uses) in enumerate(LAYERS):
         seams = "; ".join(f"from {target}: {names}" for target, names in uses if names)
-        lines = [what] + ([f"uses {seams}"] if seams else [])
+        lines = ([what] if isinstance(what, str) else list(what)) + ([f"uses {seams}"] if seams else [])
         parts.append(box(x0, top[i], BOX_W, BOX_H, f"{name}  {folder}", lines, "#eef3fb"))
         if any(folders.index(target) == i + 1 for target, _ in uses):
             x = x0 + BOX_W // 2
@@ -91,12 +104,16 @@ def main():
         parts.append(f'<line x1="{sx}" y1="{by + BOX_H // 2}" x2="{x0 + BOX_W}" y2="{bottom + BOX_H // 2}"'
                      ' stroke="#777" stroke-dasharray="5,4"/>')
     gy = bottom - len(SEAM_SIDES) * (BOX_H + GAP)
-    parts.append(box(sx, gy, side_w, BOX_H, GENERATED[0], [GENERATED[1], "included by drive/, app/, ui/"],
+    parts.append(box(sx, gy, side_w, BOX_H, GENERATED[0], [GENERATED[1], "included by drive/, app/, ui/, cli/"],
                      "#f0f0f0"))
     parts.append(f'<text x="{sx}" y="{Y0 + 14}" font-size="14" font-weight="bold">'
                  'One VirtualDrive model, three hosts</text>')
     for k, host in enumerate(DRIVE_HOSTS):
         parts.append(f'<text x="{sx + 8}" y="{Y0 + 36 + 18 * k}" font-size="12">- {html.escape(host)}</text>')
+    hy = Y0 + 36 + 18 * len(DRIVE_HOSTS) + 16
+    parts.append(f'<text x="{sx}" y="{hy}" font-size="14" font-weight="bold">The real programs, run by</text>')
+    for k, harness in enumerate(HARNESSES):
+        parts.append(f'<text x="{sx + 8}" y="{hy + 22 + 18 * k}" font-size="12">- {html.escape(harness)}</text>')
     height = top[-1] + BOX_H + 20
     svg = (f'<svg xmlns="http://www.w3.org/2000/svg" width="{W}" height="{height}" '
            f'font-family="sans-serif"><rect width="100%" height="100%" fill="white"/>'
