@@ -18,7 +18,7 @@
 #include "sim/HostThreadApi.h"
 #include "sim/RecordingSleeper.h"
 #include "sim/VirtualDrive.h"
-#include "tests/ui/RecordingView.h"
+#include "sim/RecordingView.h"
 #include "tests/ui/ScriptedThreadApi.h"
 #include "ui/presenter/UiTexts.h"
 #include "ui/presenter/UpdatePresenter.h"
@@ -28,7 +28,7 @@
 namespace fwu::ui {
 namespace {
 
-using testing::RecordingView;
+using sim::RecordingView;
 using testing::ScriptedThreadApi;
 
 constexpr int kEnglish = 1252;
