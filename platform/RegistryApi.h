@@ -1,5 +1,5 @@
-// The registry seam: the eight registry calls the program makes, with the
-// ANSI functions' argument meanings and result codes. The Win32 forwarder is
+// The registry seam: the registry calls the program makes, with the ANSI
+// functions' argument meanings and result codes. The Win32 forwarder is
 // platform/win32/Win32RegistryApi; tests use sim/MemoryRegistry.
 #pragma once
 
@@ -39,6 +39,11 @@ class RegistryApi {
   virtual long DeleteValue(KeyHandle key, const char* name) = 0;
   // RegCloseKey.
   virtual long CloseKey(KeyHandle key) = 0;
+  // RegFlushKey: returns once every change of the key's hive is on disk.
+  // Windows writes hives lazily; the journal relies on this for its order.
+  virtual long FlushKey(KeyHandle key) = 0;
+  // RegQueryInfoKeyA with only the numbers of subkeys and of values asked for.
+  virtual long QueryInfoKey(KeyHandle key, std::uint32_t* subKeys, std::uint32_t* values) = 0;
 };
 
 }  // namespace fwu

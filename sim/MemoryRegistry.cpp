@@ -86,6 +86,16 @@ struct MemoryRegistry::Node {
     deleted = true;
     for (auto& child : children) child.second->MarkDeleted();
   }
+  // A deep copy below parent (which does not list it among its children).
+  std::shared_ptr<Node> Clone(Node* newParent) const {
+    auto copy = std::make_shared<Node>();
+    copy->name = name;
+    copy->parent = newParent;
+    copy->root = root;
+    copy->values = values;
+    for (const auto& child : children) copy->children[child.first] = child.second->Clone(copy.get());
+    return copy;
+  }
 };
 
 struct MemoryRegistry::OpenHandle {
@@ -349,6 +359,138 @@ long MemoryRegistry::CloseKey(KeyHandle key) {
   if (long fault = Enter(RegCall::CloseKey, false, it->second->node.get(), {})) return fault;
   handles_.erase(it);
   return err::kSuccess;
+}
+
+long MemoryRegistry::FlushKey(KeyHandle key) {
+  long error = err::kSuccess;
+  std::uint32_t access = 0;
+  Node* node = Resolve(key, &error, &access);
+  if (node == nullptr) return error;
+  if (long fault = Enter(RegCall::FlushKey, false, node, {})) return fault;
+  if (!lazy_) return err::kSuccess;
+  const std::string hive = HiveOf(node);
+  if (!hive.empty()) {
+    WriteHive(hive);
+  } else if (kRoots[node->root].handle == kHkeyLocalMachine) {
+    // The NT root above the machine hives: every one of them is written.
+    for (const std::string& name : Hives()) {
+      if (name.rfind("HKEY_LOCAL_MACHINE\\", 0) == 0) WriteHive(name);
+    }
+  }
+  return err::kSuccess;
+}
+
+long MemoryRegistry::QueryInfoKey(KeyHandle key, std::uint32_t* subKeys, std::uint32_t* values) {
+  long error = err::kSuccess;
+  std::uint32_t access = 0;
+  Node* node = Resolve(key, &error, &access);
+  if (node == nullptr) return error;
+  if (long fault = Enter(RegCall::QueryInfoKey, false, node, {})) return fault;
+  if (Denied(access, reg::kKeyQueryValue)) return err::kAccessDenied;
+  if (subKeys != nullptr) *subKeys = static_cast<std::uint32_t>(node->children.size());
+  if (values != nullptr) *values = static_cast<std::uint32_t>(node->values.size());
+  return err::kSuccess;
+}
+
+std::string MemoryRegistry::HiveOf(const Node* node) const {
+  const RootInfo& root = kRoots[node->root];
+  if (root.handle == kHkeyDynData) return std::string();
+  if (root.handle != kHkeyLocalMachine || flavour_ != RegistryFlavour::Nt) return root.name;
+  const Node* top = node;
+  while (top->parent != nullptr && top->parent->parent != nullptr) top = top->parent;
+  if (top->parent == nullptr) return std::string();  // the root itself holds no hive
+  return std::string(root.name) + "\\" + Fold(top->name);
+}
+
+std::vector<std::string> MemoryRegistry::Hives() const {
+  std::vector<std::string> hives = {"HKEY_CURRENT_USER"};
+  if (flavour_ == RegistryFlavour::Win9x) {
+    hives.push_back("HKEY_LOCAL_MACHINE");
+  } else {
+    for (const auto& child : roots_[1]->children) hives.push_back("HKEY_LOCAL_MACHINE\\" + child.first);
+  }
+  for (const auto& entry : disk_) {
+    if (std::find(hives.begin(), hives.end(), entry.first) == hives.end()) hives.push_back(entry.first);
+  }
+  return hives;
+}
+
+MemoryRegistry::Node* MemoryRegistry::HiveNode(const std::string& hive) const {
+  if (hive == "HKEY_CURRENT_USER") return roots_[0].get();
+  if (hive == "HKEY_LOCAL_MACHINE") return roots_[1].get();
+  const std::string prefix = "HKEY_LOCAL_MACHINE\\";
+  auto it = roots_[1]->children.find(hive.substr(prefix.size()));
+  return it == roots_[1]->children.end() ? nullptr : it->second.get();
+}
+
+void MemoryRegistry::WriteHive(const std::string& hive) {
+  Node* node = HiveNode(hive);
+  disk_[hive] = node != nullptr ? node->Clone(node->parent) : nullptr;
+}
+
+void MemoryRegistry::SetLazyFlush(bool lazy) {
+  lazy_ = lazy;
+  disk_.clear();
+  if (lazy_) FlushAll();
+}
+
+void MemoryRegistry::FlushAll() {
+  if (!lazy_) return;
+  for (const std::string& hive : Hives()) WriteHive(hive);
+}
+
+void MemoryRegistry::PowerCut() {
+  handles_.clear();
+  if (!lazy_) return;
+  for (const std::string& hive : Hives()) {
+    auto it = disk_.find(hive);
+    const Node* onDisk = it != disk_.end() ? it->second.get() : nullptr;
+    if (hive == "HKEY_CURRENT_USER" || hive == "HKEY_LOCAL_MACHINE") {
+      const std::size_t index = hive == "HKEY_CURRENT_USER" ? 0 : 1;
+      if (onDisk == nullptr) continue;  // written at the switch to lazy flush: never
+      roots_[index]->MarkDeleted();
+      roots_[index] = onDisk->Clone(nullptr);
+      continue;
+    }
+    Node* machine = roots_[1].get();
+    const std::string name = hive.substr(std::strlen("HKEY_LOCAL_MACHINE\\"));
+    auto live = machine->children.find(name);
+    if (live != machine->children.end()) {
+      live->second->MarkDeleted();
+      machine->children.erase(live);
+    }
+    if (onDisk != nullptr) machine->children[name] = onDisk->Clone(machine);
+  }
+}
+
+void MemoryRegistry::LazyWrite(KeyHandle root, std::string_view path) {
+  if (!lazy_) return;
+  const std::string hive = HiveName(root, path);
+  if (!hive.empty()) WriteHive(hive);
+}
+
+std::string MemoryRegistry::HiveName(KeyHandle root, std::string_view path) const {
+  Node* base = RootNode(root);
+  if (base == nullptr || root == kHkeyDynData) return std::string();
+  std::string hive = kRoots[base->root].name;
+  if (root == kHkeyLocalMachine && flavour_ == RegistryFlavour::Nt) {
+    Path parts = FoldAll(Split(path));
+    if (parts.empty()) return std::string();
+    hive += "\\" + parts[0];
+  }
+  return hive;
+}
+
+bool MemoryRegistry::Unflushed(KeyHandle root, std::string_view path) const {
+  if (!lazy_) return false;
+  const std::string hive = HiveName(root, path);
+  if (hive.empty()) return false;
+  std::string live;
+  std::string disk;
+  if (const Node* node = HiveNode(hive)) DumpNode(node, &live);
+  auto it = disk_.find(hive);
+  if (it != disk_.end() && it->second) DumpNode(it->second.get(), &disk);
+  return live != disk;
 }
 
 bool MemoryRegistry::KeyExists(KeyHandle root, std::string_view path) const {

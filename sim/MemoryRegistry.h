@@ -6,6 +6,18 @@
 // handles to deleted keys, access masks (NT flavour) and open-handle
 // accounting. Tests seed it from .reg-like text (sim/RegText.h), inject
 // faults, and compare whole subtrees through Dump.
+//
+// Lazy flush. Windows keeps each hive's changes in memory and writes them to
+// disk when it chooses, when RegFlushKey asks for the key's hive, or at a
+// clean shutdown. SetLazyFlush(true) models that: from then on the registry
+// keeps, per hive, the state last on disk besides the live one. FlushKey
+// writes the key's hive, FlushAll every hive (a clean restart), PowerCut
+// throws away every change not on disk and every open handle (the machine
+// lost its power). The hives: HKEY_CURRENT_USER; on the NT flavour each key
+// directly below HKEY_LOCAL_MACHINE (SOFTWARE, SYSTEM, ...); on the 9x
+// flavour HKEY_LOCAL_MACHINE as a whole. HKEY_DYN_DATA is rebuilt by the
+// system at every start and is left as it is. Without lazy flush every
+// change counts as on disk at once and FlushKey only checks its handle.
 #pragma once
 
 #include <cstddef>
@@ -38,6 +50,8 @@ enum class RegCall {
   DeleteKey,
   DeleteValue,
   CloseKey,
+  FlushKey,
+  QueryInfoKey,
   AnyWrite,
 };
 
@@ -72,10 +86,28 @@ class MemoryRegistry : public RegistryApi {
   long DeleteKey(KeyHandle key, const char* subKey) override;
   long DeleteValue(KeyHandle key, const char* name) override;
   long CloseKey(KeyHandle key) override;
+  long FlushKey(KeyHandle key) override;
+  long QueryInfoKey(KeyHandle key, std::uint32_t* subKeys, std::uint32_t* values) override;
+
+  // Lazy flush (see the top of this file). Switching it on takes the
+  // present state as the state on disk; switching it off writes every hive.
+  void SetLazyFlush(bool lazy);
+  bool LazyFlush() const { return lazy_; }
+  // A clean shutdown: every hive is written.
+  void FlushAll();
+  // The power went: every hive goes back to its state on disk, and no handle
+  // survives. Without lazy flush only the handles go.
+  void PowerCut();
+  // The system's own lazy writer puts the hive holding root\path on disk now
+  // (tests choose which hive reached the disk before a power cut).
+  void LazyWrite(KeyHandle root, std::string_view path = {});
+  // Whether the hive holding root\path has changes that are not on disk.
+  bool Unflushed(KeyHandle root, std::string_view path = {}) const;
 
   // Direct access for tests: no handles, no access checks, no faults, no
-  // call counting. Paths are relative to a root and use backslashes; the
-  // empty path is the root itself. The empty value name is the default value.
+  // call counting; with lazy flush its changes are live, not yet on disk.
+  // Paths are relative to a root and use backslashes; the empty path is the
+  // root itself. The empty value name is the default value.
   bool KeyExists(KeyHandle root, std::string_view path) const;
   std::optional<RegValue> GetValue(KeyHandle root, std::string_view path,
                                    std::string_view name) const;
@@ -153,6 +185,15 @@ class MemoryRegistry : public RegistryApi {
   KeyHandle NewHandle(const std::shared_ptr<Node>& node, std::uint32_t access);
   bool Denied(std::uint32_t access, std::uint32_t needed) const;
   void DumpNode(const Node* node, std::string* out) const;
+  // The hive of a key: its name ("HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE\\SYSTEM"),
+  // empty for the volatile HKEY_DYN_DATA.
+  std::string HiveOf(const Node* node) const;
+  // The hive of a path, whether or not its key exists.
+  std::string HiveName(KeyHandle root, std::string_view path) const;
+  std::vector<std::string> Hives() const;
+  // The live top node of a hive, null when it does not exist.
+  Node* HiveNode(const std::string& hive) const;
+  void WriteHive(const std::string& hive);
 
   RegistryFlavour flavour_;
   std::vector<std::shared_ptr<Node>> roots_;
@@ -161,6 +202,9 @@ class MemoryRegistry : public RegistryApi {
   std::map<RegCall, std::size_t> calls_;
   std::vector<CountRule> countRules_;
   std::vector<PathRule> pathRules_;
+  bool lazy_ = false;
+  // The state on disk per hive; a null node: the hive's key does not exist there.
+  std::map<std::string, std::shared_ptr<Node>> disk_;
 };
 
 }  // namespace fwu

@@ -154,3 +154,20 @@ long CuttableRegistry::CloseKey(KeyHandle key) {
 }
 
 }  // namespace fwu::sim
+
+namespace fwu::sim {
+
+// A flush changes nothing the program could read back, so it is no step; once
+// the power is gone it reaches no disk.
+long CuttableRegistry::FlushKey(KeyHandle key) {
+  if (line_.Cut()) return err::kAccessDenied;
+  return inner_.FlushKey(key);
+}
+
+long CuttableRegistry::QueryInfoKey(KeyHandle key, std::uint32_t* subKeys,
+                                    std::uint32_t* values) {
+  if (line_.Cut()) return err::kAccessDenied;
+  return inner_.QueryInfoKey(key, subKeys, values);
+}
+
+}  // namespace fwu::sim

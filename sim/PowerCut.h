@@ -89,6 +89,8 @@ class CuttableRegistry : public RegistryApi {
   long DeleteKey(KeyHandle key, const char* subKey) override;
   long DeleteValue(KeyHandle key, const char* name) override;
   long CloseKey(KeyHandle key) override;
+  long FlushKey(KeyHandle key) override;
+  long QueryInfoKey(KeyHandle key, std::uint32_t* subKeys, std::uint32_t* values) override;
 
   // Called before each write that the power lets through (after the step
   // was counted); lets a test check what else is going on at that moment.

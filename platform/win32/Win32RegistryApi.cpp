@@ -80,4 +80,17 @@ long Win32RegistryApi::DeleteValue(KeyHandle key, const char* name) {
 
 long Win32RegistryApi::CloseKey(KeyHandle key) { return RegCloseKey(ToHkey(key)); }
 
+long Win32RegistryApi::FlushKey(KeyHandle key) { return RegFlushKey(ToHkey(key)); }
+
+long Win32RegistryApi::QueryInfoKey(KeyHandle key, std::uint32_t* subKeys,
+                                    std::uint32_t* values) {
+  DWORD keys = 0;
+  DWORD valueCount = 0;
+  LONG status = RegQueryInfoKeyA(ToHkey(key), nullptr, nullptr, nullptr, &keys, nullptr, nullptr,
+                                 &valueCount, nullptr, nullptr, nullptr, nullptr);
+  if (subKeys != nullptr) *subKeys = keys;
+  if (values != nullptr) *values = valueCount;
+  return status;
+}
+
 }  // namespace fwu

@@ -23,6 +23,8 @@ class Win32RegistryApi : public RegistryApi {
   long DeleteKey(KeyHandle key, const char* subKey) override;
   long DeleteValue(KeyHandle key, const char* name) override;
   long CloseKey(KeyHandle key) override;
+  long FlushKey(KeyHandle key) override;
+  long QueryInfoKey(KeyHandle key, std::uint32_t* subKeys, std::uint32_t* values) override;
 };
 
 }  // namespace fwu

@@ -108,6 +108,16 @@ long RecordingRegistry::DeleteValue(KeyHandle key, const char* name) {
 
 long RecordingRegistry::CloseKey(KeyHandle key) { return inner_.CloseKey(key); }
 
+long RecordingRegistry::FlushKey(KeyHandle key) {
+  log_->push_back("Reg FlushKey");
+  return inner_.FlushKey(key);
+}
+
+long RecordingRegistry::QueryInfoKey(KeyHandle key, std::uint32_t* subKeys,
+                                     std::uint32_t* values) {
+  return inner_.QueryInfoKey(key, subKeys, values);
+}
+
 ProgramRun::ProgramRun(Machine& machine) : registry(machine.registry, &log), machine_(machine) {
   system.version = VersionOf(machine.platform);
 }

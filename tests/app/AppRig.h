@@ -48,7 +48,7 @@ class Machine {
 
 // Forwards to the machine's registry and notes every change in the run's
 // log ("Reg SetValue <name>", "Reg DeleteValue <name>", "Reg DeleteKey
-// <name>"), so that tests can see where registry writes fall between the
+// <name>", "Reg FlushKey"), so that tests can see where registry writes fall between the
 // system calls and the dialogs.
 class RecordingRegistry : public RegistryApi {
  public:
@@ -69,6 +69,8 @@ class RecordingRegistry : public RegistryApi {
   long DeleteKey(KeyHandle key, const char* subKey) override;
   long DeleteValue(KeyHandle key, const char* name) override;
   long CloseKey(KeyHandle key) override;
+  long FlushKey(KeyHandle key) override;
+  long QueryInfoKey(KeyHandle key, std::uint32_t* subKeys, std::uint32_t* values) override;
 
  private:
   RegistryApi& inner_;
