@@ -79,12 +79,14 @@ struct Process {
   CuttableRegistry registry;
 };
 
-int RunWindow(Process& process, DriveBus& bus, int settingsChanged, const StartScript& script) {
+int RunWindow(Process& process, const MemoryRegistry& registry, DriveBus& bus,
+              int settingsChanged, const StartScript& script) {
   RecordingView view;
   ui::UpdatePresenter presenter(view, bus, CarriedPackage(), process.clock, process.clock,
                                 process.system.codePage, settingsChanged);
   StartOutcome& outcome = process.outcome;
   outcome.windowOpened = true;
+  outcome.hklmAtWindow = registry.Dump(kHkeyLocalMachine);
   presenter.OnInit();
   if (script.startUpdate) {
     presenter.OnStartUpdate();
@@ -130,6 +132,11 @@ Machine::Machine(Family f, SystemFixture fixture)
 }
 
 void Machine::Restart() {
+  if (power.Cut()) {
+    registry.PowerCut();
+  } else {
+    registry.FlushAll();
+  }
   registry.DropAllHandles();
   drive.PowerOn();
 }
@@ -149,7 +156,7 @@ StartOutcome Machine::Start(const StartScript& script) {
     DriveBus bus(aspiTransport, passThroughTransport);
     UpdateApp app(process.system, process.registry, process.dialogs, bus, CarriedPackage());
     process.dialogs.updateWindow = [&](DriveBus& b, int settingsChanged) {
-      return RunWindow(process, b, settingsChanged, script);
+      return RunWindow(process, registry, b, settingsChanged, script);
     };
     const std::size_t boxesBefore = process.system.messageBoxes.size();
     (void)app.RunStartup();  // always false: no message loop follows

@@ -66,6 +66,9 @@ struct StartOutcome {
   // ended while the download worker was still running.
   std::vector<std::string> violations;
   std::size_t openKeysAfter = 0;  // registry handles the start left open
+  // HKEY_LOCAL_MACHINE as the main window found it when it opened; empty
+  // when no window opened.
+  std::string hklmAtWindow;
   int Count(const std::string& dialog) const;
 };
 
@@ -85,8 +88,10 @@ class Machine {
   // One start of the program as the next logon or the user would start it.
   StartOutcome Start(const StartScript& script = StartScript{});
   StartOutcome Start(const RestartScript& restart);
-  // The system comes back up (after a restart or a power cut): no handle of
-  // an old process survives and the drive goes through a power cycle.
+  // The system comes back up: after a clean restart (or a log-off) with
+  // every hive written, after a power cut with what was on disk (the same
+  // unless the registry flushes lazily). No handle of an old process
+  // survives and the drive goes through a power cycle.
   void Restart();
 
   std::string Hklm() const { return registry.Dump(kHkeyLocalMachine); }

@@ -39,27 +39,20 @@ void PowerLine::Restore() {
 }
 
 bool PowerLine::Step(const std::string& what) {
-  bool cutNow = false;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ++steps_;
-    trace_.push_back(what);
-    if (!cut_ && cutAt_ != 0 && steps_ == cutAt_) {
-      cut_ = true;
-      cutNow = true;
-      cutStep_ = "step " + std::to_string(steps_) + ": " + what;
-    }
-    const bool named = !failNext_.empty() && what.compare(0, failNext_.size(), failNext_) == 0;
-    if (!cut_ && ((failAt_ != 0 && steps_ == failAt_) || named)) {
-      if (named) failNext_.clear();
-      failedStep_ = "step " + std::to_string(steps_) + ": " + what;
-      return false;
-    }
-    if (!cutNow) return !cut_;
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++steps_;
+  trace_.push_back(what);
+  if (!cut_ && cutAt_ != 0 && steps_ == cutAt_) {
+    cut_ = true;
+    cutStep_ = "step " + std::to_string(steps_) + ": " + what;
   }
-  // Outside the lock: the handler may look at the line.
-  if (onCut != nullptr) onCut(onCutContext);
-  return false;
+  const bool named = !failNext_.empty() && what.compare(0, failNext_.size(), failNext_) == 0;
+  if (!cut_ && ((failAt_ != 0 && steps_ == failAt_) || named)) {
+    if (named) failNext_.clear();
+    failedStep_ = "step " + std::to_string(steps_) + ": " + what;
+    return false;
+  }
+  return !cut_;
 }
 
 bool PowerLine::Cut() const {

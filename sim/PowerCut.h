@@ -47,11 +47,6 @@ class PowerLine {
   // The step that failed alone, with its name; empty when none did.
   std::string FailedStep() const;
 
-  // Called once, on the thread of the step, when the power goes; lets the
-  // machine drop what a cut loses (what was not yet flushed to disk).
-  void (*onCut)(void* context) = nullptr;
-  void* onCutContext = nullptr;
-
   // A VirtualDrive power gate: context is a PowerLine.
   static bool DriveGate(void* context);
 

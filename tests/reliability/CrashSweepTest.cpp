@@ -4,21 +4,27 @@
 // turn, and separately made to fail at every registry write alone (the call
 // fails, the program goes on). After each cut the machine comes back up and
 // the program is started again, with the user accepting everything, until a
-// start ends without asking for a restart; on the reference road each such
-// recovery is itself cut at every registry write it makes (double faults).
+// start ends without asking for a restart; on the reference road the first
+// start of each such recovery is itself cut at every registry write it makes
+// (double faults). Every road is also cut at every write with a registry that
+// writes its hives lazily: a cut keeps, per hive, only what was flushed or
+// written by a clean restart, and the system's own lazy writer may have put
+// any hive on disk just before: once the system hives, once the user's.
 //
 // For every fault: right after a cut every system setting is either unchanged
 // or journalled with its old value; at the end every setting is back, the
 // per-user keys, the resume entry and the restart marker are gone, other
 // programs' keys are all there, the drive was flashed as often as the road
 // flashes it, the start after that ends at once with the road's last word
-// and leaves nothing interrupted behind, and no start wrote to the registry,
-// asked for a restart or ended while the download worker was running.
+// and leaves nothing interrupted behind, no main window opened while a setting
+// the program manages was unsafe, and no start wrote to the registry, asked
+// for a restart or ended while the download worker was running.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -92,14 +98,18 @@ DriveAtFault DriveStateOf(const sim::VirtualDrive& drive) {
   return DriveAtFault::Untouched;
 }
 
-enum class FaultKind { Cut, FailingWrite, DoubleCut };
+enum class FaultKind { Cut, FailingWrite, DoubleCut, LazyCut };
 
 // One fault plan: a first cut or a failing write at step, and for a double
 // fault a second cut at step `second` of the recovery from the first.
+// For a lazy-flush cut: the hives the system's lazy writer wrote just before.
+enum class LazyWriter { SystemHives, UserHive };
+
 struct Plan {
   FaultKind kind;
   std::size_t step;
   std::size_t second = 0;
+  LazyWriter writer = LazyWriter::SystemHives;
 };
 
 struct Figures {
@@ -142,6 +152,9 @@ class RoadSweep {
     Prepare(machine);
     originalHklm_ = machine.Hklm();
     originalHkcu_ = machine.Hkcu();
+    if (road.unsafePath != nullptr) {
+      unsafe_ = machine.registry.GetValue(kHkeyLocalMachine, road.unsafePath, road.unsafeName);
+    }
   }
 
   // The road without faults: what it must do, and the steps to fault.
@@ -159,7 +172,7 @@ class RoadSweep {
     }
     *trace = machine.power.Trace();
     CheckEnd(machine, run, &problems, nullptr);
-    Record(Name() + " without faults", problems, false);
+    Record(Name() + " without faults", problems, false, "no fault");
     return problems.empty();
   }
 
@@ -169,6 +182,7 @@ class RoadSweep {
     std::vector<std::string> problems;
     bool lost = false;
     RoadRun road;
+    if (plan.kind == FaultKind::LazyCut) machine.registry.SetLazyFlush(true);
     if (plan.kind == FaultKind::FailingWrite) {
       machine.power.FailAt(plan.step);
       RunRoad(machine, road_, kRoadStarts, false, &road);
@@ -177,9 +191,18 @@ class RoadSweep {
       machine.power.CutAt(plan.step);
       RunRoad(machine, road_, kRoadStarts, true, &road);
       if (!machine.power.Cut()) problems.push_back("the road ended before the cut");
-      lost |= LostAt(machine, "at the cut", &problems);
+      if (plan.kind == FaultKind::LazyCut) {
+        // Nothing changed since the cut: the live state is the one before it.
+        if (plan.writer == LazyWriter::UserHive) {
+          machine.registry.LazyWrite(kHkeyCurrentUser);
+        } else {
+          machine.registry.LazyWrite(kHkeyLocalMachine, "SYSTEM");
+          machine.registry.LazyWrite(kHkeyLocalMachine, "SOFTWARE");
+        }
+      }
       CountDrive(machine);
-      machine.Restart();
+      machine.Restart();  // what reached the disk is what the machine has now
+      lost |= LostAt(machine, "at the cut", &problems);
       machine.power.Restore();
       if (plan.kind == FaultKind::DoubleCut) {
         machine.power.CutAt(plan.second);
@@ -187,21 +210,25 @@ class RoadSweep {
         RunRoad(machine, road_, kRecoveryStarts, true, &recovery);
         Keep(recovery, &road);
         if (!machine.power.Cut()) problems.push_back("the recovery ended before the second cut");
-        lost |= LostAt(machine, "at the second cut", &problems);
         machine.Restart();
+        lost |= LostAt(machine, "at the second cut", &problems);
         machine.power.Restore();
       }
       RoadRun recovery;
       recovery.nextTurn = road_.turns.size();  // the user now accepts everything
       RunRoad(machine, road_, kRecoveryStarts, false, &recovery);
-      if (recoveryTrace != nullptr) *recoveryTrace = machine.power.Trace();
+      if (recoveryTrace != nullptr) {
+        // The first start after the cut is the one that recovers from it.
+        *recoveryTrace = machine.power.Trace();
+        if (!recovery.stepsAfter.empty()) recoveryTrace->resize(recovery.stepsAfter.front());
+      }
       if (!recovery.ended) problems.push_back("the starts after the cut never stop restarting");
       Keep(recovery, &road);
     }
     lost |= CheckEnd(machine, road, &problems, &figures_);
     std::string where = Name() + " " + Describe(plan, machine);
     Count(plan);
-    Record(where, problems, lost);
+    Record(where, problems, lost, KindName(plan.kind));
   }
 
   const Figures& Result() const { return figures_; }
@@ -271,6 +298,16 @@ class RoadSweep {
     for (const StartOutcome& start : run.starts) {
       for (const std::string& v : start.violations) problems->push_back(v);
       if (start.openKeysAfter != 0) problems->push_back("registry keys left open");
+      if (start.windowOpened && unsafe_) {
+        MemoryRegistry atWindow(machine.registry.Flavour());
+        (void)ApplyRegText(atWindow, start.hklmAtWindow);
+        const std::optional<RegValue> v =
+            atWindow.GetValue(kHkeyLocalMachine, road_.unsafePath, road_.unsafeName);
+        if (v && v->type == unsafe_->type && v->data == unsafe_->data) {
+          problems->push_back(std::string("the main window opened with ") + road_.unsafeName +
+                              " as it was");
+        }
+      }
     }
 
     // The start after all that goes straight through and finds nothing
@@ -302,6 +339,11 @@ class RoadSweep {
       case FaultKind::FailingWrite:
         return "failing write at step " + std::to_string(plan.step) + ": " +
                trace_.at(plan.step - 1);
+      case FaultKind::LazyCut:
+        return std::string("cut with lazy flush (") +
+               (plan.writer == LazyWriter::UserHive ? "user" : "system") +
+               " hive written) at step " + std::to_string(plan.step) + ": " +
+               trace_.at(plan.step - 1);
       case FaultKind::DoubleCut:
         return "cut at step " + std::to_string(plan.step) + ", then at recovery step " +
                std::to_string(plan.second) + " (" + machine.power.CutStep() + ")";
@@ -320,10 +362,28 @@ class RoadSweep {
       case FaultKind::DoubleCut:
         ++figures_.doubleFaults;
         break;
+      case FaultKind::LazyCut:
+        ++figures_.lazyFlush;
+        break;
     }
   }
 
-  void Record(const std::string& where, const std::vector<std::string>& problems, bool lost) {
+  static const char* KindName(FaultKind kind) {
+    switch (kind) {
+      case FaultKind::Cut:
+        return "cut";
+      case FaultKind::FailingWrite:
+        return "failing write";
+      case FaultKind::DoubleCut:
+        return "double cut";
+      case FaultKind::LazyCut:
+        return "lazy-flush cut";
+    }
+    return "";
+  }
+
+  void Record(const std::string& where, const std::vector<std::string>& problems, bool lost,
+              const char* fault) {
     if (lost) ++figures_.lost;
     if (problems.empty()) return;
     ++figures_.failed;
@@ -331,7 +391,7 @@ class RoadSweep {
     for (const std::string& p : problems) {
       std::string kind = p.substr(0, p.find_first_of(":\n"));
       if (kind.rfind("registry write while", 0) == 0) kind = "registry write while the worker runs";
-      kinds.insert(kind);
+      kinds.insert(std::string(fault) + ": " + kind);
     }
     for (const std::string& kind : kinds) ++figures_.kinds[kind];
     if (figures_.problems.size() >= kReportedProblems) return;
@@ -348,6 +408,7 @@ class RoadSweep {
   Family family_;
   std::string originalHklm_;
   std::string originalHkcu_;
+  std::optional<RegValue> unsafe_;  // the road's unsafe value as it was
   Figures figures_;
 };
 
@@ -359,7 +420,12 @@ Figures SweepRoad(const RoadCase& road, Family family, bool doubleFaults) {
   for (std::size_t step = 1; step <= trace.size(); ++step) {
     std::vector<std::string> recovery;
     sweep.Run(Plan{FaultKind::Cut, step}, &recovery);
+    // Between two registry writes the hives on disk stay as they are, so a
+    // lazily flushing registry adds nothing to a cut at a drive command.
     if (trace[step - 1] == kDriveCommand) continue;
+    for (LazyWriter writer : {LazyWriter::SystemHives, LazyWriter::UserHive}) {
+      sweep.Run(Plan{FaultKind::LazyCut, step, 0, writer});
+    }
     sweep.Run(Plan{FaultKind::FailingWrite, step});
     if (!doubleFaults) continue;
     for (std::size_t second = 1; second <= recovery.size(); ++second) {

@@ -59,10 +59,11 @@ void IdentityFailsOnce(Machine& machine) {
 
 void ForeignKeyFromTheStart(Machine& machine) { PutForeignKey(machine.registry); }
 
+constexpr char kDevice0[] = "SYSTEM\\CurrentControlSet\\Services\\atapi\\Parameters\\Device0";
+
 void DmaWithLeadingZero(Machine& machine) {
-  machine.registry.PutString(kHkeyLocalMachine,
-                             "SYSTEM\\CurrentControlSet\\Services\\atapi\\Parameters\\Device0",
-                             "DriverParameter", "DmaDetectionLevel = 0x01;");
+  machine.registry.PutString(kHkeyLocalMachine, kDevice0, "DriverParameter",
+                             "DmaDetectionLevel = 0x01;");
 }
 
 Turn LogOn() {
@@ -100,7 +101,8 @@ const std::vector<RoadCase>& Roads() {
       {"foreign key under the company key", false, kWestern, &ForeignKeyFromTheStart, {}, 1},
       {"foreign key arrives between the starts", false, kWestern, nullptr,
        {Plain(), ForeignKeyArrives()}, 1},
-      {"DMA level written 0x01", true, kWestern, &DmaWithLeadingZero, {}, 1},
+      {"DMA level written 0x01", true, kWestern, &DmaWithLeadingZero, {}, 1, kDevice0,
+       "DriverParameter"},
   };
   return roads;
 }
@@ -119,6 +121,7 @@ void RunRoad(Machine& machine, const RoadCase& road, int maxStarts, bool stopAtC
     }
     if (turn.before != nullptr) turn.before(machine);
     run->starts.push_back(machine.Start(turn.script));
+    run->stepsAfter.push_back(machine.power.Steps());
     if (stopAtCut && machine.power.Cut()) {
       // The handles of a dead process go with it: the restart drops them.
       run->starts.back().openKeysAfter = 0;

@@ -34,6 +34,10 @@ struct RoadCase {
   void (*prepare)(Machine& machine);  // the machine before the first start; may be null
   std::vector<Turn> turns;            // the scripted starts, then the user accepts everything
   int rebootNotices;                  // settings restarts of the road run without faults
+  // A system value (key path, value name) that must have left its first
+  // form whenever the main window opens; null: none.
+  const char* unsafePath = nullptr;
+  const char* unsafeName = nullptr;
 };
 
 const std::vector<RoadCase>& Roads();
@@ -41,6 +45,7 @@ const std::vector<RoadCase>& Roads();
 // Where a road stands: the starts so far and how far its script got.
 struct RoadRun {
   std::vector<StartOutcome> starts;
+  std::vector<std::size_t> stepsAfter;  // the power line's count after each start
   std::size_t nextTurn = 0;
   bool foreignKeyAdded = false;
   bool ended = false;  // a start ended without asking for a restart, the script done
