@@ -39,6 +39,7 @@ namespace {
 using sim::kCompanyPath;
 using sim::kExeName;
 using sim::kProfilePath;
+using sim::UnrecoverableSettings;
 
 constexpr int kRoadStarts = 8;      // the longest road makes five starts
 constexpr int kRecoveryStarts = 8;  // more would mean the program keeps restarting

@@ -8,10 +8,15 @@
 #include <vector>
 
 #include "app/AppTexts.h"
-#include "tests/reliability/SettingsCheck.h"
+#include "sim/SettingsCheck.h"
 
 namespace fwu::reliability {
 namespace {
+
+using sim::Family;
+using sim::Machine;
+using sim::RestartScript;
+using sim::StartOutcome;
 
 struct Refusal {
   const char* name;

@@ -12,9 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/reliability/SettingsCheck.h"
+#include "sim/SettingsCheck.h"
 
 namespace fwu::reliability {
+
+using sim::Family;
+using sim::Machine;
+using sim::StartOutcome;
+using sim::StartScript;
 
 // One start of a road as the user plays it.
 struct Turn {

@@ -1,15 +1,14 @@
 // The comparison of system settings with their journal.
-#include "tests/reliability/SettingsCheck.h"
+#include "sim/SettingsCheck.h"
 
 #include <cctype>
+#include <map>
 #include <optional>
 #include <sstream>
 
 #include "sim/RegText.h"
 
-namespace fwu::reliability {
-
-using sim::kProfilePath;
+namespace fwu::sim {
 
 namespace {
 
@@ -111,12 +110,6 @@ bool Journalled(const Machine& machine, const DumpValue& value, const RegValue& 
 
 }  // namespace
 
-std::map<std::string, std::string> ValuesOf(const std::string& dump) {
-  std::map<std::string, std::string> lines;
-  for (const auto& [key, value] : ParseDump(dump)) lines[key] = value.line;
-  return lines;
-}
-
 std::vector<std::string> UnrecoverableSettings(const Machine& machine, const std::string& before) {
   MemoryRegistry old(machine.registry.Flavour());
   (void)ApplyRegText(old, before);
@@ -138,4 +131,4 @@ std::vector<std::string> UnrecoverableSettings(const Machine& machine, const std
   return lost;
 }
 
-}  // namespace fwu::reliability
+}  // namespace fwu::sim
