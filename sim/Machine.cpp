@@ -11,6 +11,7 @@
 #include "sim/RecordingView.h"
 #include "sim/ScriptedDialogs.h"
 #include "sim/ScriptedSystem.h"
+#include "sim/WindowPlayer.h"
 #include "sim/WorkerClock.h"
 #include "ui/presenter/UpdatePresenter.h"
 #include "platform/ThreadApi.h"
@@ -20,8 +21,6 @@ namespace fwu::sim {
 
 namespace {
 
-// Far more ticks than the download and the give-up take together.
-constexpr int kMaxTicks = 1000;
 constexpr char kDriveLetter = 'D';
 
 // The system double of one start, with the worker watch on the restart.
@@ -87,23 +86,9 @@ int RunWindow(Process& process, const MemoryRegistry& registry, DriveBus& bus,
   StartOutcome& outcome = process.outcome;
   outcome.windowOpened = true;
   outcome.hklmAtWindow = registry.Dump(kHkeyLocalMachine);
-  presenter.OnInit();
-  if (script.startUpdate) {
-    presenter.OnStartUpdate();
-  } else {
-    presenter.OnCloseWindowButton();
-  }
-  for (int tick = 0; tick < kMaxTicks && !view.ended; ++tick) {
-    if (view.TimerOn(ui::kProgressTimerId)) {
-      process.clock.Advance(ui::kProgressPeriodMs);
-      presenter.OnTimer(ui::kProgressTimerId);
-    } else if (view.TimerOn(ui::kWorkerWaitTimerId)) {
-      process.clock.Advance(ui::kWorkerWaitPeriodMs);
-      presenter.OnTimer(ui::kWorkerWaitTimerId);
-    } else {
-      presenter.OnCloseWindowButton();  // no timer runs any more: the user closes
-    }
-  }
+  WindowScript window;
+  window.startUpdate = script.startUpdate;
+  (void)PlayWindow(presenter, view, process.clock, window);  // the state of Start matters not here
   outcome.windowStatus = presenter.StatusText();
   outcome.windowResult = presenter.UpdateResult();
   for (const std::string& m : view.messages) outcome.messages.push_back("window: " + m);
