@@ -9,8 +9,22 @@ namespace fwu {
 
 enum class NoticeKind { Warning, Reboot, Start, End, Cancel };
 
+// The answers of the agreement and of the notices: OK (or I Agree), CANCEL.
 inline constexpr int kDialogAccepted = 1;
 inline constexpr int kDialogDeclined = 2;
+
+// What the main window leaves for the roads when it closes.
+enum class UpdateResult {
+  RestoreAndRestart = 1,  // put the journalled settings back and restart
+  Leave = 2,              // nothing to restore: end without restart
+};
+
+// The cancel notice asks whether the settings are put back and the system
+// restarted now: its OK says yes. It has no usable CANCEL; any other answer
+// leaves without restoring, as a window that changed nothing does.
+constexpr UpdateResult ResultOfCancelNotice(int answer) {
+  return answer == kDialogAccepted ? UpdateResult::RestoreAndRestart : UpdateResult::Leave;
+}
 
 class Dialogs {
  public:
@@ -20,9 +34,8 @@ class Dialogs {
   // A notice in the variant of the language; text is the caller's text for
   // the reboot notice and ignored for the others. 1 OK, 2 CANCEL (reboot).
   virtual int ShowNotice(NoticeKind kind, bool japanese, const char* text) = 0;
-  // The main update window, modal; returns the updateResult it left
-  // (2: leave without restore and restart).
-  virtual int RunUpdateWindow(DriveBus& bus, int settingsChanged) = 0;
+  // The main update window, modal; returns the updateResult it left.
+  virtual UpdateResult RunUpdateWindow(DriveBus& bus, int settingsChanged) = 0;
 };
 
 }  // namespace fwu

@@ -1,6 +1,8 @@
 // The per-user profile key and its sections, opened afresh for every access.
 #include "app/Profile.h"
 
+#include <cstdio>
+
 #include "app/RegistryKey.h"
 
 namespace fwu {
@@ -15,7 +17,7 @@ constexpr std::uint32_t kProfileAccess = reg::kKeyRead | reg::kKeyWrite;
 long OpenSection(RegistryApi& api, const std::string& appName, const char* sectionName,
                  RegistryKey* section) {
   RegistryKey software(api);
-  long result = software.Open(kHkeyCurrentUser, "Software", kProfileAccess);
+  long result = software.Open(kHkeyCurrentUser, kSoftwareKey, kProfileAccess);
   if (result != err::kSuccess) return result;
   RegistryKey company(api);
   result = company.Create(software.Handle(), kCompanyKey, nullptr, 0, kProfileAccess);
@@ -52,6 +54,29 @@ long Profile::WriteString(const char* section, const char* name, const char* tex
   long result = OpenSection(api_, appName_, section, &key);
   if (result != err::kSuccess) return result;
   return key.SetString(text, name);
+}
+
+long Profile::Flush(const char* section) {
+  RegistryKey key(api_);
+  long result = OpenSection(api_, appName_, section, &key);
+  if (result != err::kSuccess) return result;
+  return key.Flush();
+}
+
+std::string Profile::CompanyPath() { return std::string(kSoftwareKey) + "\\" + kCompanyKey; }
+
+std::string Profile::Path() const { return CompanyPath() + "\\" + appName_; }
+
+std::string Profile::JournalPath() const { return Path() + "\\" + kJournalKey; }
+
+std::string Profile::EntryName(std::uint32_t number) {
+  char name[16];
+  std::snprintf(name, sizeof name, "%3lu", static_cast<unsigned long>(number));
+  return name;
+}
+
+std::string Profile::EntrySection(std::uint32_t number) {
+  return std::string(kJournalKey) + "\\" + EntryName(number);
 }
 
 }  // namespace fwu

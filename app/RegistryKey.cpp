@@ -73,22 +73,49 @@ long RegistryKey::DeleteValue(const char* name) { return api_.DeleteValue(key_, 
 long RegistryKey::DeleteSubKey(const char* name) { return api_.DeleteKey(key_, name); }
 
 long RegistryKey::RecurseDeleteKey(const char* name) {
+  // A child name of up to 255 characters and its zero.
+  constexpr std::uint32_t kChildNameSize = 256;
   RegistryKey key(api_);
   long result = key.Open(key_, name, reg::kKeyAllAccess);
   if (result != err::kSuccess) return result;
-  for (;;) {
-    // Always index 0: each removed child lets the next one move into its place.
-    // A child whose name does not fit ends the loop; the final delete then
-    // reports the failure on NT (the key still has subkeys), and on 9x it
-    // removes the rest of the subtree itself.
-    char child[256];
-    std::uint32_t size = sizeof child;
-    if (api_.EnumKeyEx(key.Handle(), 0, child, &size) != err::kSuccess) break;
-    result = key.RecurseDeleteKey(child);
+  // Each removed child lets the next one move into its place. A child whose
+  // name does not fit ends the walk; the final delete then reports the
+  // failure on NT (the key still has subkeys), and on 9x it removes the rest
+  // of the subtree itself.
+  const SubKeyRange children = key.SubKeys(kChildNameSize);
+  for (SubKeyIterator child = children.begin(); child != children.end(); child.Removed()) {
+    result = key.RecurseDeleteKey(*child);
     if (result != err::kSuccess) return result;
   }
   key.Close();  // the delete below does not need the key open
   return DeleteSubKey(name);
+}
+
+long RegistryKey::DeleteTree(const char* name, bool isNt) {
+  return isNt ? RecurseDeleteKey(name) : DeleteSubKey(name);
+}
+
+long RegistryKey::Flush() { return api_.FlushKey(key_); }
+
+long RegistryKey::QueryCounts(std::uint32_t* subKeys, std::uint32_t* values) {
+  return api_.QueryInfoKey(key_, subKeys, values);
+}
+
+SubKeyIterator::SubKeyIterator(const RegistryKey& key, std::uint32_t nameSize)
+    : key_(&key), nameSize_(nameSize < kMaxNameSize ? nameSize : kMaxNameSize), atEnd_(false) {
+  Fetch();
+}
+
+SubKeyIterator& SubKeyIterator::operator++() {
+  ++index_;
+  Fetch();
+  return *this;
+}
+
+void SubKeyIterator::Fetch() {
+  if (atEnd_) return;
+  std::uint32_t size = nameSize_;
+  atEnd_ = key_->Api().EnumKeyEx(key_->Handle(), index_, name_, &size) != err::kSuccess;
 }
 
 }  // namespace fwu

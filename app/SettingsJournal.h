@@ -3,42 +3,46 @@
 // autorun) to safe values and records every old value under the profile's
 // "Change" key; after the update, writes the recorded values back. The caller
 // (UpdateApp) owns the entry count and persists it as the profile value
-// "Changed"; both operations take it by pointer and leave the new total in it.
+// "Changed"; the operations that change it take it by pointer and leave the
+// new total in it.
+//
+// Order on disk: an entry's key is flushed after its four values and before
+// the setting changes, and a restored setting's key is flushed before its
+// entry is deleted, so that a power cut at any moment leaves every changed
+// setting with its old value recorded somewhere on disk.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "app/JournalRules.h"
 #include "app/Profile.h"
 #include "app/RegistryKey.h"
 #include "platform/RegistryApi.h"
 
 namespace fwu {
 
-// Journal entry kinds, as stored in "Value_Type".
-namespace journal {
-inline constexpr std::uint32_t kTypeText = 1;     // REG_SZ setting, old text in "Value"
-inline constexpr std::uint32_t kTypeByte = 3;     // one-byte REG_BINARY flag, old first byte
-inline constexpr std::uint32_t kTypeDword = 4;    // REG_DWORD setting, old value
-// The restore reads paths, value names and old texts into buffers of this
-// size: at most 127 characters and the terminating zero.
-inline constexpr std::uint32_t kTextBufferSize = 128;
-}  // namespace journal
-
 class SettingsJournal {
  public:
   SettingsJournal(RegistryApi& api, Profile& profile, bool isNt)
       : api_(api), profile_(profile), isNt_(isNt) {}
 
-  // Walks the settings of this platform. True when at least one needs the
-  // change. With apply true each such setting is journalled as entry
+  // Walks the settings of this platform and writes nothing. True when at
+  // least one needs the change.
+  bool InspectSettings();
+  // The same walk; each setting that needs the change is journalled as entry
   // *changeCount + 1 (and *changeCount raised) and then set to its safe
-  // value; with apply false nothing is written and *changeCount is left alone.
+  // value. True when at least one needed the change.
+  bool ApplySettings(std::uint32_t* changeCount);
+  // InspectSettings when apply is false, ApplySettings when it is true.
   bool ChangeSettings(bool apply, std::uint32_t* changeCount);
 
   // Writes every journalled value back whose key and value still exist and
-  // deletes its entry; *changeCount is lowered by one for each entry removed.
-  // Entries that cannot be restored stay for a later attempt.
+  // deletes its entry once the value is written and on disk; an entry with
+  // fewer than its four values recorded no change and is deleted too.
+  // *changeCount is lowered by one for each entry removed. Entries that
+  // cannot be restored (the value is gone, the write or the flush failed, the
+  // entry is not one this program writes) stay for a later attempt.
   void RestoreSettings(std::uint32_t* changeCount);
 
   // The 9x one-byte flag rule on an open key: needs the change when the value
@@ -49,20 +53,26 @@ class SettingsJournal {
                      std::uint32_t* counter);
 
  private:
+  enum class EntryOutcome {
+    Restored,    // the old value is back and on disk: the entry may go
+    Incomplete,  // fewer than four values: no setting was changed for it
+    Kept,        // anything else: the entry stays
+  };
+
+  bool Walk(bool apply, std::uint32_t* counter);
   bool ChangeWin9x(bool apply, std::uint32_t* counter);
   bool ChangeNt(bool apply, std::uint32_t* counter);
-  bool ChangeTiming(RegistryKey& key, const std::string& path, const char* userAllowed,
-                    const char* mode, const char* modeAllowed, bool apply,
-                    std::uint32_t* counter);
+  bool ChangeTiming(RegistryKey& key, const std::string& path,
+                    const journal::TimingValues& device, bool apply, std::uint32_t* counter);
   // Journals then writes one REG_DWORD setting.
   void ChangeDword(RegistryKey& key, const std::string& path, const char* name,
                    std::uint32_t oldValue, std::uint32_t safeValue, std::uint32_t* counter);
-  // Writes one entry; true when all four values were written.
+  // Writes one entry and flushes it; true when all four values were written
+  // and are on disk, so that the setting may change.
   bool Journal(const std::string& path, const char* valueName, std::uint32_t type,
                std::uint32_t oldNumber, const char* oldText, std::uint32_t* counter);
   bool EntryExists(std::uint32_t number);
-  // Writes one entry's old value back; true when the entry may go.
-  bool RestoreEntry(RegistryKey& change, const char* entryName);
+  EntryOutcome RestoreEntry(RegistryKey& change, const char* entryName);
 
   RegistryApi& api_;
   Profile& profile_;

@@ -22,6 +22,15 @@ bool IsSupportedVendor(const std::string& deviceText) {
          deviceText.compare(kVendorOffset, length, kVendorName) == 0;
 }
 
+// The device list text names the supported model: its INQUIRY product
+// identification follows the vendor's.
+bool IsSupportedModel(const std::string& deviceText) {
+  const std::size_t offset = kVendorOffset + sizeof(kVendorName) - 1;
+  const std::size_t length = sizeof(kModelName) - 1;
+  return IsSupportedVendor(deviceText) && deviceText.size() >= offset + length &&
+         deviceText.compare(offset, length, kModelName) == 0;
+}
+
 // Reads one block until the drive stops reporting power-on or medium-change
 // attentions. The READ(10) status does not matter: only the sense tells
 // whether another attention is pending. False when the bound ran out.
@@ -45,10 +54,12 @@ TargetSearchResult SearchTarget(DriveBus& bus, const FirmwarePackage& package,
   TargetSearchResult result;
   const int count = bus.ScanDevices();
   for (int index = 0; index < count; ++index) {
-    if (!IsSupportedVendor(bus.DeviceText(index))) continue;
+    const std::string deviceText = bus.DeviceText(index);
+    if (!IsSupportedVendor(deviceText)) continue;
+    const bool model = IsSupportedModel(deviceText);
     bus.SelectDevice(static_cast<std::uint8_t>(index));
     if (!SettleUnitAttentions(bus, buffer)) {
-      ++result.unsettledDrives;
+      result.modelDriveUnusable |= model;
       continue;
     }
     std::memset(buffer, 0, kSearchBufferSize);
@@ -62,6 +73,7 @@ TargetSearchResult SearchTarget(DriveBus& bus, const FirmwarePackage& package,
         break;
       case DriveVerdict::NotSupported:
       case DriveVerdict::FirmwareNotSupported:
+        result.modelDriveUnusable |= model;
         break;
     }
   }

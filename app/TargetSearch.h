@@ -30,7 +30,11 @@ struct TargetSearchResult {
   bool targetFound = false;       // the target is the selected device
   bool currentDriveSeen = false;  // a supported drive already carries this firmware or newer
   int targetIndex = -1;           // device list index of the target
-  int unsettledDrives = 0;        // drives skipped because unit attentions never stopped
+  // A drive listed as the supported model ("VANTRIX " "OPTIC-RW QK-4410")
+  // gave no answer to go by: its unit attentions never stopped, or its check
+  // ended in neither verdict of a readable drive (current, or needing the
+  // update). It may answer at the next start.
+  bool modelDriveUnusable = false;
 };
 
 // buffer: kSearchBufferSize bytes that stay valid while the bus may use them

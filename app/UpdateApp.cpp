@@ -8,20 +8,32 @@
 
 namespace fwu {
 
-UpdateApp::UpdateApp(SystemApi& system, RegistryApi& registry, Dialogs& dialogs, DriveBus& bus,
-                     const FirmwarePackage& package)
-    : system_(system), registry_(registry), dialogs_(dialogs), bus_(bus), package_(package) {
+namespace {
+
+// The module's file name without directory and extension.
+std::string ProgramName(SystemApi& system) {
   char modulePath[kPathBufferSize] = {};
-  const std::uint32_t length = system_.GetModuleFileName(modulePath, sizeof(modulePath));
+  const std::uint32_t length = system.GetModuleFileName(modulePath, sizeof(modulePath));
+  std::string name;
   // A result of the buffer size means the path was cut (and may lack its
   // terminator): a cut path would give a wrong name.
   if (length > 0 && length < sizeof(modulePath)) {
-    appName_ = ProgramNameFromModulePath(modulePath, system_.AnsiCodePage());
+    name = ProgramNameFromModulePath(modulePath, system.AnsiCodePage());
   }
-  if (appName_.empty()) appName_ = kFallbackProgramName;
+  return name.empty() ? std::string(kFallbackProgramName) : name;
 }
 
-std::string UpdateApp::ProfilePath() const { return std::string(kCompanyKeyPath) + "\\" + appName_; }
+}  // namespace
+
+UpdateApp::UpdateApp(SystemApi& system, RegistryApi& registry, Dialogs& dialogs, DriveBus& bus,
+                     const FirmwarePackage& package)
+    : system_(system),
+      registry_(registry),
+      dialogs_(dialogs),
+      bus_(bus),
+      package_(package),
+      appName_(ProgramName(system)),
+      profile_(registry, appName_) {}
 
 bool UpdateApp::Japanese() const { return codePage == kJapaneseAnsiCodePage; }
 
@@ -91,7 +103,7 @@ bool UpdateApp::HandleRestartMarker() {
   // The settings road wrote the profile under the user who ran it; without
   // it the journal and the resume entry belong to somebody else.
   RegistryKey profileKey(registry_);
-  if (profileKey.Open(kHkeyCurrentUser, ProfilePath().c_str()) != err::kSuccess) {
+  if (profileKey.Open(kHkeyCurrentUser, profile_.Path().c_str()) != err::kSuccess) {
     ShowMessage(AppMessageText(AppMessage::DifferentUser, Japanese()));
     return false;
   }
@@ -101,11 +113,7 @@ bool UpdateApp::HandleRestartMarker() {
   if (software.Open(kHkeyLocalMachine, kSoftwareKey) == err::kSuccess) {
     // A marker that stays only means the next start asks for the profile
     // again, which this user has: nothing to report.
-    if (isNt) {
-      (void)software.RecurseDeleteKey(kRestartMarkerName);
-    } else {
-      (void)software.DeleteSubKey(kRestartMarkerName);
-    }
+    (void)software.DeleteTree(kRestartMarkerName, isNt);
   }
   return true;
 }

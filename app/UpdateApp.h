@@ -13,6 +13,8 @@
 #include <string>
 
 #include "app/Dialogs.h"
+#include "app/Profile.h"
+#include "app/SettingsJournal.h"
 #include "app/TargetSearch.h"
 #include "drive/DriveBus.h"
 #include "platform/Handles.h"
@@ -22,12 +24,11 @@
 
 namespace fwu {
 
-// Registry items that carry the state of an update across a restart.
-inline constexpr char kSoftwareKey[] = "Software";
+// Registry items that carry the state of an update across a restart (the
+// profile and its journal: app/Profile.h).
 inline constexpr char kRestartMarkerName[] = "VANTRIX_ODD_VOVARE";
 inline constexpr char kRestartMarkerPath[] = "Software\\VANTRIX_ODD_VOVARE";
 inline constexpr char kRunKeyPath[] = "Software\\Microsoft\\Windows\\CurrentVersion\\run";
-inline constexpr char kCompanyKeyPath[] = "Software\\Vantrix_ODD";
 inline constexpr char kChangedValue[] = "Changed";
 inline constexpr char kKeepParentValue[] = "Vantrix_ODD_Add";
 
@@ -40,7 +41,7 @@ inline constexpr char kShutdownPrivilege[] = "SeShutdownPrivilege";
 
 class UpdateApp {
  public:
-  // Reads the module's file name for AppName and ExeName.
+  // Reads the module's file name for AppName.
   UpdateApp(SystemApi& system, RegistryApi& registry, Dialogs& dialogs, DriveBus& bus,
             const FirmwarePackage& package);
   UpdateApp(const UpdateApp&) = delete;
@@ -54,10 +55,11 @@ class UpdateApp {
   // NT: the shutdown privilege first. The result of the last system call.
   int RestartSystem();
 
+  // The program's name in the registry paths, and the name of its resume
+  // entry in the Run key.
   const std::string& AppName() const { return appName_; }
-  const std::string& ExeName() const { return appName_; }
-  // "Software\Vantrix_ODD\" + AppName, below HKEY_CURRENT_USER.
-  std::string ProfilePath() const;
+  // The per-user profile "Software\Vantrix_ODD\" + AppName.
+  const Profile& UserProfile() const { return profile_; }
 
   // State of the run, all zero at construction.
   int codePage = 0;
@@ -82,9 +84,23 @@ class UpdateApp {
   // path cannot be read or does not fit.
   bool BuildResumePath(char* out, std::uint32_t size);
   bool DetermineKeepParentKey();
+  // Whether the profile shows a settings road whose cycle has not ended.
+  bool CycleUnfinished();
+  // The entries to restore: "Changed", or the journal's own count when that
+  // is larger (a cut between journalling and writing "Changed" left it low).
+  std::uint32_t JournalledCount();
   // True when the profile's "Change" key holds no entry.
   bool JournalIsEmpty();
+  // The end of a cycle: the journalled settings are put back and, once no
+  // entry is left, the per-user keys go.
+  void FinishCycle(bool keepParentKey);
   void RemoveUserKeys(bool keepParentKey);
+  // The search found no drive to update: an unfinished cycle is ended here
+  // unless a drive of the model may still answer, then the message.
+  void EndWithoutTarget(const TargetSearchResult& search);
+  // Removes this program's resume entry when it is there.
+  void RemoveResumeEntry();
+  SettingsJournal Journal() { return SettingsJournal(registry_, profile_, isNt); }
 
   SystemApi& system_;
   RegistryApi& registry_;
@@ -92,6 +108,7 @@ class UpdateApp {
   DriveBus& bus_;
   const FirmwarePackage& package_;
   std::string appName_;
+  Profile profile_;
   // Serves every command of the target search; a member because the bus
   // keeps pointing at it after the search.
   std::uint8_t searchBuffer_[kSearchBufferSize] = {};

@@ -15,41 +15,6 @@
 
 namespace fwu {
 
-namespace {
-
-constexpr std::uint32_t kEntryNameSize = 512;
-// The updateResult of a window that leaves without restore and restart.
-constexpr int kLeaveWithoutRestore = 2;
-
-// The entries the journal at changePath holds; 0 when it does not open.
-std::uint32_t CountJournalEntries(RegistryApi& registry, const std::string& changePath) {
-  RegistryKey change(registry);
-  if (change.Open(kHkeyCurrentUser, changePath.c_str(), reg::kKeyRead) != err::kSuccess) return 0;
-  std::uint32_t count = 0;
-  for (;;) {
-    char name[kEntryNameSize];
-    std::uint32_t nameSize = sizeof(name);
-    if (registry.EnumKeyEx(change.Handle(), count, name, &nameSize) != err::kSuccess) break;
-    ++count;
-  }
-  return count;
-}
-
-// Whether the profile shows a settings road whose cycle has not been
-// finished: only the settings road writes "Changed" and the journal.
-bool CycleUnfinished(RegistryApi& registry, const std::string& profilePath) {
-  RegistryKey profile(registry);
-  if (profile.Open(kHkeyCurrentUser, profilePath.c_str(), reg::kKeyRead) != err::kSuccess) {
-    return false;
-  }
-  std::uint32_t changed = 0;
-  if (profile.QueryDword(&changed, kChangedValue) == err::kSuccess) return true;
-  RegistryKey change(registry);
-  return change.Open(profile.Handle(), "Change", reg::kKeyRead) == err::kSuccess;
-}
-
-}  // namespace
-
 bool UpdateApp::BuildResumePath(char* out, std::uint32_t size) {
   char modulePath[kPathBufferSize] = {};
   const std::uint32_t length = system_.GetModuleFileName(modulePath, sizeof(modulePath));
@@ -59,10 +24,12 @@ bool UpdateApp::BuildResumePath(char* out, std::uint32_t size) {
 
 bool UpdateApp::DetermineKeepParentKey() {
   RegistryKey company(registry_);
-  if (company.Open(kHkeyCurrentUser, kCompanyKeyPath) != err::kSuccess) return false;
+  if (company.Open(kHkeyCurrentUser, Profile::CompanyPath().c_str()) != err::kSuccess) {
+    return false;
+  }
   RegistryKey profileKey(registry_);
   // The company key holds somebody else's key but not ours yet.
-  if (profileKey.Open(kHkeyCurrentUser, ProfilePath().c_str()) != err::kSuccess) return true;
+  if (profileKey.Open(kHkeyCurrentUser, profile_.Path().c_str()) != err::kSuccess) return true;
   std::uint32_t keep = 0;
   // An earlier settings road recorded the answer. Without it nobody can
   // tell who made the company key, so it is kept.
@@ -70,63 +37,123 @@ bool UpdateApp::DetermineKeepParentKey() {
   return keep == 1;
 }
 
+bool UpdateApp::CycleUnfinished() {
+  // Only the settings road writes "Changed" and the journal.
+  RegistryKey profileKey(registry_);
+  if (profileKey.Open(kHkeyCurrentUser, profile_.Path().c_str(), reg::kKeyRead) !=
+      err::kSuccess) {
+    return false;
+  }
+  std::uint32_t changed = 0;
+  if (profileKey.QueryDword(&changed, kChangedValue) == err::kSuccess) return true;
+  RegistryKey change(registry_);
+  return change.Open(profileKey.Handle(), kJournalKey, reg::kKeyRead) == err::kSuccess;
+}
+
+std::uint32_t UpdateApp::JournalledCount() {
+  std::uint32_t entries = 0;
+  RegistryKey change(registry_);
+  if (change.Open(kHkeyCurrentUser, profile_.JournalPath().c_str(), reg::kKeyRead) ==
+          err::kSuccess &&
+      change.QueryCounts(&entries, nullptr) != err::kSuccess) {
+    entries = 0;  // the count of "Changed" is all there is to go by
+  }
+  return std::max(profile_.ReadInt("", kChangedValue, 0), entries);
+}
+
 bool UpdateApp::JournalIsEmpty() {
   RegistryKey change(registry_);
-  const long opened = change.Open(kHkeyCurrentUser, (ProfilePath() + "\\Change").c_str(),
+  const long opened = change.Open(kHkeyCurrentUser, profile_.JournalPath().c_str(),
                                   reg::kKeyRead);
   if (opened == err::kFileNotFound) return true;
   // Any other failure: the entries may be there, so they are not thrown away.
   if (opened != err::kSuccess) return false;
-  char name[kEntryNameSize];
-  std::uint32_t nameSize = sizeof(name);
-  return registry_.EnumKeyEx(change.Handle(), 0, name, &nameSize) == err::kNoMoreItems;
+  std::uint32_t entries = 0;
+  return change.QueryCounts(&entries, nullptr) == err::kSuccess && entries == 0;
 }
 
 void UpdateApp::RemoveUserKeys(bool keepParentKey) {
-  RegistryKey parent(registry_);
-  const char* parentPath = keepParentKey ? kCompanyKeyPath : kSoftwareKey;
-  const char* child = keepParentKey ? appName_.c_str() : kCompanyKey;
-  if (parent.Open(kHkeyCurrentUser, parentPath) != err::kSuccess) return;
-  // The 9x registry removes a key with its subkeys; NT needs the walk.
-  if (isNt) {
-    (void)parent.RecurseDeleteKey(child);
-  } else {
-    (void)parent.DeleteSubKey(child);
+  RegistryKey company(registry_);
+  if (company.Open(kHkeyCurrentUser, Profile::CompanyPath().c_str()) != err::kSuccess) return;
+  // The company key is this program's to remove only when it made it, and
+  // even then another program may have put its own key or value there since:
+  // it goes only when it holds nothing but the profile. Removing it as one
+  // tree leaves no empty company key behind when the removal is cut short.
+  std::uint32_t subKeys = 0;
+  std::uint32_t values = 0;
+  RegistryKey profileKey(registry_);
+  const bool onlyTheProfile =
+      !keepParentKey && company.QueryCounts(&subKeys, &values) == err::kSuccess &&
+      subKeys == 1 && values == 0 &&
+      profileKey.Open(company.Handle(), appName_.c_str(), reg::kKeyRead) == err::kSuccess;
+  (void)profileKey.Close();  // only asked whether it is there
+  if (!onlyTheProfile) {
+    // What a failure leaves, the next start finds as an unfinished cycle.
+    (void)company.DeleteTree(appName_.c_str(), isNt);
+    return;
   }
+  (void)company.Close();
+  RegistryKey software(registry_);
+  if (software.Open(kHkeyCurrentUser, kSoftwareKey) != err::kSuccess) return;
+  // What a failure leaves, the next start finds as an unfinished cycle.
+  (void)software.DeleteTree(kCompanyKey, isNt);
+}
+
+void UpdateApp::FinishCycle(bool keepParentKey) {
+  Journal().RestoreSettings(&changeCount);
+  system_.Sleep(0);
+  // "Changed" keeps the count written before the restart, so after a
+  // partial restore the count can stay above 0 although a retry emptied
+  // the journal; the journal itself tells whether anything is left.
+  if (changeCount == 0 || JournalIsEmpty()) {
+    RemoveUserKeys(keepParentKey);
+    system_.Sleep(0);
+  }
+}
+
+void UpdateApp::RemoveResumeEntry() {
+  RegistryKey run(registry_);
+  if (run.Open(kHkeyCurrentUser, kRunKeyPath) != err::kSuccess) return;
+  char entry[kPathBufferSize];
+  std::uint32_t entrySize = sizeof(entry);
+  if (run.QueryString(entry, AppName().c_str(), &entrySize) != err::kSuccess) return;
+  // A value that stays starts the program once more at the next logon,
+  // which then finds nothing to do: nothing to report.
+  (void)run.DeleteValue(AppName().c_str());
+  system_.Sleep(0);
+}
+
+void UpdateApp::EndWithoutTarget(const TargetSearchResult& search) {
+  // A cycle cut short after the drive took the new firmware, or whose drive
+  // has gone, leaves changed settings that no road would ever put back: they
+  // are restored here, without a restart, as the end of the update road
+  // would have done, and the resume entry goes with them since nothing is
+  // left to resume. A drive of the model that is there but gave no answer
+  // this time keeps both: the next logon then retries the update without a
+  // second settings restart.
+  if (!search.modelDriveUnusable && CycleUnfinished()) {
+    const bool keepParentKey = DetermineKeepParentKey();
+    RemoveResumeEntry();
+    changeCount = JournalledCount();
+    FinishCycle(keepParentKey);
+  }
+  if (search.currentDriveSeen) {
+    ShowMessage(AppMessageText(AppMessage::FirmwareCurrent, Japanese()));
+    return;
+  }
+  char text[1024];
+  std::snprintf(text, sizeof(text), AppMessageText(AppMessage::TargetNotFound, Japanese()),
+                kModelName);
+  ShowMessage(text);
 }
 
 void UpdateApp::RunUpdateRoads() {
   bool noResumeEntry = false;
   bool resumedRun = false;
 
-  // The target search.
   const TargetSearchResult search = SearchTarget(bus_, package_, searchBuffer_);
   if (!search.targetFound) {
-    // A cycle cut short after the drive took the new firmware (or whose drive
-    // has gone) leaves changed settings that no road would ever put back:
-    // they are restored here, without a restart, as the end of the update
-    // road would have done.
-    if (CycleUnfinished(registry_, ProfilePath())) {
-      const bool keepParentKey = DetermineKeepParentKey();
-      Profile profile(registry_, appName_);
-      SettingsJournal journal(registry_, profile, isNt);
-      changeCount = std::max(profile.ReadInt("", kChangedValue, 0),
-                             CountJournalEntries(registry_, ProfilePath() + "\\Change"));
-      journal.RestoreSettings(&changeCount);
-      system_.Sleep(0);
-      if (changeCount == 0 || JournalIsEmpty()) {
-        RemoveUserKeys(keepParentKey);
-        system_.Sleep(0);
-      }
-    }
-    if (search.currentDriveSeen) {
-      ShowMessage(AppMessageText(AppMessage::FirmwareCurrent, Japanese()));
-    } else {
-      char text[1024];
-      std::snprintf(text, sizeof(text), AppMessageText(AppMessage::TargetNotFound, Japanese()),
-                    kModelName);
-      ShowMessage(text);
-    }
+    EndWithoutTarget(search);
     return;
   }
 
@@ -144,11 +171,11 @@ void UpdateApp::RunUpdateRoads() {
     } else {
       char entry[kPathBufferSize];
       std::uint32_t entrySize = sizeof(entry);
-      if (run.QueryString(entry, ExeName().c_str(), &entrySize) == err::kSuccess) {
+      if (run.QueryString(entry, AppName().c_str(), &entrySize) == err::kSuccess) {
         resumedRun = true;
         // A value that stays starts the program once more at the next logon,
         // which then runs as an ordinary start: nothing to report.
-        (void)run.DeleteValue(ExeName().c_str());
+        (void)run.DeleteValue(AppName().c_str());
         system_.Sleep(0);
       }
       (void)run.Close();
@@ -161,11 +188,8 @@ void UpdateApp::RunUpdateRoads() {
   const bool keepParentKey = DetermineKeepParentKey();
 
   // Inspect only: no setting changes before the user agrees to the restart.
-  Profile profile(registry_, appName_);
-  SettingsJournal journal(registry_, profile, isNt);
-  const bool needsChange = journal.ChangeSettings(false, &changeCount);
-
-  if (needsChange) {
+  SettingsJournal journal = Journal();
+  if (journal.InspectSettings()) {
     // The settings road.
     const AppMessage rebootText =
         noResumeEntry ? AppMessage::RebootByHand : AppMessage::RebootResumes;
@@ -175,17 +199,17 @@ void UpdateApp::RunUpdateRoads() {
     }
     // Entries left from an unfinished earlier cycle are counted, so the new
     // ones are numbered after them.
-    changeCount = profile.ReadInt("", kChangedValue, 0);
+    changeCount = profile_.ReadInt("", kChangedValue, 0);
     // Its answer is the inspection's, already acted on.
-    (void)journal.ChangeSettings(true, &changeCount);
+    (void)journal.ApplySettings(&changeCount);
     // Registry failures from here on skip only the action concerned; the
     // next start continues from whatever state they left.
-    (void)profile.WriteInt("", kChangedValue, changeCount);
+    (void)profile_.WriteInt("", kChangedValue, changeCount);
     system_.Sleep(0);
     if (!noResumeEntry) {
       RegistryKey run(registry_);
       if (run.Open(kHkeyCurrentUser, kRunKeyPath) == err::kSuccess) {
-        (void)run.SetString(resumePath, ExeName().c_str());
+        (void)run.SetString(resumePath, AppName().c_str());
       }
       system_.Sleep(0);
     }
@@ -195,7 +219,7 @@ void UpdateApp::RunUpdateRoads() {
     }
     {
       RegistryKey profileKey(registry_);
-      if (profileKey.Open(kHkeyCurrentUser, ProfilePath().c_str()) == err::kSuccess) {
+      if (profileKey.Open(kHkeyCurrentUser, profile_.Path().c_str()) == err::kSuccess) {
         (void)profileKey.SetDword(keepParentKey ? 1 : 0, kKeepParentValue);
       }
       system_.Sleep(0);
@@ -207,21 +231,12 @@ void UpdateApp::RunUpdateRoads() {
 
   // The update road. A change cut short before "Changed" was written left
   // entries that the count does not know of; they are restored all the same.
-  changeCount = std::max(profile.ReadInt("", kChangedValue, 0),
-                         CountJournalEntries(registry_, ProfilePath() + "\\Change"));
+  changeCount = JournalledCount();
   (void)dialogs_.ShowNotice(NoticeKind::Warning, Japanese(), nullptr);
-  const int updateResult = dialogs_.RunUpdateWindow(bus_, static_cast<int>(changeCount));
-  if (updateResult == kLeaveWithoutRestore) return;
-
-  journal.RestoreSettings(&changeCount);
-  system_.Sleep(0);
-  // "Changed" keeps the count written before the restart, so after a
-  // partial restore the count can stay above 0 although the retry emptied
-  // the journal; the journal itself tells whether anything is left.
-  if (changeCount == 0 || JournalIsEmpty()) {
-    RemoveUserKeys(keepParentKey);
-    system_.Sleep(0);
+  if (dialogs_.RunUpdateWindow(bus_, static_cast<int>(changeCount)) == UpdateResult::Leave) {
+    return;
   }
+  FinishCycle(keepParentKey);
   RestoreScreenSaver();
   (void)RestartSystem();
 }

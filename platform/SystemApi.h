@@ -65,9 +65,8 @@ class SystemApi : public Sleeper {
   // SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, active, null, SPIF_SENDWININICHANGE).
   virtual bool SetScreenSaverActive(bool active) = 0;
 
-  // GetCurrentDirectoryA / GetModuleFileNameA(null, ...): the length written,
-  // 0 on failure; a result of size or more means the buffer was too small.
-  virtual std::uint32_t GetCurrentDirectory(char* buffer, std::uint32_t size) = 0;
+  // GetModuleFileNameA(null, ...): the length written, 0 on failure; a
+  // result of size or more means the buffer was too small.
   virtual std::uint32_t GetModuleFileName(char* buffer, std::uint32_t size) = 0;
 
   // The run-time library's multibyte code page (_getmbcp after setlocale to

@@ -78,7 +78,7 @@ struct Process {
   CuttableRegistry registry;
 };
 
-int RunWindow(Process& process, const MemoryRegistry& registry, DriveBus& bus,
+UpdateResult RunWindow(Process& process, const MemoryRegistry& registry, DriveBus& bus,
               int settingsChanged, const StartScript& script) {
   RecordingView view;
   ui::UpdatePresenter presenter(view, bus, CarriedPackage(), process.clock, process.clock,
@@ -90,7 +90,7 @@ int RunWindow(Process& process, const MemoryRegistry& registry, DriveBus& bus,
   window.startUpdate = script.startUpdate;
   (void)PlayWindow(presenter, view, process.clock, window);  // the state of Start matters not here
   outcome.windowStatus = presenter.StatusText();
-  outcome.windowResult = presenter.UpdateResult();
+  outcome.windowResult = static_cast<int>(presenter.UpdateResult());
   for (const std::string& m : view.messages) outcome.messages.push_back("window: " + m);
   return presenter.UpdateResult();
 }

@@ -65,6 +65,9 @@ class PowerLine {
 // A registry behind a power line. Writes (SetValueEx, DeleteKey, DeleteValue,
 // and a CreateKeyEx that makes a key) are steps; once the power is gone every
 // call fails with ERROR_ACCESS_DENIED and reaches nothing, reads included.
+// FlushKey changes nothing a program reads back and is no step. Over a
+// MemoryRegistry in lazy-flush mode, the state a cut leaves on disk is what
+// MemoryRegistry::PowerCut keeps afterwards.
 class CuttableRegistry : public RegistryApi {
  public:
   CuttableRegistry(RegistryApi& inner, PowerLine& line) : inner_(inner), line_(line) {}

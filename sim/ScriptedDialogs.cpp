@@ -51,13 +51,13 @@ int ScriptedDialogs::ShowNotice(NoticeKind kind, bool japanese, const char* text
   return kind == NoticeKind::Reboot ? rebootAnswer : kDialogAccepted;
 }
 
-int ScriptedDialogs::RunUpdateWindow(DriveBus& bus, int settingsChanged) {
+UpdateResult ScriptedDialogs::RunUpdateWindow(DriveBus& bus, int settingsChanged) {
   ShownDialog d;
   d.what = "update window";
   d.settingsChanged = settingsChanged;
   Record(std::move(d));
   if (updateWindow) return updateWindow(bus, settingsChanged);
-  return settingsChanged == 0 ? 2 : 1;
+  return settingsChanged == 0 ? UpdateResult::Leave : UpdateResult::RestoreAndRestart;
 }
 
 }  // namespace fwu::sim

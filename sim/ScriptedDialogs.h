@@ -28,14 +28,14 @@ class ScriptedDialogs : public Dialogs {
   int agreementAnswer = kDialogAccepted;
   int rebootAnswer = kDialogAccepted;
   // What the main window does while it is open; returns its updateResult.
-  std::function<int(DriveBus& bus, int settingsChanged)> updateWindow;
+  std::function<UpdateResult(DriveBus& bus, int settingsChanged)> updateWindow;
 
   std::vector<ShownDialog> shown;
   int Count(const std::string& what) const;
 
   int RunAgreement(const char* modelName) override;
   int ShowNotice(NoticeKind kind, bool japanese, const char* text) override;
-  int RunUpdateWindow(DriveBus& bus, int settingsChanged) override;
+  UpdateResult RunUpdateWindow(DriveBus& bus, int settingsChanged) override;
 
   static const char* KindName(NoticeKind kind);
 

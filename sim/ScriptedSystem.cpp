@@ -115,16 +115,6 @@ bool ScriptedSystem::SetScreenSaverActive(bool active) {
   return true;
 }
 
-std::uint32_t ScriptedSystem::GetCurrentDirectory(char* buffer, std::uint32_t size) {
-  Note("GetCurrentDirectory");
-  if (currentDirectoryFails) return 0;
-  const std::uint32_t length = static_cast<std::uint32_t>(currentDirectory.size());
-  // Too small: the needed size with the terminator, nothing copied.
-  if (buffer == nullptr || length + 1 > size) return length + 1;
-  std::memcpy(buffer, currentDirectory.c_str(), length + 1);
-  return length;
-}
-
 std::uint32_t ScriptedSystem::GetModuleFileName(char* buffer, std::uint32_t size) {
   Note("GetModuleFileName");
   if (moduleNameFails || buffer == nullptr || size == 0) return 0;

@@ -38,8 +38,6 @@ class ScriptedSystem : public SystemApi {
   int codePage = 1252;
   std::string modulePath = "C:\\TOOLS\\QK4410UPD.exe";
   bool moduleNameFails = false;
-  std::string currentDirectory = "C:\\";
-  bool currentDirectoryFails = false;
   int openTokenResult = 1;
   int lookupPrivilegeResult = 1;
   int adjustPrivilegesResult = 1;
@@ -78,7 +76,6 @@ class ScriptedSystem : public SystemApi {
   bool ReleaseMutex(MutexHandle mutex) override;
   bool GetScreenSaverActive(std::int32_t* active) override;
   bool SetScreenSaverActive(bool active) override;
-  std::uint32_t GetCurrentDirectory(char* buffer, std::uint32_t size) override;
   std::uint32_t GetModuleFileName(char* buffer, std::uint32_t size) override;
   int AnsiCodePage() override;
   int OpenProcessToken(std::uint32_t access, TokenHandle* token) override;

@@ -103,10 +103,7 @@ DriveVerdict CheckDrive(DriveBus& bus, const FirmwarePackage& package, std::uint
     CopyText(buffer + kRevisionOffset, kRevisionLength, revision);
     CopyText(buffer + kProductOffset, kProductLength, product);
   }
-  if (observer != nullptr) {
-    observer->InquiryFinished(inquired, inquired ? revision : nullptr);
-    observer->AfterInquiry();
-  }
+  if (observer != nullptr) observer->InquiryFinished(inquired, inquired ? revision : nullptr);
   if (!inquired) return DriveVerdict::NotSupported;
 
   if (std::strstr(product, kModelName) == nullptr) return DriveVerdict::NotSupported;

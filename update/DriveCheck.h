@@ -15,8 +15,8 @@ enum class DriveVerdict { NotSupported, FirmwareNotSupported, UpdateNotNeeded, U
 const char* VerdictText(DriveVerdict verdict, bool japanese);
 
 // What the main window learns while a check runs. Every hook is optional.
-// InquiryFinished and then AfterInquiry are called once per check, whether
-// the INQUIRY succeeded or not; PackageMatched only when the tag matched.
+// InquiryFinished is called once per check, whether the INQUIRY succeeded or
+// not; PackageMatched only when the tag matched.
 class CheckObserver {
  public:
   virtual ~CheckObserver() = default;
@@ -25,8 +25,6 @@ class CheckObserver {
     (void)succeeded;
     (void)revision;
   }
-  // Right after the INQUIRY, before the model and identity checks.
-  virtual void AfterInquiry() {}
   // The drive's tag matched this package entry.
   virtual void PackageMatched(int entry) { (void)entry; }
 };

@@ -114,7 +114,7 @@ int RunUpdateWindow(HINSTANCE instance, const Options& options) {
   ui::UpdateDialog window(instance, bus, CarriedPackage(), threads, sleeper, options.codePage,
                           options.settingsChanged);
   if (window.Run(nullptr) == -1) return -1;
-  return window.UpdateResult();
+  return static_cast<int>(window.UpdateResult());
 }
 
 }  // namespace

@@ -12,3 +12,4 @@ check_notice end 111 $'Firmware update complete. \r\nRetrieves setting and syste
 check_notice start 113 $'The firmware update takes about 3 minutes.\r\nDuring the update, do NOT run other applications, shut down, or restart your PC.\r\nDoing so may permanently damage your CD drive.' ""
 check_notice reboot 105 $'The system needs to be restarted to continue the firmware update.\r\nFollow the update instructions that appear after restarting.' ""
 check_notice_ok_closes
+check_reboot_focus

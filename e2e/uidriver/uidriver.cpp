@@ -482,6 +482,8 @@ int CmdKey(const Args& args) {
     key = VK_ESCAPE;
   } else if (args.positional[1] == "enter") {
     key = VK_RETURN;
+  } else if (args.positional[1] == "space") {
+    key = VK_SPACE;
   } else {
     return kExitUsage;
   }
@@ -611,7 +613,7 @@ void Usage() {
       "  wait-text TITLE ID TEXT         wait until a control shows TEXT\n"
       "  combo TITLE ID                  print a combo box's items (* marks the selection)\n"
       "  click TITLE ID [--force] [--bm-click]\n"
-      "  key TITLE escape|enter\n"
+      "  key TITLE escape|enter|space\n"
       "  close TITLE                     the close box (SC_CLOSE)\n"
       "  query-end-session TITLE [LPARAM]\n"
       "  end-session TITLE WPARAM [LPARAM]\n"

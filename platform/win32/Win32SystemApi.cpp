@@ -10,7 +10,6 @@
 // <windows.h> maps these names to their A or W functions; the seam's methods
 // carry the plain names.
 #undef CreateMutex
-#undef GetCurrentDirectory
 #undef GetModuleFileName
 #undef LookupPrivilegeValue
 #undef MessageBox
@@ -78,10 +77,6 @@ bool Win32SystemApi::GetScreenSaverActive(std::int32_t* active) {
 bool Win32SystemApi::SetScreenSaverActive(bool active) {
   return ::SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, active ? TRUE : FALSE, nullptr,
                                  SPIF_SENDWININICHANGE) != FALSE;
-}
-
-std::uint32_t Win32SystemApi::GetCurrentDirectory(char* buffer, std::uint32_t size) {
-  return ::GetCurrentDirectoryA(size, buffer);
 }
 
 std::uint32_t Win32SystemApi::GetModuleFileName(char* buffer, std::uint32_t size) {

@@ -19,7 +19,6 @@ class Win32SystemApi : public SystemApi {
   bool ReleaseMutex(MutexHandle mutex) override;
   bool GetScreenSaverActive(std::int32_t* active) override;
   bool SetScreenSaverActive(bool active) override;
-  std::uint32_t GetCurrentDirectory(char* buffer, std::uint32_t size) override;
   std::uint32_t GetModuleFileName(char* buffer, std::uint32_t size) override;
   int AnsiCodePage() override;
   int OpenProcessToken(std::uint32_t access, TokenHandle* token) override;

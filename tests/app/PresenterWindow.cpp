@@ -10,7 +10,7 @@
 
 namespace fwu::apptest {
 
-std::function<int(DriveBus&, int)> PresenterWindow(WindowScript script, int codePage,
+std::function<UpdateResult(DriveBus&, int)> PresenterWindow(WindowScript script, int codePage,
                                                    WindowOutcome* outcome) {
   return [script, codePage, outcome](DriveBus& bus, int settingsChanged) {
     sim::WorkerClock clock;
@@ -24,7 +24,7 @@ std::function<int(DriveBus&, int)> PresenterWindow(WindowScript script, int code
     outcome->listItems = view.list;
     outcome->ended = view.ended.has_value();
     outcome->statusText = presenter.StatusText();
-    outcome->updateResult = presenter.UpdateResult();
+    outcome->updateResult = static_cast<int>(presenter.UpdateResult());
     return presenter.UpdateResult();
   };
 }

@@ -30,7 +30,7 @@ struct WindowOutcome {
 };
 
 // A ScriptedDialogs::updateWindow that runs the presenter with codePage.
-std::function<int(DriveBus&, int)> PresenterWindow(WindowScript script, int codePage,
+std::function<UpdateResult(DriveBus&, int)> PresenterWindow(WindowScript script, int codePage,
                                                    WindowOutcome* outcome);
 
 }  // namespace fwu::apptest

@@ -24,6 +24,9 @@ constexpr char kProfile[] = "Software\\Vantrix_ODD\\QK4410UPD";
 constexpr char kExeName[] = "QK4410UPD";
 constexpr char kModulePath[] = "C:\\TOOLS\\QK4410UPD.exe";
 constexpr std::uint8_t kSendDiagnostic = 0x1D;
+constexpr std::uint8_t kRead10 = 0x28;
+// The bus sends a failing command this often before it reports the failure.
+constexpr int kAttemptsPerCommand = 7;
 
 std::string NotFoundText() {
   char text[1024];
@@ -275,10 +278,7 @@ TEST_P(RoadsTest, TheResumeEntryNamesTheProgramsOwnFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.modulePath);
     Reseed(NeedsChange());
-    Start([&](ProgramRun& r) {
-      r.system.modulePath = c.modulePath;
-      r.system.currentDirectory = "D:\\ELSEWHERE";  // where the user happened to be
-    });
+    Start([&](ProgramRun& r) { r.system.modulePath = c.modulePath; });
     EXPECT_EQ(RunEntry(c.exeName), std::string(c.entry));
     EXPECT_TRUE(Registry().KeyExists(kHkeyCurrentUser,
                                      std::string("Software\\Vantrix_ODD\\") + c.exeName));
@@ -518,7 +518,8 @@ TEST_P(RoadsTest, SettingsJournalledBeforeACutAreRestoredThoughChangedWasNeverWr
 
 // A cycle cut short after the drive took the new firmware, or whose drive is
 // gone at the resumed start: no road would ever restore its settings, so the
-// start that finds no target does, without a restart.
+// start that finds no target does, without a restart, and removes the resume
+// entry too: nothing is left to resume.
 TEST_P(RoadsTest, WithoutATargetTheSettingsOfAnUnfinishedCycleAreRestored) {
   struct Case {
     const char* name;
@@ -530,6 +531,7 @@ TEST_P(RoadsTest, WithoutATargetTheSettingsOfAnUnfinishedCycleAreRestored) {
       {"drive updated, restore cut short", "1A14", false,
        AppMessageText(AppMessage::FirmwareCurrent, false)},
       {"drive gone at the resumed start", nullptr, true, NotFoundText()},
+      {"another vendor's drive only", nullptr, true, NotFoundText()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -540,6 +542,9 @@ TEST_P(RoadsTest, WithoutATargetTheSettingsOfAnUnfinishedCycleAreRestored) {
     ASSERT_GT(JournalEntries(), 0u);
     machine_.drives.clear();
     if (c.revision != nullptr) machine_.AddDrive(DriveWith(c.revision));
+    if (std::string(c.name) == "another vendor's drive only") {
+      machine_.AddDrive(DriveWith("1A12", "OTHERCO "));
+    }
     if (!c.resumeEntryLeft) Registry().RemoveValue(kHkeyCurrentUser, kRunKeyPath, kExeName);
     auto run = Start();
     EXPECT_EQ(run->MessageTexts(), std::vector<std::string>{c.message});
@@ -547,9 +552,144 @@ TEST_P(RoadsTest, WithoutATargetTheSettingsOfAnUnfinishedCycleAreRestored) {
     EXPECT_EQ(Hklm(), machineBefore_);
     EXPECT_FALSE(Registry().KeyExists(kHkeyCurrentUser, "Software\\Vantrix_ODD"));
     EXPECT_EQ(run->Count("ExitWindowsEx"), 0);
-    // A resume entry still there starts the program at the next logon, which
-    // then begins a new cycle; the end of a cycle does not touch it.
-    EXPECT_EQ(RunEntry().has_value(), c.resumeEntryLeft);
+    EXPECT_FALSE(RunEntry());
+    machine_.Restart();
+  }
+}
+
+// The drive of the model is there after the settings restart but gives no
+// usable answer this once: the journal, the changed settings and the resume
+// entry stay, so that the next logon goes straight to the update, with no
+// second settings restart.
+TEST_P(RoadsTest, AModelDriveThatFailsAtTheResumedStartKeepsTheCycleForTheNextLogon) {
+  struct Case {
+    const char* name;
+    sim::Fault fault;
+  };
+  const Case cases[] = {
+      {"identity query refused once",
+       sim::Fault::Check(kSendDiagnostic, 0x05, 0x26, 0x00, kAttemptsPerCommand)},
+      {"restless", sim::Fault::UnitAttention(kRead10, sim::kFaultAlways, 0x29)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reseed(NeedsChange());
+    machine_.drives.clear();
+    machine_.AddDrive(DriveWith("1A12"));
+    SettingsRoad();
+    // The start removes the restart marker before its search; the settings stay.
+    std::string changed = Hklm();
+    const std::size_t marker = changed.find("\\VANTRIX_ODD_VOVARE]\n\n");
+    ASSERT_NE(marker, std::string::npos);
+    const std::size_t markerStart = changed.rfind('[', marker);
+    changed.erase(markerStart, marker + std::strlen("\\VANTRIX_ODD_VOVARE]\n\n") - markerStart);
+    const std::string profile = Registry().Dump(kHkeyCurrentUser, kProfile);
+    machine_.drives[0]->InjectFault(c.fault);
+    auto failed = Start();
+    EXPECT_EQ(failed->MessageTexts(), std::vector<std::string>{NotFoundText()});
+    EXPECT_EQ(failed->Count("ExitWindowsEx"), 0);
+    EXPECT_EQ(Hklm(), changed);
+    EXPECT_EQ(Registry().Dump(kHkeyCurrentUser, kProfile), profile);
+    EXPECT_EQ(RunEntry(), std::string(kModulePath));
+    machine_.Restart();
+
+    // The next logon: the drive answers, the update road runs at once.
+    machine_.drives[0]->ClearFaults();
+    auto next = Start();
+    EXPECT_EQ(Shown(*next), (std::vector<std::string>{"notice warning", "update window"}));
+    EXPECT_EQ(next->Count("ExitWindowsEx"), 1);
+    EXPECT_EQ(Hklm(), machineBefore_);
+    EXPECT_FALSE(RunEntry());
+    machine_.Restart();
+  }
+}
+
+// A write-back that fails keeps its entry: the setting's old value is never
+// lost, the per-user keys stay, and no start restarts the computer for it on
+// its own; the start after the update restores it without a restart.
+TEST_P(RoadsTest, AFailedWriteBackKeepsItsEntryAndTheNextStartRestoresIt) {
+  SettingsRoad();
+  const std::size_t entries = JournalEntries();
+  const std::optional<std::string> setting = TextValue(
+      Registry(), kHkeyCurrentUser, (std::string(kProfile) + "\\Change\\  1").c_str(), "SubKey_Name");
+  ASSERT_TRUE(setting);
+  Registry().FailOnPath(RegCall::SetValueEx, kHkeyLocalMachine, *setting, err::kAccessDenied);
+  WindowOutcome window;
+  auto second = Start([&](ProgramRun& r) {
+    r.dialogs.updateWindow = PresenterWindow(WindowScript{}, r.system.codePage, &window);
+  });
+  ExpectFlashed(*machine_.drives[0]);
+  EXPECT_EQ(second->Count("ExitWindowsEx"), 1);
+  const std::size_t kept = JournalEntries();
+  EXPECT_GT(kept, 0u);
+  EXPECT_LT(kept, entries);
+  EXPECT_NE(Hklm(), machineBefore_);
+  EXPECT_TRUE(Registry().KeyExists(kHkeyCurrentUser, kProfile));
+  machine_.Restart();
+
+  // The write works again. The next start (by hand) finds the drive
+  // current and ends the cycle: every setting back, keys gone, no restart.
+  Registry().ClearFaults();
+  auto third = Start();
+  EXPECT_EQ(third->MessageTexts(),
+            std::vector<std::string>{AppMessageText(AppMessage::FirmwareCurrent, false)});
+  EXPECT_EQ(third->Count("ExitWindowsEx"), 0);
+  EXPECT_EQ(Hklm(), machineBefore_);
+  EXPECT_FALSE(Registry().KeyExists(kHkeyCurrentUser, "Software\\Vantrix_ODD"));
+}
+
+// A cut between an entry's values left an entry that changed nothing: the
+// update road removes it with the others, and the start after that needs no
+// restart.
+TEST_P(RoadsTest, AHalfWrittenEntryDoesNotKeepTheCycleGoing) {
+  SettingsRoad();
+  const std::string entry = std::string(kProfile) + "\\Change\\" + "999";
+  Registry().PutString(kHkeyCurrentUser, entry, "SubKey_Name",
+                       "SYSTEM\\CurrentControlSet\\Services\\Cdrom");
+  auto second = Start();
+  EXPECT_EQ(second->Count("ExitWindowsEx"), 1);
+  EXPECT_EQ(JournalEntries(), 0u);
+  EXPECT_FALSE(Registry().KeyExists(kHkeyCurrentUser, "Software\\Vantrix_ODD"));
+  machine_.Restart();
+  Reseed(AlreadySafe());
+  auto third = Start();
+  EXPECT_EQ(third->dialogs.shown.back().settingsChanged, 0);
+  EXPECT_EQ(third->Count("ExitWindowsEx"), 0);
+}
+
+// The company key the first start made is removed at the end only when it is
+// empty: another program may have put its key or a value there meanwhile.
+TEST_P(RoadsTest, TheCompanyKeyGoesOnlyWhenNothingElseIsInIt) {
+  struct Case {
+    const char* name;
+    std::function<void(MemoryRegistry&)> meanwhile;
+    bool companyKeyStays;
+  };
+  const Case cases[] = {
+      {"nothing else", [](MemoryRegistry&) {}, false},
+      {"another program's key",
+       [](MemoryRegistry& r) { r.PutString(kHkeyCurrentUser, "Software\\Vantrix_ODD\\OtherTool", "Path", "C:\\OT"); },
+       true},
+      {"another program's value",
+       [](MemoryRegistry& r) { r.PutString(kHkeyCurrentUser, "Software\\Vantrix_ODD", "Installed", "1"); },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reseed(NeedsChange());
+    SettingsRoad();
+    EXPECT_EQ(DwordValue(Registry(), kHkeyCurrentUser, kProfile, "Vantrix_ODD_Add"), 0u);
+    c.meanwhile(Registry());
+    const std::string others = Registry().Dump(kHkeyCurrentUser, "Software\\Vantrix_ODD\\OtherTool");
+    Start();
+    EXPECT_FALSE(Registry().KeyExists(kHkeyCurrentUser, kProfile));
+    EXPECT_EQ(Registry().KeyExists(kHkeyCurrentUser, "Software\\Vantrix_ODD"), c.companyKeyStays);
+    EXPECT_EQ(Registry().Dump(kHkeyCurrentUser, "Software\\Vantrix_ODD\\OtherTool"), others);
+    if (std::string(c.name) == "another program's value") {
+      EXPECT_EQ(TextValue(Registry(), kHkeyCurrentUser, "Software\\Vantrix_ODD", "Installed"),
+                std::string("1"));
+    }
+    EXPECT_EQ(Hklm(), machineBefore_);
     machine_.Restart();
   }
 }

@@ -84,7 +84,7 @@ const StartCase kStartCases[] = {
     {"marker and profile", Platform::WinXp,
      [](Machine& m, ProgramRun& r) {
        PutRestartMarker(m);
-       m.registry.PutKey(kHkeyCurrentUser, r.App().ProfilePath());
+       m.registry.PutKey(kHkeyCurrentUser, r.App().UserProfile().Path());
      },
      AppMessage::TargetNotFound, "Global\\VOVARE", true},
     {"marker without profile", Platform::WinXp, [](Machine& m, ProgramRun&) { PutRestartMarker(m); },
@@ -249,7 +249,7 @@ TEST(StartupTest, RestartMarkerIsRemovedWhenThisUserRanTheSettingsRoad) {
     PutRestartMarker(machine);
     // A marker with a subkey: NT needs the recursive removal for it.
     machine.registry.PutKey(kHkeyLocalMachine, std::string(kRestartMarkerPath) + "\\Left");
-    machine.registry.PutDword(kHkeyCurrentUser, run.App().ProfilePath(), "Changed", 2);
+    machine.registry.PutDword(kHkeyCurrentUser, run.App().UserProfile().Path(), "Changed", 2);
     run.Run();
     EXPECT_FALSE(machine.registry.KeyExists(kHkeyLocalMachine, kRestartMarkerPath));
     EXPECT_TRUE(machine.registry.KeyExists(kHkeyLocalMachine, "Software"));
@@ -283,7 +283,7 @@ TEST(StartupTest, AFailedMarkerRemovalIsIgnored) {
   Machine machine(Platform::WinXp);
   ProgramRun run(machine);
   PutRestartMarker(machine);
-  machine.registry.PutKey(kHkeyCurrentUser, run.App().ProfilePath());
+  machine.registry.PutKey(kHkeyCurrentUser, run.App().UserProfile().Path());
   machine.registry.FailOnPath(RegCall::DeleteKey, kHkeyLocalMachine, kRestartMarkerPath,
                               err::kAccessDenied);
   run.Run();

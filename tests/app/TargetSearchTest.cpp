@@ -140,7 +140,7 @@ TEST_P(TargetSearchTest, ReadsAwayUnitAttentionsBeforeTheCheck) {
     drive.InjectFault(sim::Fault::UnitAttention(kRead10, c.rounds * kAttemptsPerCommand, c.asc));
     const TargetSearchResult result = Search();
     EXPECT_TRUE(result.targetFound);
-    EXPECT_EQ(result.unsettledDrives, 0);
+    EXPECT_FALSE(result.modelDriveUnusable);
     // Attention rounds, then one READ(10) that reports no attention (for an
     // attention the loop ignores, that first round is already the last).
     const int reads = c.asc == 0x3F ? kAttemptsPerCommand : c.rounds * kAttemptsPerCommand + 1;
@@ -153,7 +153,7 @@ TEST_P(TargetSearchTest, ADriveThatNeverSettlesIsSkipped) {
   restless.InjectFault(sim::Fault::UnitAttention(kRead10, sim::kFaultAlways, 0x29));
   machine_.AddDrive(DriveWith("1A12"));
   const TargetSearchResult result = Search();
-  EXPECT_EQ(result.unsettledDrives, 1);
+  EXPECT_TRUE(result.modelDriveUnusable);
   EXPECT_TRUE(result.targetFound);
   EXPECT_EQ(result.targetIndex, 1);
   EXPECT_EQ(restless.CountLogged(kRead10),

@@ -205,7 +205,7 @@ struct DriverParameterCase {
   std::string journalled;  // the text the entry keeps
 };
 
-TEST(ChangeSettingsTest, DriverParameterNeedsTheChangeWhenTheDigitAfterTheFirst0xIsNotZero) {
+TEST(ChangeSettingsTest, DriverParameterNeedsTheChangeWhenTheHexNumberAfterTheFirst0xIsNotZero) {
   const std::string filler(103, 'x');  // 103 + 24 = 127 characters
   const DriverParameterCase cases[] = {
       {"already safe", "DmaDetectionLevel = 0x0;\0"s, false, ""},
@@ -213,7 +213,17 @@ TEST(ChangeSettingsTest, DriverParameterNeedsTheChangeWhenTheDigitAfterTheFirst0
       {"first 0x decides", "NoDma = 0x0; DmaDetectionLevel = 0x1;\0"s, false, ""},
       {"no 0x at all", "DmaDetectionLevel = 1;\0"s, false, ""},
       {"empty", "\0"s, false, ""},
-      {"0x at the end", "DmaDetectionLevel = 0x\0"s, true, "DmaDetectionLevel = 0x"},
+      {"0x at the end: no number", "DmaDetectionLevel = 0x\0"s, false, ""},
+      {"0x and no hex digit", "DmaDetectionLevel = 0xZ;\0"s, false, ""},
+      {"leading zero, level 1", "DmaDetectionLevel = 0x01;\0"s, true, "DmaDetectionLevel = 0x01;"},
+      {"eight digits, level 1", "DmaDetectionLevel = 0x00000001;\0"s, true,
+       "DmaDetectionLevel = 0x00000001;"},
+      {"eight zero digits", "DmaDetectionLevel = 0x00000000;\0"s, false, ""},
+      {"upper-case X and digit", "DmaDetectionLevel = 0X0A;\0"s, true, "DmaDetectionLevel = 0X0A;"},
+      {"upper-case X, zero", "DmaDetectionLevel = 0X0;\0"s, false, ""},
+      {"level 10h", "DmaDetectionLevel = 0x10;\0"s, true, "DmaDetectionLevel = 0x10;"},
+      {"more digits than 32 bits hold", "DmaDetectionLevel = 0x000000000001;\0"s, true,
+       "DmaDetectionLevel = 0x000000000001;"},
       {"stored without a zero", "DmaDetectionLevel = 0x1;"s, true, "DmaDetectionLevel = 0x1;"},
       {"127 characters", filler + "DmaDetectionLevel = 0x1;" + '\0', true,
        filler + "DmaDetectionLevel = 0x1;"},

@@ -179,13 +179,6 @@ void SetText(Machine& m, const std::string& entry, const char* name, const std::
 }
 
 const BadEntry kBadEntries[] = {
-    {"no Value", [](Machine& m, const std::string& e) { m.reg.RemoveValue(kHkeyCurrentUser, e, "Value"); }},
-    {"no SubKey_Name",
-     [](Machine& m, const std::string& e) { m.reg.RemoveValue(kHkeyCurrentUser, e, "SubKey_Name"); }},
-    {"no Value_Name",
-     [](Machine& m, const std::string& e) { m.reg.RemoveValue(kHkeyCurrentUser, e, "Value_Name"); }},
-    {"no Value_Type",
-     [](Machine& m, const std::string& e) { m.reg.RemoveValue(kHkeyCurrentUser, e, "Value_Type"); }},
     {"Value_Type 2", [](Machine& m, const std::string& e) { m.reg.PutDword(kHkeyCurrentUser, e, "Value_Type", 2); }},
     {"Value_Type 7", [](Machine& m, const std::string& e) { m.reg.PutDword(kHkeyCurrentUser, e, "Value_Type", 7); }},
     {"Value_Type as text", [](Machine& m, const std::string& e) { SetText(m, e, "Value_Type", "4\0"s); }},
@@ -263,6 +256,63 @@ TEST(RestoreSettingsTest, EntriesThisProgramDidNotWriteStayAndChangeNothing) {
     EXPECT_EQ(m.reg.Dump(kHkeyCurrentUser, m.EntryPath("  1")), spoilt);
     EXPECT_EQ(m.reg.OpenHandleCount(), 0u);
   }
+}
+
+// The walk writes an entry's four values before it changes the setting, so an
+// entry that lacks one recorded no change: a cut between its values left it.
+// It is removed (and counted off), never left to keep the per-user keys and a
+// restart at every later start.
+TEST(RestoreSettingsTest, AnEntryWithoutAllFourValuesIsRemovedAndChangesNothing) {
+  const std::vector<std::vector<const char*>> present = {
+      {},
+      {"SubKey_Name"},
+      {"SubKey_Name", "Value_Name"},
+      {"SubKey_Name", "Value_Name", "Value_Type"},
+      {"Value_Name", "Value_Type", "Value"},
+      {"SubKey_Name", "Value_Type", "Value"},
+      {"SubKey_Name", "Value_Name", "Value"},
+  };
+  for (RegistryFlavour flavour : {RegistryFlavour::Nt, RegistryFlavour::Win9x}) {
+    for (const auto& names : present) {
+      SCOPED_TRACE(std::string(FlavourName(flavour)) + ", " + std::to_string(names.size()) +
+                   " values: " + ::testing::PrintToString(names));
+      Machine m(flavour);
+      m.reg.PutDword(kHkeyLocalMachine, kCdrom, "Autorun", 0);
+      m.reg.PutDword(kHkeyLocalMachine, kChannel, "MasterDeviceTimingMode", 0x10);
+      m.PutEntry("  1", kCdrom, "Autorun", journal::kTypeDword, 1);
+      m.reg.RemoveKey(kHkeyCurrentUser, m.EntryPath("  1"));
+      m.reg.PutKey(kHkeyCurrentUser, m.EntryPath("  1"));
+      Machine full(flavour);
+      full.PutEntry("  1", kCdrom, "Autorun", journal::kTypeDword, 1);
+      for (const char* name : names) {
+        auto v = full.reg.GetValue(kHkeyCurrentUser, full.EntryPath("  1"), name);
+        m.reg.PutValue(kHkeyCurrentUser, m.EntryPath("  1"), name, v->type, v->data);
+      }
+      m.PutEntry("  2", kChannel, "MasterDeviceTimingMode", journal::kTypeDword, 0x2010);
+      std::uint32_t count = 2;
+      m.journal.RestoreSettings(&count);
+      EXPECT_EQ(count, 0u);
+      EXPECT_TRUE(m.Entries().empty());
+      EXPECT_EQ(m.Hklm(kCdrom, "Autorun"), "dword:00000000");
+      EXPECT_EQ(m.Hklm(kChannel, "MasterDeviceTimingMode"), "dword:00002010");
+      EXPECT_EQ(m.reg.OpenHandleCount(), 0u);
+    }
+  }
+}
+
+// A value that cannot be read for another reason than its absence proves
+// nothing: the entry stays.
+TEST(RestoreSettingsTest, AnEntryWhoseValuesCannotBeReadStays) {
+  Machine m(RegistryFlavour::Nt);
+  m.reg.PutDword(kHkeyLocalMachine, kCdrom, "Autorun", 0);
+  m.PutEntry("  1", kCdrom, "Autorun", journal::kTypeDword, 1);
+  m.reg.FailOnPath(RegCall::QueryValueEx, kHkeyCurrentUser, m.EntryPath("  1"),
+                   err::kAccessDenied);
+  std::uint32_t count = 1;
+  m.journal.RestoreSettings(&count);
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(m.Entries(), std::vector<std::string>{"  1"});
+  EXPECT_EQ(m.Hklm(kCdrom, "Autorun"), "dword:00000000");
 }
 
 TEST(RestoreSettingsTest, TextsOfUpTo127CharactersAreRestored) {

@@ -411,3 +411,127 @@ TEST(RegTextTest, ReadsHexContinuationsRemovalsAndPlainBackslashes) {
 
 }  // namespace
 }  // namespace fwu
+
+namespace fwu {
+namespace {
+
+TEST_P(MemoryRegistryTest, QueryInfoKeyCountsSubkeysAndValuesOfTheHeldKey) {
+  reg_.PutDword(kHkeyCurrentUser, "Software\\A", "One", 1);
+  reg_.PutDword(kHkeyCurrentUser, "Software\\A", "Two", 2);
+  reg_.PutKey(kHkeyCurrentUser, "Software\\A\\Child");
+  KeyHandle key = Open(kHkeyCurrentUser, "Software\\A");
+  std::uint32_t subKeys = 99;
+  std::uint32_t values = 99;
+  EXPECT_EQ(reg_.QueryInfoKey(key, &subKeys, &values), err::kSuccess);
+  EXPECT_EQ(subKeys, 1u);
+  EXPECT_EQ(values, 2u);
+  KeyHandle child = Open(kHkeyCurrentUser, "Software\\A\\Child");
+  EXPECT_EQ(reg_.QueryInfoKey(child, &subKeys, nullptr), err::kSuccess);
+  EXPECT_EQ(subKeys, 0u);
+  EXPECT_EQ(reg_.QueryInfoKey(static_cast<KeyHandle>(0x4242), &subKeys, &values),
+            err::kInvalidHandle);
+  EXPECT_EQ(reg_.CloseKey(key), err::kSuccess);
+  EXPECT_EQ(reg_.CloseKey(child), err::kSuccess);
+}
+
+// Without lazy flush everything counts as on disk: a power cut only ends the
+// processes (their handles).
+TEST_P(MemoryRegistryTest, WithoutLazyFlushAPowerCutKeepsEveryChange) {
+  KeyHandle key = Open(kHkeyCurrentUser, "");
+  EXPECT_EQ(reg_.SetValueEx(key, "Kept", reg::kRegDword, Bytes("\1\0\0\0").data(), 4),
+            err::kSuccess);
+  EXPECT_EQ(reg_.FlushKey(key), err::kSuccess);
+  reg_.PowerCut();
+  EXPECT_TRUE(reg_.GetValue(kHkeyCurrentUser, "", "Kept"));
+  EXPECT_EQ(reg_.OpenHandleCount(), 0u);
+  EXPECT_FALSE(reg_.Unflushed(kHkeyCurrentUser));
+}
+
+// With lazy flush a power cut keeps, per hive, what the last flush (or the
+// system's own lazy write, or a clean shutdown) put on disk.
+TEST_P(MemoryRegistryTest, WithLazyFlushAPowerCutKeepsPerHiveWhatWasFlushed) {
+  // Hives: the user's, and the machine's (on NT SOFTWARE and SYSTEM each).
+  reg_.PutDword(kHkeyLocalMachine, "SOFTWARE\\Vendor", "Seed", 1);
+  reg_.PutDword(kHkeyLocalMachine, "SYSTEM\\Setting", "Seed", 1);
+  reg_.SetLazyFlush(true);
+  EXPECT_TRUE(reg_.LazyFlush());
+  EXPECT_FALSE(reg_.Unflushed(kHkeyLocalMachine, "SYSTEM"));
+  auto set = [&](KeyHandle root, const char* path, const char* name) {
+    KeyHandle key = KeyHandle::Null;
+    EXPECT_EQ(reg_.CreateKeyEx(root, path, nullptr, 0, reg::kKeyAllAccess, nullptr, &key, nullptr),
+              err::kSuccess);
+    EXPECT_EQ(reg_.SetValueEx(key, name, reg::kRegDword, Bytes("\2\0\0\0").data(), 4),
+              err::kSuccess);
+    return key;
+  };
+  KeyHandle user = set(kHkeyCurrentUser, "Software\\Journal", "Entry");
+  KeyHandle system = set(kHkeyLocalMachine, "SYSTEM\\Setting", "Changed");
+  (void)set(kHkeyLocalMachine, "SOFTWARE\\Vendor", "Changed");
+  EXPECT_TRUE(reg_.Unflushed(kHkeyCurrentUser));
+  EXPECT_EQ(reg_.FlushKey(user), err::kSuccess);
+  EXPECT_FALSE(reg_.Unflushed(kHkeyCurrentUser));
+  EXPECT_EQ(reg_.CallCount(RegCall::FlushKey), 1u);
+  // A flush writes the key's whole hive, also what was written after the key.
+  (void)set(kHkeyCurrentUser, "Software\\Other", "Late");
+  EXPECT_EQ(reg_.FlushKey(user), err::kSuccess);
+
+  reg_.PowerCut();
+  EXPECT_EQ(reg_.OpenHandleCount(), 0u);
+  EXPECT_TRUE(reg_.GetValue(kHkeyCurrentUser, "Software\\Journal", "Entry"));
+  EXPECT_TRUE(reg_.GetValue(kHkeyCurrentUser, "Software\\Other", "Late"));
+  EXPECT_FALSE(reg_.GetValue(kHkeyLocalMachine, "SYSTEM\\Setting", "Changed"));
+  EXPECT_TRUE(reg_.GetValue(kHkeyLocalMachine, "SYSTEM\\Setting", "Seed"));
+  EXPECT_FALSE(reg_.GetValue(kHkeyLocalMachine, "SOFTWARE\\Vendor", "Changed"));
+  EXPECT_EQ(reg_.FlushKey(system), err::kInvalidHandle);  // the handle died with the power
+
+  // On NT the machine's hives are written one by one; on 9x it is one hive.
+  system = set(kHkeyLocalMachine, "SYSTEM\\Setting", "Changed");
+  (void)set(kHkeyLocalMachine, "SOFTWARE\\Vendor", "Changed");
+  EXPECT_EQ(reg_.FlushKey(system), err::kSuccess);
+  reg_.PowerCut();
+  EXPECT_TRUE(reg_.GetValue(kHkeyLocalMachine, "SYSTEM\\Setting", "Changed"));
+  EXPECT_EQ(reg_.GetValue(kHkeyLocalMachine, "SOFTWARE\\Vendor", "Changed").has_value(), !IsNt());
+
+  // A deletion is a change like any other; the system's own lazy writer and
+  // a clean shutdown put hives on disk too.
+  EXPECT_TRUE(reg_.RemoveKey(kHkeyCurrentUser, "Software\\Journal"));
+  reg_.PowerCut();
+  EXPECT_TRUE(reg_.KeyExists(kHkeyCurrentUser, "Software\\Journal"));
+  EXPECT_TRUE(reg_.RemoveKey(kHkeyCurrentUser, "Software\\Journal"));
+  reg_.LazyWrite(kHkeyCurrentUser);
+  reg_.PowerCut();
+  EXPECT_FALSE(reg_.KeyExists(kHkeyCurrentUser, "Software\\Journal"));
+  reg_.PutKey(kHkeyLocalMachine, "SYSTEM\\New");
+  reg_.FlushAll();
+  reg_.PowerCut();
+  EXPECT_TRUE(reg_.KeyExists(kHkeyLocalMachine, "SYSTEM\\New"));
+}
+
+TEST_P(MemoryRegistryTest, AMachineKeyMadeAfterTheLastFlushIsGoneAfterAPowerCut) {
+  reg_.SetLazyFlush(true);
+  reg_.PutKey(kHkeyLocalMachine, "HARDWARE2\\Made");
+  EXPECT_TRUE(reg_.Unflushed(kHkeyLocalMachine, "HARDWARE2"));
+  reg_.PowerCut();
+  EXPECT_FALSE(reg_.KeyExists(kHkeyLocalMachine, "HARDWARE2"));
+  // HKEY_DYN_DATA (9x) is the system's own at every start and is not touched.
+  if (!IsNt()) {
+    reg_.PutKey(kHkeyDynData, "Config Manager\\Enum\\C29A1B40");
+    reg_.PowerCut();
+    EXPECT_TRUE(reg_.KeyExists(kHkeyDynData, "Config Manager\\Enum\\C29A1B40"));
+  }
+}
+
+TEST_P(MemoryRegistryTest, FlushKeyFaultsAreInjectedLikeEveryOtherCall) {
+  reg_.PutKey(kHkeyCurrentUser, "Software\\A");
+  KeyHandle key = Open(kHkeyCurrentUser, "Software\\A");
+  reg_.FailOnPath(RegCall::FlushKey, kHkeyCurrentUser, "Software", err::kNotEnoughMemory);
+  EXPECT_EQ(reg_.FlushKey(key), err::kNotEnoughMemory);
+  reg_.ClearFaults();
+  reg_.FailNthCall(RegCall::FlushKey, 2, err::kAccessDenied);
+  EXPECT_EQ(reg_.FlushKey(key), err::kSuccess);
+  EXPECT_EQ(reg_.FlushKey(key), err::kAccessDenied);
+  EXPECT_EQ(reg_.CloseKey(key), err::kSuccess);
+}
+
+}  // namespace
+}  // namespace fwu

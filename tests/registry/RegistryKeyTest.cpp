@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/Profile.h"
 #include "sim/MemoryRegistry.h"
@@ -67,6 +68,59 @@ TEST_F(RegistryKeyTest, CreateReportsTheDispositionAndHonoursTheAccess) {
   EXPECT_EQ(disposition, 0u);  // stored on failure too
   EXPECT_EQ(key.SetDword(2, "v"), err::kSuccess);  // still the key held before
   EXPECT_EQ(reg_.OpenHandleCount(), 1u);
+}
+
+// The walk over the subkeys: every name in order, the end at the first index
+// that does not enumerate (also a name longer than the buffer), and Removed
+// for a walk that deletes the key it stands on.
+TEST_F(RegistryKeyTest, SubKeysWalksInOrderAndCopesWithRemovals) {
+  for (const char* name : {"b", "A", "c"}) reg_.PutKey(kHkeyCurrentUser, std::string("W\\") + name);
+  RegistryKey key(reg_);
+  ASSERT_EQ(key.Open(kHkeyCurrentUser, "W"), err::kSuccess);
+  std::vector<std::string> names;
+  for (const char* name : key.SubKeys()) names.emplace_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "b", "c"}));
+
+  reg_.PutKey(kHkeyCurrentUser, "W\\" + std::string(9, 'z'));
+  names.clear();
+  for (const char* name : key.SubKeys(9)) names.emplace_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "b", "c"}));  // the long name ends it
+
+  const SubKeyRange all = key.SubKeys();
+  int removed = 0;
+  for (SubKeyIterator it = all.begin(); it != all.end();) {
+    if (std::string(*it) != "b" && key.DeleteSubKey(*it) == err::kSuccess) {
+      ++removed;
+      it.Removed();
+    } else {
+      ++it;
+    }
+  }
+  EXPECT_EQ(removed, 3);
+  EXPECT_EQ(reg_.SubKeyNames(kHkeyCurrentUser, "W"), std::vector<std::string>{"b"});
+
+  RegistryKey empty(reg_);
+  ASSERT_EQ(empty.Open(kHkeyCurrentUser, "W\\b"), err::kSuccess);
+  EXPECT_TRUE(empty.SubKeys().begin() == empty.SubKeys().end());
+  RegistryKey none(reg_);
+  EXPECT_TRUE(none.SubKeys().begin() == none.SubKeys().end());  // nothing held
+}
+
+TEST_F(RegistryKeyTest, FlushAndCountsReachTheHeldKey) {
+  reg_.PutDword(kHkeyCurrentUser, "W", "v", 1);
+  reg_.PutKey(kHkeyCurrentUser, "W\\Sub");
+  RegistryKey key(reg_);
+  ASSERT_EQ(key.Open(kHkeyCurrentUser, "W"), err::kSuccess);
+  std::uint32_t subKeys = 0;
+  std::uint32_t values = 0;
+  EXPECT_EQ(key.QueryCounts(&subKeys, &values), err::kSuccess);
+  EXPECT_EQ(subKeys, 1u);
+  EXPECT_EQ(values, 1u);
+  reg_.SetLazyFlush(true);
+  reg_.PutDword(kHkeyCurrentUser, "W", "late", 2);
+  EXPECT_TRUE(reg_.Unflushed(kHkeyCurrentUser));
+  EXPECT_EQ(key.Flush(), err::kSuccess);
+  EXPECT_FALSE(reg_.Unflushed(kHkeyCurrentUser));
 }
 
 TEST_F(RegistryKeyTest, ValueHelpersWriteAndReadTheStoredBytes) {
@@ -141,6 +195,19 @@ TEST_P(RecurseDeleteTest, RemovesEveryLevelAndNothingElse) {
             (std::vector<std::string>{"Other", "Victim2"}));
   EXPECT_TRUE(reg_.KeyExists(kHkeyLocalMachine, "Software\\Victim2\\Keep"));
   EXPECT_EQ(reg_.OpenHandleCount(), 0u);
+}
+
+// The one delete of a tree on either platform: the walk on NT, the system's
+// own delete on 9x (which takes the subkeys along).
+TEST_P(RecurseDeleteTest, DeleteTreeRemovesTheWholeKeyOnBothPlatforms) {
+  RegistryKey software(reg_);
+  ASSERT_EQ(software.Open(kHkeyLocalMachine, "Software"), err::kSuccess);
+  reg_.ResetCallCounts();
+  EXPECT_EQ(software.DeleteTree("Victim", IsNt()), err::kSuccess);
+  EXPECT_FALSE(reg_.KeyExists(kHkeyLocalMachine, "Software\\Victim"));
+  EXPECT_TRUE(reg_.KeyExists(kHkeyLocalMachine, "Software\\Victim2\\Keep"));
+  // 9x: one call; NT: one per key of the tree.
+  EXPECT_EQ(reg_.CallCount(RegCall::DeleteKey), IsNt() ? 8u : 1u);
 }
 
 TEST_P(RecurseDeleteTest, MissingKeyReturnsTheOpenErrorAndRemovesNothing) {

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "drive/DriveBus.h"
 #include "drive/PassThroughTransport.h"
 #include "sim/FakePassThroughApi.h"
@@ -192,7 +194,7 @@ TEST_F(UpdateWindowTest, AFailedInquiryBeepsAndDisablesStartAgain) {
 
 TEST_F(UpdateWindowTest, StartUpdateHandsTheWorkerItsParameterAndStartsTheTimer) {
   OpenAndStart();
-  EXPECT_EQ(presenter->UpdateResult(), 1);
+  EXPECT_EQ(presenter->UpdateResult(), UpdateResult::RestoreAndRestart);
   EXPECT_EQ(view.NoticeCount(NoticeKind::Start), 1);
   EXPECT_EQ(threads.creates, 1);
   EXPECT_EQ(threads.createdEntry, &DownloadWorkerEntry);
@@ -232,7 +234,8 @@ TEST_P(WorkerSuccessTest, AWorkerEndingOnTheTenthTickCompletesTheBarAndClosesThe
   EXPECT_EQ(view.NoticeCount(NoticeKind::End), 1);
   EXPECT_EQ(view.ended, 1);
   EXPECT_TRUE(presenter->ClosingAllowed());
-  EXPECT_EQ(presenter->UpdateResult(), settingsChanged == 0 ? 2 : 1);
+  EXPECT_EQ(presenter->UpdateResult(),
+            settingsChanged == 0 ? UpdateResult::Leave : UpdateResult::RestoreAndRestart);
   EXPECT_FALSE(view.TimerOn(kProgressTimerId));
   EXPECT_FALSE(presenter->Updating());
   EXPECT_FALSE(view.busy);
@@ -277,7 +280,7 @@ TEST_F(UpdateWindowTest, AFailedWorkerLeavesTheFailedStateAndCancelClosesAtOnce)
 
   presenter->OnCloseWindowButton();
   EXPECT_EQ(view.ended, 1);
-  EXPECT_EQ(presenter->UpdateResult(), 1);
+  EXPECT_EQ(presenter->UpdateResult(), UpdateResult::RestoreAndRestart);
   EXPECT_EQ(view.NoticeCount(NoticeKind::Cancel), 1);
   EXPECT_FALSE(view.TimerOn(kWorkerWaitTimerId));
 }
@@ -358,7 +361,7 @@ TEST_P(StartFailureTest, EndsInTheFailedStateWithItsMessages) {
     EXPECT_FALSE(messages.front().empty());
   }
   EXPECT_EQ(threads.creates, c.threadsCreated);
-  EXPECT_EQ(presenter->UpdateResult(), 1);
+  EXPECT_EQ(presenter->UpdateResult(), UpdateResult::RestoreAndRestart);
   EXPECT_FALSE(presenter->ClosingAllowed());
   // Start Update stays disabled: a second attempt is not possible.
   presenter->OnStartUpdate();
@@ -385,9 +388,9 @@ TEST_F(UpdateWindowTest, EveryCloseRequestShowsTheCancelNoticeWhenSettingsWereCh
   struct Case {
     int settingsChanged;
     int noticesPerRequest;
-    int updateResult;
+    UpdateResult updateResult;
   };
-  for (const Case c : {Case{0, 0, 2}, Case{4, 1, 1}}) {
+  for (const Case c : {Case{0, 0, UpdateResult::Leave}, Case{4, 1, UpdateResult::RestoreAndRestart}}) {
     SCOPED_TRACE(c.settingsChanged);
     view = RecordingView();
     Open(kEnglish, c.settingsChanged);
@@ -450,12 +453,75 @@ TEST_F(UpdateWindowTest, CancelAfterTheGiveUpWaitsForTheWorkerBeforeClosing) {
   presenter->OnTimer(kWorkerWaitTimerId);
   EXPECT_EQ(view.ended, 1);
   EXPECT_TRUE(presenter->ClosingAllowed());
-  EXPECT_EQ(presenter->UpdateResult(), 1);
+  EXPECT_EQ(presenter->UpdateResult(), UpdateResult::RestoreAndRestart);
   EXPECT_EQ(view.NoticeCount(NoticeKind::Cancel), 1);
   EXPECT_FALSE(view.TimerOn(kWorkerWaitTimerId));
   EXPECT_FALSE(view.busy);
   // The give-up's failure stays the only message.
   EXPECT_EQ(view.messages.size(), 1u);
+}
+
+// Without the wait's timer the window waits once, for a bounded time, and
+// never closes (so nothing is restored or restarted) while the worker runs.
+TEST_F(UpdateWindowTest, WithoutTheWaitTimerTheWindowWaitsABoundedTimeAndStaysWhileTheWorkerRuns) {
+  OpenAndStart(kEnglish, 1);
+  Tick(100);
+  view.failTimer = true;
+  threads.waits.clear();
+  presenter->OnCloseWindowButton();
+  // Polls of no length and one wait of the bound: never an endless one.
+  ASSERT_FALSE(threads.waits.empty());
+  EXPECT_EQ(*std::max_element(threads.waits.begin(), threads.waits.end()), kWorkerWaitBlockMs);
+  EXPECT_FALSE(view.ended.has_value());
+  EXPECT_FALSE(presenter->ClosingAllowed());
+  EXPECT_FALSE(presenter->WaitingForWorker());
+  EXPECT_TRUE(view.enabled[IDB_CLOSE_WINDOW]);
+  EXPECT_FALSE(view.busy);
+  EXPECT_EQ(view.NoticeCount(NoticeKind::Cancel), 0);
+
+  threads.exitCode = 1;  // the worker ended meanwhile: CANCEL closes now
+  presenter->OnCloseWindowButton();
+  EXPECT_EQ(view.ended, 1);
+  EXPECT_EQ(view.NoticeCount(NoticeKind::Cancel), 1);
+  EXPECT_EQ(presenter->UpdateResult(), UpdateResult::RestoreAndRestart);
+}
+
+// While the window waits for the worker, and while a cancel notice is open,
+// no request stacks another notice: one notice, one end of the window.
+TEST_F(UpdateWindowTest, CloseRequestsWhileWaitingOrWhileTheNoticeIsOpenShowNoSecondNotice) {
+  OpenAndStart(kEnglish, 1);
+  Tick(100);
+  presenter->OnCloseWindowButton();
+  ASSERT_TRUE(presenter->WaitingForWorker());
+  presenter->OnCloseRequest();
+  EXPECT_EQ(view.NoticeCount(NoticeKind::Cancel), 0);
+
+  // The worker ends; while the closing's notice is up, another close request
+  // and further ticks of the wait arrive.
+  threads.exitCode = 1;
+  int nested = 0;
+  view.onNotice = [&](NoticeKind kind) {
+    if (kind != NoticeKind::Cancel || nested++ > 0) return;
+    presenter->OnCloseRequest();
+    presenter->OnTimer(kWorkerWaitTimerId);
+  };
+  presenter->OnTimer(kWorkerWaitTimerId);
+  EXPECT_EQ(view.NoticeCount(NoticeKind::Cancel), 1);
+  EXPECT_EQ(view.ended, 1);
+  EXPECT_EQ(presenter->UpdateResult(), UpdateResult::RestoreAndRestart);
+}
+
+// Outside the wait, a close request that arrives while its notice is open
+// is answered by that notice.
+TEST_F(UpdateWindowTest, ACloseRequestDuringTheCancelNoticeIsAnsweredByIt) {
+  Open(kEnglish, 3);
+  int nested = 0;
+  view.onNotice = [&](NoticeKind) {
+    if (nested++ == 0) presenter->OnCloseRequest();
+  };
+  presenter->OnCloseRequest();
+  EXPECT_EQ(view.NoticeCount(NoticeKind::Cancel), 1);
+  EXPECT_EQ(presenter->UpdateResult(), UpdateResult::RestoreAndRestart);
 }
 
 TEST_F(UpdateWindowTest, AWorkerThatRunsAfterAFailedTimerStartIsWaitedForToo) {
@@ -557,7 +623,7 @@ TEST_F(UpdateWindowTest, TheRealWorkerFlashesTheDriveAndTheWindowCloses) {
   EXPECT_EQ(drive.FlashCount(), 1u);
   EXPECT_STREQ(drive.Revision(), "1A14");
   EXPECT_EQ(sleeper.Total(), 127500u);
-  EXPECT_EQ(window.UpdateResult(), 1);
+  EXPECT_EQ(window.UpdateResult(), UpdateResult::RestoreAndRestart);
 }
 
 // A sleeper that holds the worker in its first wait until the test lets go.
@@ -604,7 +670,7 @@ TEST_F(UpdateWindowTest, AWindowClosedAfterTheGiveUpEndsOnlyOnceTheRealWorkerHas
     ASSERT_EQ(view.ended, 1);
     // By the time the window lets the program go on, the download is over.
     EXPECT_EQ(drive.FlashCount(), 1u);
-    EXPECT_EQ(window.UpdateResult(), 1);
+    EXPECT_EQ(window.UpdateResult(), UpdateResult::RestoreAndRestart);
   }
   EXPECT_EQ(hostThreads.OpenHandles(), 0);
 }

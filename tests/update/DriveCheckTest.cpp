@@ -25,7 +25,6 @@ class RecordingObserver : public CheckObserver {
     events += succeeded ? "inquiry-ok " : "inquiry-failed ";
     if (text != nullptr) revision = text;
   }
-  void AfterInquiry() override { events += "after "; }
   void PackageMatched(int entry) override {
     events += "matched ";
     matched = entry;
@@ -59,7 +58,7 @@ TEST_P(Verdicts, FollowTheCheckOrder) {
   EXPECT_EQ(bench.Drive().CountLogged(kSendDiagnostic), c.queried ? 1u : 0u);
   EXPECT_EQ(bench.Drive().CountLogged(kReceiveResults), c.queried ? 1u : 0u);
   const bool matches = c.queried && std::strcmp(c.tag, "pm") == 0;
-  EXPECT_EQ(observer.events, matches ? "inquiry-ok after matched " : "inquiry-ok after ");
+  EXPECT_EQ(observer.events, matches ? "inquiry-ok matched " : "inquiry-ok ");
   EXPECT_EQ(observer.matched, matches ? 0 : kNoPackage);
 }
 
@@ -152,13 +151,13 @@ TEST(CheckDrive, FailedCommandsGiveNotSupported) {
     const char* events;
     int commands;
   } cases[] = {
-      {"INQUIRY", sim::Fault::Check(kInquiry, 0x05, 0x24, 0x00), "inquiry-failed after ", 1},
-      {"identity query", sim::Fault::Check(kSendDiagnostic, 0x05, 0x26, 0x00), "inquiry-ok after ",
+      {"INQUIRY", sim::Fault::Check(kInquiry, 0x05, 0x24, 0x00), "inquiry-failed ", 1},
+      {"identity query", sim::Fault::Check(kSendDiagnostic, 0x05, 0x26, 0x00), "inquiry-ok ",
        2},
-      {"identity reply", sim::Fault::Check(kReceiveResults, 0x05, 0x2C, 0x00), "inquiry-ok after ",
+      {"identity reply", sim::Fault::Check(kReceiveResults, 0x05, 0x2C, 0x00), "inquiry-ok ",
        3},
       {"busy identity reply", sim::Fault::Of(sim::FaultKind::Busy, kReceiveResults),
-       "inquiry-ok after ", 3},
+       "inquiry-ok ", 3},
       // Only 6 bytes come back: bytes 6 and 7 keep the query's 00h 00h, an
       // empty tag that no entry carries.
       {"short identity reply",
@@ -167,7 +166,7 @@ TEST(CheckDrive, FailedCommandsGiveNotSupported) {
          f.shortLength = 6;
          return f;
        }(),
-       "inquiry-ok after ", 3},
+       "inquiry-ok ", 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

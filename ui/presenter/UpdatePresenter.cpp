@@ -112,7 +112,7 @@ void UpdatePresenter::OnStartUpdate() {
   Enable(IDB_START_UPDATE, false);
   Enable(IDB_CLOSE_WINDOW, false);
   Enable(IDC_DRIVE_LIST, false);
-  updateResult_ = 1;
+  updateResult_ = UpdateResult::RestoreAndRestart;
 
   const int selection = view_.ListSelection();
   bus_.SelectDevice(static_cast<std::uint8_t>(selection));
@@ -234,16 +234,27 @@ void UpdatePresenter::ProgressTick() {
   Refresh();
   Busy(false);
   (void)view_.ShowNotice(NoticeKind::End, japanese_);  // informs only
-  if (settingsChanged_ == 0) updateResult_ = 2;
+  if (settingsChanged_ == 0) updateResult_ = UpdateResult::Leave;
   closingAllowed_ = true;
   view_.EndDialog(1);
 }
 
-void UpdatePresenter::OnCloseRequest() { CloseSteps(); }
+void UpdatePresenter::OnCloseRequest() {
+  // A window that waits for the worker closes by itself, and asks then.
+  if (waitingForWorker_) return;
+  CloseSteps();
+}
 
 void UpdatePresenter::CloseSteps() {
-  updateResult_ = 2;
-  if (settingsChanged_ != 0) updateResult_ = view_.ShowNotice(NoticeKind::Cancel, japanese_);
+  // The notice on the screen answers for a request that arrives meanwhile:
+  // one notice at a time.
+  if (cancelNoticeOpen_) return;
+  updateResult_ = UpdateResult::Leave;
+  if (settingsChanged_ != 0) {
+    cancelNoticeOpen_ = true;
+    updateResult_ = ResultOfCancelNotice(view_.ShowNotice(NoticeKind::Cancel, japanese_));
+    cancelNoticeOpen_ = false;
+  }
 }
 
 void UpdatePresenter::OnCloseWindowButton() {
@@ -261,17 +272,23 @@ void UpdatePresenter::OnCloseWindowButton() {
   Refresh();
   Busy(true);
   if (view_.StartTimer(kWorkerWaitTimerId, kWorkerWaitPeriodMs)) return;
-  // Without a timer the wait cannot stay responsive; waiting blocked is still
-  // better than closing under a running download. The wait fails only for a
-  // handle that cannot be waited on, and then there is nothing left to wait for.
-  (void)threads_.Wait(WatchedHandle(), kWaitInfinite);
+  // Without a timer the window waits once, for a bounded time: a worker that
+  // never ends must not hang it. Still running after that, the worker keeps
+  // the window open, and CANCEL tries again.
+  (void)threads_.Wait(WatchedHandle(), kWorkerWaitBlockMs);  // WorkerMayRun decides
   waitingForWorker_ = false;
   Busy(false);
+  if (WorkerMayRun()) {
+    Enable(IDB_CLOSE_WINDOW, true);
+    Refresh();
+    return;
+  }
   FinishClosing();
 }
 
 void UpdatePresenter::WaitTick() {
-  if (WorkerMayRun()) return;
+  // The next tick finishes the closing once the notice on the screen is gone.
+  if (cancelNoticeOpen_ || WorkerMayRun()) return;
   view_.StopTimer(kWorkerWaitTimerId);
   waitingForWorker_ = false;
   Busy(false);

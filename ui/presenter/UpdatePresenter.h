@@ -27,6 +27,8 @@ inline constexpr std::uint32_t kProgressPeriodMs = 3000;
 // Polls a worker that the closing window waits for.
 inline constexpr int kWorkerWaitTimerId = 108;
 inline constexpr std::uint32_t kWorkerWaitPeriodMs = 1000;
+// Without that timer the closing window waits this long at most, at once.
+inline constexpr std::uint32_t kWorkerWaitBlockMs = 3000;
 // The watch gives up once the tick count exceeds this (about 300 seconds).
 inline constexpr int kGiveUpTickCount = 100;
 // Ticks below this move the bar, to 2 x tickCount (at most 88).
@@ -64,7 +66,7 @@ class UpdatePresenter : private CheckObserver {
   bool Japanese() const { return japanese_; }
   bool Updating() const { return updating_; }
   bool ClosingAllowed() const { return closingAllowed_; }
-  int UpdateResult() const { return updateResult_; }
+  fwu::UpdateResult UpdateResult() const { return updateResult_; }
   int SettingsChanged() const { return settingsChanged_; }
   const std::string& StatusText() const { return statusText_; }
   int TickCount() const { return tickCount_; }
@@ -100,7 +102,7 @@ class UpdatePresenter : private CheckObserver {
   const bool japanese_;
   const int settingsChanged_;
 
-  int updateResult_ = 2;
+  fwu::UpdateResult updateResult_ = fwu::UpdateResult::Leave;
   std::string statusText_;
   bool closingAllowed_ = false;
   bool updating_ = false;
@@ -110,6 +112,7 @@ class UpdatePresenter : private CheckObserver {
   ThreadHandle duplicate_ = ThreadHandle::Null;  // the window's own duplicate
   bool workerResumed_ = false;
   bool waitingForWorker_ = false;
+  bool cancelNoticeOpen_ = false;
   // Mirrors of the enabled states: commands of a disabled control are ignored.
   bool startEnabled_ = false;
   bool closeEnabled_ = true;

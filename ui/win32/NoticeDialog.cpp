@@ -19,7 +19,12 @@ void NoticeDialog::SetText(const char* text) {
 BOOL NoticeDialog::OnInit() {
   SetControlText(variant_.textControlId, text_.c_str());
   SetTitle(kProgramTitle);
-  return TRUE;
+  if (!variant_.hasCancelButton) return TRUE;
+  // The dialog manager would give the focus to the first button, OK, and a
+  // stray Space (or Enter on a focused button) would then agree to change
+  // the settings and restart. The focus starts on CANCEL, the default.
+  (void)SetFocus(GetDlgItem(Window(), IDB_NOTICE_CANCEL));  // the focus it had is of no use
+  return FALSE;
 }
 
 bool NoticeDialog::OnCommand(int id, int notification) {

@@ -170,6 +170,11 @@ void UpdateDialog::SetBusyCursor(bool busy) {
   SetCursor(LoadCursorA(nullptr, busy || presenter_.Updating() ? IDC_WAIT : IDC_ARROW));
 }
 
-void UpdateDialog::EndDialog(int result) { End(result); }
+void UpdateDialog::EndDialog(int result) {
+  // The presenter allows closing just before it ends the window: from then on
+  // the shutdown guard of the base dialog lets log-off and shut-down through.
+  closingAllowed = presenter_.ClosingAllowed();
+  End(result);
+}
 
 }  // namespace fwu::ui

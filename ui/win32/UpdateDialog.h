@@ -20,7 +20,7 @@ class UpdateDialog : public ModalDialog, private UpdateView {
                ThreadApi& threads, Sleeper& workerSleeper, int codePage, int settingsChanged);
   ~UpdateDialog() override;
 
-  int UpdateResult() const { return presenter_.UpdateResult(); }
+  fwu::UpdateResult UpdateResult() const { return presenter_.UpdateResult(); }
 
  protected:
   BOOL OnInit() override;

@@ -35,12 +35,14 @@ int Win32Dialogs::ShowNotice(NoticeKind kind, bool japanese, const char* text) {
   return static_cast<int>(result);
 }
 
-int Win32Dialogs::RunUpdateWindow(DriveBus& bus, int settingsChanged) {
+UpdateResult Win32Dialogs::RunUpdateWindow(DriveBus& bus, int settingsChanged) {
   UpdateDialog window(instance_, bus, CarriedPackage(), threads_, system_, codePage_,
                       settingsChanged);
   // What counts is the result the window left, not the modal loop's value;
   // a window that could not be created leaves what closing it at once would.
-  if (window.Run(nullptr) == -1) return settingsChanged != 0 ? 1 : 2;
+  if (window.Run(nullptr) == -1) {
+    return settingsChanged != 0 ? UpdateResult::RestoreAndRestart : UpdateResult::Leave;
+  }
   return window.UpdateResult();
 }
 

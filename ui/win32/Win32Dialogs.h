@@ -20,7 +20,7 @@ class Win32Dialogs : public Dialogs {
 
   int RunAgreement(const char* modelName) override;
   int ShowNotice(NoticeKind kind, bool japanese, const char* text) override;
-  int RunUpdateWindow(DriveBus& bus, int settingsChanged) override;
+  UpdateResult RunUpdateWindow(DriveBus& bus, int settingsChanged) override;
 
  private:
   SystemApi& system_;
