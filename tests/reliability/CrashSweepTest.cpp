@@ -12,13 +12,15 @@
 // any hive on disk just before: once the system hives, once the user's.
 //
 // For every fault: right after a cut every system setting is either unchanged
-// or journalled with its old value; at the end every setting is back, the
-// per-user keys, the resume entry and the restart marker are gone, other
-// programs' keys are all there, the drive was flashed as often as the road
-// flashes it, the start after that ends at once with the road's last word
-// and leaves nothing interrupted behind, no main window opened while a setting
-// the program manages was unsafe, and no start wrote to the registry, asked
-// for a restart or ended while the download worker was running.
+// or journalled with its old value. Then the user logs on and starts the
+// program until a start changes nothing (what a kept entry or cycle leaves is
+// finished at a later logon); that start just says the road's last word, and
+// by then every setting is back, the per-user keys, the resume entry and the
+// restart marker are gone, nothing interrupted is left, other programs' keys
+// are all there, and the drive was flashed once (none when it was taken out).
+// No main window opened while the road's unsafe value was as it was, and no
+// start wrote to the registry, asked for a restart or ended while the
+// download worker was running.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,7 +45,8 @@ using sim::UnrecoverableSettings;
 
 constexpr int kRoadStarts = 8;      // the longest road makes five starts
 constexpr int kRecoveryStarts = 8;  // more would mean the program keeps restarting
-constexpr std::size_t kReportedProblems = 2;  // per road and family
+constexpr int kSettleStarts = 3;    // logons after the road until nothing changes
+constexpr std::size_t kReportedProblems = 3;  // per road and family
 constexpr std::uint8_t kSendDiagnostic = 0x1D;
 constexpr char kDriveCommand[] = "drive command";
 
@@ -268,10 +271,44 @@ class RoadSweep {
     }
   }
 
-  // The state at the end of the road and what the next start does with it;
-  // true when a setting was lost. figures: where litter is counted, or null.
-  bool CheckEnd(Machine& machine, const RoadRun& run, std::vector<std::string>* problems,
+  // The starts after the road: what a kept journal entry or a kept cycle
+  // leaves is finished at a later logon, so the user logs on and the
+  // program starts again until a start changes nothing and asks for no
+  // restart. Returns that start, or null when the starts never settle.
+  const StartOutcome* Settle(Machine& machine, RoadRun* run) const {
+    for (int i = 0; i < kSettleStarts; ++i) {
+      machine.Restart();
+      const std::string hklm = machine.Hklm();
+      const std::string hkcu = machine.Hkcu();
+      StartScript script;
+      script.codePage = road_.codePage;
+      run->starts.push_back(machine.Start(script));
+      const StartOutcome& start = run->starts.back();
+      if (!start.restartRequested && machine.Hklm() == hklm && machine.Hkcu() == hkcu) {
+        return &start;
+      }
+    }
+    return nullptr;
+  }
+
+  // The state once the starts have settled; true when a setting was lost.
+  // figures: where litter is counted, or null.
+  bool CheckEnd(Machine& machine, RoadRun& run, std::vector<std::string>* problems,
                 Figures* figures) {
+    const StartOutcome* settled = Settle(machine, &run);
+    if (settled == nullptr) {
+      problems->push_back("the starts after the road never settle");
+    } else {
+      // The start that changed nothing just says its last word.
+      const std::string word = LastWordText(machine.driveAttached, road_.codePage == 932);
+      if (settled->messages != std::vector<std::string>{word} || !settled->dialogs.empty() ||
+          settled->restartCalls != 0) {
+        std::string said;
+        for (const std::string& m : settled->messages) said += " \"" + m + "\"";
+        for (const std::string& d : settled->dialogs) said += " [" + d + "]";
+        problems->push_back("the settled start does not just end with its last word:" + said);
+      }
+    }
     bool lost = LostAt(machine, "at the end", problems);
     if (machine.Hklm() != originalHklm_) {
       if (!lost) problems->push_back("system keys differ at the end:\n" + machine.Hklm());
@@ -286,6 +323,7 @@ class RoadSweep {
         break;
       case Litter::InterruptedEntries:
         if (figures != nullptr) ++figures->interruptedEntries;
+        problems->push_back("interrupted journal entries left behind");
         break;
       case Litter::Other:
         problems->push_back("per-user keys differ at the end:\n" + machine.Hkcu());
@@ -309,26 +347,6 @@ class RoadSweep {
                               " as it was");
         }
       }
-    }
-
-    // The start after all that goes straight through and finds nothing
-    // interrupted any more.
-    machine.Restart();
-    const std::string hklm = machine.Hklm();
-    const std::string hkcu = machine.Hkcu();
-    StartScript script;
-    script.codePage = road_.codePage;
-    const StartOutcome next = machine.Start(script);
-    const std::string word = LastWordText(machine.driveAttached, road_.codePage == 932);
-    if (next.messages != std::vector<std::string>{word} || !next.dialogs.empty() ||
-        next.restartCalls != 0 || machine.Hklm() != hklm || machine.Hkcu() != hkcu) {
-      std::string said;
-      for (const std::string& m : next.messages) said += " \"" + m + "\"";
-      for (const std::string& d : next.dialogs) said += " [" + d + "]";
-      problems->push_back("the next start does not just end with its last word:" + said);
-    }
-    if (LitterOf(machine, expectedHkcu) == Litter::InterruptedEntries) {
-      problems->push_back("interrupted journal entries left behind after the next start");
     }
     return lost;
   }

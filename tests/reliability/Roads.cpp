@@ -120,6 +120,8 @@ void RunRoad(Machine& machine, const RoadCase& road, int maxStarts, bool stopAtC
       run->foreignKeyAdded = true;
     }
     if (turn.before != nullptr) turn.before(machine);
+    // What others did to the registry between the starts is on disk.
+    machine.registry.FlushAll();
     run->starts.push_back(machine.Start(turn.script));
     run->stepsAfter.push_back(machine.power.Steps());
     if (stopAtCut && machine.power.Cut()) {
