@@ -162,7 +162,7 @@ class RoadSweep {
   }
 
   // The road without faults: what it must do, and the steps to fault.
-  bool Reference(std::vector<std::string>* trace) {
+  const std::vector<std::string>& Reference() {
     Machine machine(family_);
     Prepare(machine);
     RoadRun run;
@@ -174,10 +174,10 @@ class RoadSweep {
       problems.push_back(std::to_string(notices) + " settings restarts asked, " +
                          std::to_string(road_.rebootNotices) + " expected");
     }
-    *trace = machine.power.Trace();
-    CheckEnd(machine, run, &problems, nullptr);
+    trace_ = machine.power.Trace();
+    (void)CheckEnd(machine, run, &problems, nullptr);  // a loss is a problem like any
     Record(Name() + " without faults", problems, false, "no fault");
-    return problems.empty();
+    return trace_;
   }
 
   void Run(const Plan& plan, std::vector<std::string>* recoveryTrace = nullptr) {
@@ -419,10 +419,7 @@ class RoadSweep {
     figures_.problems.push_back(text);
   }
 
- public:
-  std::vector<std::string> trace_;
-
- private:
+  std::vector<std::string> trace_;  // the steps of the road without faults
   const RoadCase& road_;
   Family family_;
   std::string originalHklm_;
@@ -434,8 +431,7 @@ class RoadSweep {
 // Sweeps one road on one family; the reference road also gets the double faults.
 Figures SweepRoad(const RoadCase& road, Family family, bool doubleFaults) {
   RoadSweep sweep(road, family);
-  (void)sweep.Reference(&sweep.trace_);  // its problems are counted with the rest
-  const std::vector<std::string> trace = sweep.trace_;
+  const std::vector<std::string> trace = sweep.Reference();
   for (std::size_t step = 1; step <= trace.size(); ++step) {
     std::vector<std::string> recovery;
     sweep.Run(Plan{FaultKind::Cut, step}, &recovery);
