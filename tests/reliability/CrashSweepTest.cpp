@@ -309,10 +309,10 @@ class RoadSweep {
         problems->push_back("the settled start does not just end with its last word:" + said);
       }
     }
-    bool lost = LostAt(machine, "at the end", problems);
-    if (machine.Hklm() != originalHklm_) {
-      if (!lost) problems->push_back("system keys differ at the end:\n" + machine.Hklm());
-      lost = true;
+    const bool lost = LostAt(machine, "at the end", problems);
+    // Every value is back but the keys differ: the restart marker was left.
+    if (!lost && machine.Hklm() != originalHklm_) {
+      problems->push_back("system keys differ at the end:\n" + machine.Hklm());
     }
     const std::string expectedHkcu = ExpectedHkcu(family_, originalHkcu_, run.foreignKeyAdded);
     switch (LitterOf(machine, expectedHkcu)) {
