@@ -37,8 +37,7 @@ bool IsSupportedModel(const std::string& deviceText) {
 bool SettleUnitAttentions(DriveBus& bus, std::uint8_t* buffer) {
   for (int round = 0; round < kUnitAttentionRounds; ++round) {
     std::memset(buffer, 0, kSearchBufferSize);
-    bus.SetDataBuffer(buffer, kSettleReadLength);
-    (void)bus.Read10(kSettleReadLba, 1, 0, 0);
+    (void)bus.Read10(buffer, kSettleReadLength, kSettleReadLba, 1, 0, 0);
     std::uint8_t asc = 0;
     std::uint8_t ascq = 0;
     bus.LastSense(&asc, &ascq);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "drive/DriveBus.h"
+#include "drive/DriveModel.h"
 #include "update/FirmwarePackage.h"
 
 namespace fwu {
@@ -21,9 +22,8 @@ inline constexpr std::size_t kSearchBufferSize = 3000;
 // state is no drive to send firmware to.
 inline constexpr int kUnitAttentionRounds = 10;
 
-// The INQUIRY vendor identification the search accepts, with its blank; it
-// starts at character index 5 of a device list text.
-inline constexpr char kVendorName[] = "VANTRIX ";
+// The INQUIRY vendor identification (kVendorName) starts at character index
+// 5 of a device list text.
 inline constexpr std::size_t kVendorOffset = 5;
 
 struct TargetSearchResult {
@@ -37,8 +37,8 @@ struct TargetSearchResult {
   bool modelDriveUnusable = false;
 };
 
-// buffer: kSearchBufferSize bytes that stay valid while the bus may use them
-// (the bus keeps the pointer after the search).
+// buffer: kSearchBufferSize bytes, the work buffer of every command of the
+// search.
 TargetSearchResult SearchTarget(DriveBus& bus, const FirmwarePackage& package,
                                 std::uint8_t* buffer);
 

@@ -61,7 +61,6 @@ bool UpdateApp::RunStartup() {
     ShowMessage(AppMessageText(AppMessage::UnknownPlatform, Japanese()));
     return false;
   }
-  bus_.usePassThrough = isNt;
 
   // NT 4 has no power management to ask.
   const bool nt5OrLater = isNt && version.majorVersion >= 5;

@@ -109,8 +109,7 @@ class UpdateApp {
   const FirmwarePackage& package_;
   std::string appName_;
   Profile profile_;
-  // Serves every command of the target search; a member because the bus
-  // keeps pointing at it after the search.
+  // Serves every command of the target search.
   std::uint8_t searchBuffer_[kSearchBufferSize] = {};
 };
 

@@ -33,7 +33,6 @@ struct PassThroughRig {
       owned[i] = std::make_unique<sim::VirtualDrive>(SupportedDrive());
       Attach(static_cast<char>('E' + i), owned[i].get());
     }
-    bus.usePassThrough = true;
   }
   void Attach(char letter, sim::VirtualDrive* drive);
   sim::VirtualDrive& Drive() { return *owned[0]; }
@@ -46,7 +45,7 @@ struct PassThroughRig {
   sim::ScriptedSystem system;
   AspiTransport aspi{unusedAspi, system};
   PassThroughTransport passThrough{api, 1252};
-  DriveBus bus{aspi, passThrough};
+  DriveBus bus{passThrough};
 };
 
 template <>
@@ -68,7 +67,7 @@ struct AspiRig {
     system.version = sim::ScriptedSystem::Windows98();
     Attach();
     transport = std::make_unique<AspiTransport>(*api, system);
-    bus = std::make_unique<DriveBus>(*transport, *transport);
+    bus = std::make_unique<DriveBus>(*transport);
   }
   static std::unique_ptr<Api> MakeApi(int hostAdapters);
   void Attach();

@@ -20,6 +20,7 @@
 #include "bench/LeanSeams.h"
 #include "bench/Ratios.h"
 #include "bench/Rigs.h"
+#include "drive/AlignedData.h"
 #include "drive/Cdb.h"
 #include "drive/CommandStatus.h"
 
@@ -96,9 +97,9 @@ void PassThroughRequestBlock(benchmark::State& state) {
     std::memset(block.get(), 0, sizeof(PassThroughBlock));
     benchmark::ClobberMemory();
     if (length != 0) {
-      std::memcpy(AlignedDataPointer(*block), data.data(), length);
+      std::memcpy(AlignedData(block->data), data.data(), length);
       benchmark::ClobberMemory();
-      std::memcpy(data.data(), AlignedDataPointer(*block), length);
+      std::memcpy(data.data(), AlignedData(block->data), length);
     }
     benchmark::ClobberMemory();
   }
@@ -158,10 +159,9 @@ void SendDiagnosticThrough(benchmark::State& state) {
   }
   DriveBus& bus = rig->Bus();
   std::vector<std::uint8_t> page(kBlockPageBytes);
-  bus.SetDataBuffer(page.data(), kBlockPageBytes);
   const PerCommand<Rig> counts(*rig);
   for (auto _ : state) {
-    if (bus.SendDiagnostic(1, kBlockPageBytes) != status::kComplete) {
+    if (bus.SendDiagnostic(1, page.data(), kBlockPageBytes) != status::kComplete) {
       state.SkipWithError("SEND DIAGNOSTIC failed");
     }
   }

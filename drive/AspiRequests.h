@@ -9,11 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace fwu::aspi {
+#include "platform/AspiApi.h"
 
-// What the layer reads from a pointer or handle field: the plain 32-bit
-// address on Windows, a token of the in-process layer on the host.
-using LayerAddress = std::uint32_t;
+namespace fwu::aspi {
 
 // SRB_Cmd values.
 inline constexpr std::uint8_t kScHaInquiry = 0x00;

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <new>
 
+#include "drive/AlignedData.h"
 #include "drive/Cdb.h"
 #include "drive/CommandStatus.h"
-#include "drive/DriveBus.h"
-#include "drive/StatusTexts.h"
+#include "drive/DriveModel.h"
 #include "drive/UnitAttentionRetry.h"
 
 namespace fwu {
@@ -34,29 +34,17 @@ std::uint8_t RequestStatus(const std::uint8_t& blockStatus, std::uint8_t returne
   return status == aspi::kSsPending ? returned : status;
 }
 
-std::uint8_t DirectionFlag(std::uint8_t opcode) {
-  switch (DirectionOf(opcode)) {
+std::uint8_t DirectionFlag(CdbDirection direction) {
+  switch (direction) {
     case CdbDirection::In:
       return aspi::kSrbDirIn;
     case CdbDirection::Out:
       return aspi::kSrbDirOut;
+    case CdbDirection::None:
     case CdbDirection::Unspecified:
       break;
   }
   return 0;
-}
-
-// The data area starts at the first 16-byte boundary after the buffer's
-// start, 1 to 16 bytes in.
-std::uint8_t* AlignedData(std::uint8_t* bounce) {
-  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(bounce);
-  const std::uintptr_t aligned = (start + 16) & ~static_cast<std::uintptr_t>(15);
-  return bounce + (aligned - start);
-}
-
-bool IsOpticalType(std::uint8_t byte0) {
-  const std::uint8_t type = byte0 & 0x1F;
-  return type == 4 || type == 5 || type == 7;
 }
 
 }  // namespace
@@ -69,7 +57,7 @@ AspiTransport::~AspiTransport() {
   ReleaseFinishedParked();
   // With a request still in the layer's hands, its code may yet run to finish
   // it: the library stays loaded (the process is ending anyway).
-  if (library_ != LibraryHandle::Null && parked_.empty()) aspi_.FreeLibrary(library_);
+  if (library_ != LibraryHandle::Null && ParkedRequests() == 0) aspi_.FreeLibrary(library_);
 }
 
 bool AspiTransport::Initialised() const {
@@ -77,16 +65,15 @@ bool AspiTransport::Initialised() const {
          sendCommand_ != EntryPoint::Null;
 }
 
-void AspiTransport::ShowLoadMessage(const char* english, const char* japanese) {
+void AspiTransport::ShowLoadMessage(AspiLoadMessage message) {
   const bool useJapanese = system_.AnsiCodePage() == kJapaneseCodePage;
-  system_.MessageBox(useJapanese ? japanese : english, kWarningCaption, mb::kOk);
+  system_.MessageBox(AspiLoadMessageText(message, useJapanese), kWarningCaption, mb::kOk);
 }
 
 void AspiTransport::Load() {
   OsVersion version;
   if (!system_.GetVersion(&version)) {
-    ShowLoadMessage("Cannot get operationg system information.",
-                    "オペレーティングシステムの情報を取得できません。");
+    ShowLoadMessage(AspiLoadMessage::NoVersionInfo);
     return;
   }
   if (version.platformId != kPlatformWindows) return;
@@ -114,13 +101,11 @@ void AspiTransport::Load() {
       ready = sendCommand_ != EntryPoint::Null;
     }
   }
-  if (!ready) ShowLoadMessage("ASPI Initialize Fail!", "ASPI初期化に失敗しました。");
+  if (!ready) ShowLoadMessage(AspiLoadMessage::LayerFailed);
 
   hostAdapter_ = 0;
   target_ = 0;
   lun_ = 0;
-  dataBuffer_ = nullptr;
-  dataLength_ = 0;
 }
 
 std::uint8_t AspiTransport::ScanDevices() {
@@ -139,10 +124,8 @@ std::uint8_t AspiTransport::ScanDevices() {
       lun_ = 0;
       std::string identification;
       if (Probe(&identification) != status::kComplete) continue;
-      if (identification.size() < 24 ||
-          identification.compare(8, 16, kModelName) != 0) {
-        continue;
-      }
+      // The list entry shows vendor and product: both must be there in full.
+      if (identification.size() < 24) continue;
       std::snprintf(deviceList_[count], sizeof deviceList_[count], "%d:%d: %16.28s", h, t,
                     identification.c_str());
       ++count;
@@ -173,23 +156,22 @@ std::uint8_t AspiTransport::Probe(std::string* identification) {
   ready.cdb = testUnitReady;
   ready.cdbLength = 6;
   ready.timeoutSeconds = kAspiDefaultTimeout;
-  ready.carriesData = false;
   ready.label = "Test Unit Ready";
   // A drive without a medium fails here and still answers INQUIRY.
   static_cast<void>(Send(ready));
 
-  std::memset(probeAnswer_, 0, sizeof probeAnswer_);
-  SetDataBuffer(probeAnswer_, 44);
-  std::uint8_t inquiry[6] = {op::kInquiry, 0, 0, 0, 0x2C, 0};
+  std::uint8_t answer[kProbeInquiryLength] = {};
+  std::uint8_t inquiry[6] = {op::kInquiry, 0, 0, 0, kProbeInquiryLength, 0};
   CommandRequest request;
   request.cdb = inquiry;
   request.cdbLength = 6;
   request.timeoutSeconds = kProbeInquiryTimeout;
-  request.carriesData = true;
-  request.label = nullptr;
+  request.data = answer;
+  request.dataLength = sizeof answer;
+  request.direction = CdbDirection::In;
   const std::uint8_t result = Send(request);
-  if (result == status::kComplete && IsOpticalType(probeAnswer_[0])) {
-    const char* text = reinterpret_cast<const char*>(probeAnswer_ + 8);
+  if (result == status::kComplete && IsOpticalType(answer[0]) && ProductMatches(answer)) {
+    const char* text = reinterpret_cast<const char*>(answer + 8);
     std::size_t length = 0;
     while (length < 28 && text[length] != '\0') ++length;
     identification->assign(text, length);
@@ -213,40 +195,61 @@ void AspiTransport::SelectDevice(std::uint8_t index) {
   lun_ = 0;
 }
 
-void AspiTransport::SetDataBuffer(std::uint8_t* buffer, std::uint32_t length) {
-  dataBuffer_ = buffer;
-  dataLength_ = length;
-}
-
 void AspiTransport::LastSense(std::uint8_t* asc, std::uint8_t* ascq) const {
+  SpinGuard guard(keptLock_);
   *asc = sense_[12];
   *ascq = sense_[13];
 }
 
-std::string AspiTransport::LastErrorText() const { return errorText_; }
+std::string AspiTransport::LastErrorText() const {
+  SpinGuard guard(keptLock_);
+  return errorText_;
+}
+
+std::size_t AspiTransport::ParkedRequests() {
+  SpinGuard guard(parkedLock_);
+  return parked_.size();
+}
 
 std::uint8_t AspiTransport::Send(const CommandRequest& request) {
-  if (request.label != nullptr) commandLabel_ = request.label;
+  AttemptOutcome outcome;
   std::uint8_t result;
   if (request.cdb == nullptr || request.cdbLength == 0 ||
       request.cdbLength > sizeof(aspi::SRB_ExecSCSICmd::CDBByte)) {
     // No CDB the request block can carry: nothing is sent.
     result = status::kInvalidSrb;
   } else {
-    result = SendWithUnitAttentionRetry(request.cdb, lun_, sense_, [&] {
-      return Attempt(request.cdb, request.cdbLength, request.timeoutSeconds, request.carriesData);
-    });
+    result = SendWithUnitAttentionRetry(request.cdb, lun_, outcome.sense,
+                                        [&] { return Attempt(request, &outcome); });
   }
-  if (result != status::kComplete) {
-    AspiFailure failure;
-    failure.requestStatus = result;
-    failure.hostAdapterStatus = hostAdapterStatus_;
-    failure.targetStatus = targetStatus_;
-    failure.sense = sense_;
-    failure.senseLength = sizeof sense_;
-    failure.label = commandLabel_.c_str();
-    errorText_ = ComposeAspiErrorText(failure, system_);
+
+  AspiFailure failure;
+  std::string label;
+  {
+    SpinGuard guard(keptLock_);
+    // A caller refused as busy leaves everything kept to the command that
+    // runs; its own text still names its own label.
+    if (!outcome.refusedBusy) {
+      if (request.label != nullptr) commandLabel_ = request.label;
+      if (outcome.reachedLayer) {
+        hostAdapterStatus_ = outcome.hostAdapterStatus;
+        targetStatus_ = outcome.targetStatus;
+        std::memcpy(sense_, outcome.sense, sizeof sense_);
+      }
+    }
+    if (result == status::kComplete) return result;
+    label = request.label != nullptr ? request.label : commandLabel_;
+    failure.hostAdapterStatus = outcome.reachedLayer ? outcome.hostAdapterStatus : hostAdapterStatus_;
+    failure.targetStatus = outcome.reachedLayer ? outcome.targetStatus : targetStatus_;
   }
+  failure.requestStatus = result;
+  failure.sense = outcome.sense;
+  failure.senseLength = sizeof outcome.sense;
+  failure.label = label.c_str();
+  // Composed outside the lock: an unknown status asks the user first.
+  std::string text = ComposeAspiErrorText(failure, system_);
+  SpinGuard guard(keptLock_);
+  errorText_ = std::move(text);
   return result;
 }
 
@@ -254,17 +257,21 @@ std::atomic<bool>& AspiTransport::BusyMark(std::uint8_t hostAdapter, std::uint8_
   return busy_[hostAdapter][target];
 }
 
-std::uint8_t AspiTransport::Attempt(const std::uint8_t* cdb, std::uint8_t cdbLength,
-                                    int timeoutSeconds, bool carriesData) {
+std::uint8_t AspiTransport::Attempt(const CommandRequest& request, AttemptOutcome* outcome) {
   ReleaseFinishedParked();
   if (!Initialised()) return status::kNotInitialised;
-  const std::uint32_t transferLength = carriesData ? dataLength_ : 0;
+  // A null buffer moves nothing, whatever its length says.
+  std::uint8_t* const caller = request.data;
+  const std::uint32_t transferLength = caller != nullptr ? request.dataLength : 0;
   // Longer data would not fit the bounce buffer: refused before anything is
   // taken or sent.
   if (transferLength > aspi::kBounceUsable) return status::kBufferTooBig;
 
   std::atomic<bool>& busy = BusyMark(hostAdapter_, target_);
-  if (busy.exchange(true)) return status::kDeviceBusy;
+  if (busy.exchange(true)) {
+    outcome->refusedBusy = true;
+    return status::kDeviceBusy;
+  }
 
   std::uint8_t result = status::kComplete;
   const EventHandle event = aspi_.CreateEvent();
@@ -284,45 +291,47 @@ std::uint8_t AspiTransport::Attempt(const std::uint8_t* cdb, std::uint8_t cdbLen
   AspiAttemptBlock* block = new (memory) AspiAttemptBlock{};
   aspi::SRB_ExecSCSICmd& srb = block->request;
   std::uint8_t* data = AlignedData(block->bounce);
-  const bool copyData = transferLength > 0 && dataBuffer_ != nullptr;
-  if (copyData) std::memcpy(data, dataBuffer_, transferLength);
+  if (transferLength > 0) std::memcpy(data, caller, transferLength);
 
   srb.SRB_Cmd = aspi::kScExecScsiCmd;
   srb.SRB_HaId = hostAdapter_;
-  srb.SRB_Flags = static_cast<std::uint8_t>(aspi::kSrbEventNotify | DirectionFlag(cdb[0]));
+  srb.SRB_Flags = static_cast<std::uint8_t>(aspi::kSrbEventNotify | DirectionFlag(request.direction));
   srb.SRB_Target = target_;
   srb.SRB_Lun = lun_;
   srb.SRB_BufLen = transferLength;
   srb.SRB_BufPointer = aspi_.AddressOf(static_cast<void*>(data));
   srb.SRB_SenseLen = aspi::kSenseLen;
-  srb.SRB_CDBLen = cdbLength;
+  srb.SRB_CDBLen = request.cdbLength;
   srb.SRB_PostProc = aspi_.AddressOf(event);
-  std::memcpy(srb.CDBByte, cdb, cdbLength);
+  std::memcpy(srb.CDBByte, request.cdb, request.cdbLength);
 
   const std::uint8_t returned =
       static_cast<std::uint8_t>(aspi_.CallSendCommand(sendCommand_, &srb));
   // A request answered at once is complete and no signal follows.
   bool layerDone = true;
   if (returned == aspi::kSsPending) {
-    layerDone = WaitForEvent(event, timeoutSeconds);
+    layerDone = WaitForEvent(event, request.timeoutSeconds);
     if (layerDone) aspi_.ResetEvent(event);
   }
 
   result = RequestStatus(srb.SRB_Status, returned);
-  hostAdapterStatus_ = srb.SRB_HaStat;
-  targetStatus_ = srb.SRB_TargStat;
-  std::memcpy(sense_, srb.SenseArea, sizeof sense_);
+  outcome->reachedLayer = true;
+  outcome->hostAdapterStatus = srb.SRB_HaStat;
+  outcome->targetStatus = srb.SRB_TargStat;
+  std::memcpy(outcome->sense, srb.SenseArea, sizeof outcome->sense);
 
   if (!layerDone) layerDone = AbortPending(block, event);
-  if (copyData) std::memcpy(dataBuffer_, data, transferLength);
+  if (transferLength > 0) std::memcpy(caller, data, transferLength);
 
   if (layerDone) {
     aspi_.ReleaseMemory(memory);
     aspi_.CloseEvent(event);
+    busy.store(false);
   } else {
-    parked_.push_back(ParkedRequest{block, event});
+    // The device stays busy until the layer lets the request go.
+    SpinGuard guard(parkedLock_);
+    parked_.push_back(ParkedRequest{block, event, &busy});
   }
-  busy.store(false);
   return result;
 }
 
@@ -351,10 +360,12 @@ bool AspiTransport::AbortPending(AspiAttemptBlock* block, EventHandle event) {
 }
 
 void AspiTransport::ReleaseFinishedParked() {
+  SpinGuard guard(parkedLock_);
   for (std::size_t i = 0; i < parked_.size();) {
     if (aspi_.PollEvent(parked_[i].event)) {
       aspi_.ReleaseMemory(parked_[i].block);
       aspi_.CloseEvent(parked_[i].event);
+      parked_[i].busy->store(false);
       parked_.erase(parked_.begin() + static_cast<std::ptrdiff_t>(i));
     } else {
       ++i;

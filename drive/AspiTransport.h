@@ -13,7 +13,12 @@
 // the block and the event are parked (kept, untouched) until the layer
 // signals the event, and only then given back. Blocks still parked when the
 // transport is destroyed are never released, since the layer may still write
-// into them.
+// into them. A parked request keeps its device busy: no other command goes to
+// a device whose last request the layer may still be executing.
+//
+// Every attempt holds its own buffer, length and result; the kept status,
+// sense, label and error text are written under a lock after the attempt, so
+// a caller refused as busy never changes the command that runs.
 #pragma once
 
 #include <atomic>
@@ -22,6 +27,8 @@
 #include <vector>
 
 #include "drive/AspiRequests.h"
+#include "drive/SpinLock.h"
+#include "drive/StatusTexts.h"
 #include "drive/Transport.h"
 #include "platform/AspiApi.h"
 #include "platform/SystemApi.h"
@@ -38,6 +45,8 @@ inline constexpr int kHostAdapterInquirySeconds = 10;
 inline constexpr int kProbeInquiryTimeout = 10;
 // How long an aborted request is awaited before its block is parked.
 inline constexpr int kAbortWaitSeconds = 2;
+// The probe's INQUIRY reads this many bytes.
+inline constexpr std::uint8_t kProbeInquiryLength = 44;
 // Room of one device list entry: "%d:%d: " and at most 28 characters.
 inline constexpr int kAspiDeviceTextSize = 40;
 
@@ -62,36 +71,36 @@ class AspiTransport : public Transport {
   std::string DeviceText(int index) const override;
   // Indexes outside the list, and empty entries, leave the selection as it is.
   void SelectDevice(std::uint8_t index) override;
-  void SetDataBuffer(std::uint8_t* buffer, std::uint32_t length) override;
   void LastSense(std::uint8_t* asc, std::uint8_t* ascq) const override;
   std::string LastErrorText() const override;
   int DefaultTimeout() const override { return kAspiDefaultTimeout; }
   std::uint8_t Send(const CommandRequest& request) override;
 
-  // The layer handle and both entry points are present.
-  bool Initialised() const;
-  std::uint8_t HostAdapterCount() const { return hostAdapterCount_; }
-  std::uint8_t SelectedHostAdapter() const { return hostAdapter_; }
-  std::uint8_t SelectedTarget() const { return target_; }
-  std::uint8_t HostAdapterStatus() const { return hostAdapterStatus_; }
-  std::uint8_t TargetStatus() const { return targetStatus_; }
-  const std::uint8_t* KeptSense() const { return sense_; }
-  const std::string& CommandLabel() const { return commandLabel_; }
-  // Requests that timed out and that the layer has not finished yet.
-  std::size_t ParkedRequests() const { return parked_.size(); }
-
  private:
+  friend class TransportPeek;
+
   struct ParkedRequest {
     AspiAttemptBlock* block;
     EventHandle event;
+    std::atomic<bool>* busy;  // the device's mark, cleared when the layer lets go
+  };
+  // What one attempt learnt; kept only when it reached the layer.
+  struct AttemptOutcome {
+    bool refusedBusy = false;
+    bool reachedLayer = false;
+    std::uint8_t hostAdapterStatus = 0;
+    std::uint8_t targetStatus = 0;
+    std::uint8_t sense[aspi::kSenseLen] = {};
   };
 
+  // The layer handle and both entry points are present.
+  bool Initialised() const;
+  std::size_t ParkedRequests();
   void Load();
-  void ShowLoadMessage(const char* english, const char* japanese);
+  void ShowLoadMessage(AspiLoadMessage message);
   bool InquireHostAdapter(std::uint8_t hostAdapter);
   std::uint8_t Probe(std::string* identification);
-  std::uint8_t Attempt(const std::uint8_t* cdb, std::uint8_t cdbLength, int timeoutSeconds,
-                       bool carriesData);
+  std::uint8_t Attempt(const CommandRequest& request, AttemptOutcome* outcome);
   // Waits for the event within timeoutSeconds of the calendar clock.
   bool WaitForEvent(EventHandle event, int timeoutSeconds);
   // Aborts a request that is still pending; true when the layer has finished
@@ -109,8 +118,6 @@ class AspiTransport : public Transport {
   std::uint8_t lun_ = 0;
   std::uint8_t hostAdapterStatus_ = 0;
   std::uint8_t targetStatus_ = 0;
-  std::uint8_t* dataBuffer_ = nullptr;
-  std::uint32_t dataLength_ = 0;
   std::uint8_t sense_[aspi::kSenseLen] = {};
   std::string errorText_;
   std::string commandLabel_;
@@ -122,10 +129,10 @@ class AspiTransport : public Transport {
   std::atomic<bool> busy_[kAspiMaxHostAdapters][kAspiMaxTargets] = {};
   char deviceList_[kAspiDeviceSlots][kAspiDeviceTextSize] = {};
   aspi::SRB_HAInquiry hostAdapterInquiry_ = {};
-  // The probe's INQUIRY answer. A member, so that the data buffer the scan
-  // leaves set never points at a finished stack frame.
-  std::uint8_t probeAnswer_[256] = {};
 
+  // Guards the kept status, sense, label and error text above.
+  mutable SpinLock keptLock_;
+  SpinLock parkedLock_;
   std::vector<ParkedRequest> parked_;
 };
 

@@ -44,10 +44,12 @@ inline void ApplyLogicalUnit(std::uint8_t* cdb, std::uint8_t lun) {
   cdb[1] = static_cast<std::uint8_t>((cdb[1] & 0x1F) | ((lun & 0x07) << 5));
 }
 
-enum class CdbDirection { In, Out, Unspecified };
+// None: the command moves no data. Unspecified: it does, and the system or
+// adapter decides which way.
+enum class CdbDirection { None, In, Out, Unspecified };
 
-// The direction both transports state for an opcode; every opcode not named
-// here goes without a stated direction and the system or adapter decides.
+// The direction of a command that moves data; every opcode not named here
+// goes without a stated direction.
 inline CdbDirection DirectionOf(std::uint8_t opcode) {
   switch (opcode) {
     case op::kSendDiagnostic:

@@ -8,9 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "drive/AlignedData.h"
 #include "drive/Cdb.h"
 #include "drive/CommandStatus.h"
-#include "drive/DriveBus.h"
+#include "drive/DriveModel.h"
 #include "drive/StatusTexts.h"
 #include "drive/UnitAttentionRetry.h"
 #include "platform/SystemApi.h"
@@ -32,29 +33,17 @@ constexpr std::uint32_t kMessageBufferSize = 80;
 bool MarkBusy(DeviceSlot& slot) { return slot.busy.exchange(1) == 0; }
 void ClearBusy(DeviceSlot& slot) { slot.busy.store(0); }
 
-std::uint8_t DataInOf(std::uint8_t opcode) {
-  switch (DirectionOf(opcode)) {
+std::uint8_t DataInOf(CdbDirection direction) {
+  switch (direction) {
     case CdbDirection::Out:
       return kScsiIoctlDataOut;
     case CdbDirection::In:
       return kScsiIoctlDataIn;
+    case CdbDirection::None:
     case CdbDirection::Unspecified:
       break;
   }
   return kScsiIoctlDataUnspecified;
-}
-
-bool IsOpticalType(std::uint8_t byte0) {
-  const std::uint8_t type = byte0 & 0x1F;
-  return type == 4 || type == 5 || type == 7;
-}
-
-// Product identification from INQUIRY byte 16 up to its first zero byte, at
-// most 16 characters.
-bool ProductIsSupported(const std::uint8_t* reply) {
-  char product[17] = {};
-  for (int i = 0; i < 16 && reply[16 + i] != 0; ++i) product[i] = static_cast<char>(reply[16 + i]);
-  return std::strstr(product, kModelName) != nullptr;
 }
 
 std::string Decimal(std::uint32_t code) {
@@ -90,11 +79,17 @@ std::uint8_t PassThroughTransport::ScanDevices() {
     std::uint8_t reply[256] = {};
     std::snprintf(probe.text, sizeof probe.text, "%c:", letter);
     if (api_.GetDriveType(probe.text) != kDriveCdrom) continue;
-    SetDataBuffer(reply, 44);
-    std::uint8_t inquiry[6] = {op::kInquiry, 0x00, 0x00, 0x00, 0x2C, 0x00};
-    if (SendCdb(inquiry, 6, true) != status::kComplete) continue;
+    std::uint8_t inquiry[6] = {op::kInquiry, 0x00, 0x00, 0x00, kScanInquiryLength, 0x00};
+    CommandRequest request;
+    request.cdb = inquiry;
+    request.cdbLength = sizeof inquiry;
+    request.timeoutSeconds = kPassThroughDefaultTimeout;
+    request.data = reply;
+    request.dataLength = kScanInquiryLength;
+    request.direction = CdbDirection::In;
+    if (Send(request) != status::kComplete) continue;
     if (!IsOpticalType(reply[0])) continue;
-    if (!ProductIsSupported(reply)) continue;
+    if (!ProductMatches(reply)) continue;
     // The reply buffer is longer than the 44 bytes read and zero beyond them,
     // so the identification always ends inside it.
     std::snprintf(slots[count].text, sizeof slots[count].text, "%c:   %16.28s", letter,
@@ -103,7 +98,6 @@ std::uint8_t PassThroughTransport::ScanDevices() {
     ++count;
   }
   deviceCount_ = count;
-  SetDataBuffer(nullptr, 0);
   return static_cast<std::uint8_t>(count);
 }
 
@@ -118,24 +112,46 @@ void PassThroughTransport::SelectDevice(std::uint8_t index) {
   lun_ = 0;
 }
 
-void PassThroughTransport::SetDataBuffer(std::uint8_t* buffer, std::uint32_t length) {
-  dataBuffer_ = buffer;
-  dataLength_ = buffer != nullptr ? length : 0;
-}
-
 void PassThroughTransport::LastSense(std::uint8_t* asc, std::uint8_t* ascq) const {
+  SpinGuard guard(keptLock_);
   *asc = sense_[12];
   *ascq = sense_[13];
 }
 
-std::uint8_t PassThroughTransport::Send(const CommandRequest& request) {
-  return SendCdb(request.cdb, request.cdbLength, request.carriesData);
+std::string PassThroughTransport::LastErrorText() const {
+  SpinGuard guard(keptLock_);
+  return errorText_;
 }
 
-std::uint8_t PassThroughTransport::SendCdb(std::uint8_t* cdb, std::uint8_t cdbLength,
-                                           bool carriesData) {
-  return SendWithUnitAttentionRetry(cdb, lun_, sense_,
-                                    [&] { return ExecuteRequest(cdb, cdbLength, carriesData); });
+std::uint32_t PassThroughTransport::SenseLength() const {
+  SpinGuard guard(keptLock_);
+  return senseLength_;
+}
+
+std::uint8_t PassThroughTransport::Send(const CommandRequest& request) {
+  if (request.cdb == nullptr || request.cdbLength == 0 ||
+      request.cdbLength > sizeof(ScsiPassThroughDirect::cdb)) {
+    // No CDB the request block can carry: nothing is sent.
+    SpinGuard guard(keptLock_);
+    errorText_ = kInvalidCdbText;
+    return status::kInvalidSrb;
+  }
+  std::uint8_t keptSense[kSenseInfoSize] = {};
+  return SendWithUnitAttentionRetry(request.cdb, lun_, keptSense, [&] {
+    RequestOutcome outcome;
+    const std::uint8_t result = RunRequest(request, &outcome);
+    std::memcpy(keptSense, outcome.sense, sizeof keptSense);
+    return result;
+  });
+}
+
+void PassThroughTransport::Keep(const RequestOutcome& outcome) {
+  SpinGuard guard(keptLock_);
+  errorText_ = outcome.errorText;
+  // A caller refused as busy leaves the sense to the command that runs.
+  if (outcome.refusedBusy) return;
+  std::memcpy(sense_, outcome.sense, sizeof sense_);
+  if (outcome.senseLength != 0) senseLength_ = outcome.senseLength;
 }
 
 DeviceHandle PassThroughTransport::OpenSlot(std::uint8_t slot) {
@@ -166,10 +182,14 @@ std::string PassThroughTransport::OpenFailureText(std::uint32_t code) {
 }
 
 std::uint32_t PassThroughTransport::QueryTransferLimit(std::uint8_t slot) {
-  errorText_.clear();
+  std::string failure;
   const DeviceHandle device = OpenSlot(slot);
+  if (device == DeviceHandle::Invalid) failure = OpenFailureText(api_.GetLastError());
+  {
+    SpinGuard guard(keptLock_);
+    errorText_ = failure;
+  }
   if (device == DeviceHandle::Invalid) {
-    errorText_ = OpenFailureText(api_.GetLastError());
     ClearBusy(slots[slot]);
     return 0;
   }
@@ -185,66 +205,73 @@ std::uint32_t PassThroughTransport::QueryTransferLimit(std::uint8_t slot) {
              : kTransferLimitCap;
 }
 
-std::uint8_t PassThroughTransport::ExecuteRequest(const std::uint8_t* cdb, std::uint8_t cdbLength,
-                                                  bool carriesData) {
-  targetStatus_ = 0;
-  std::memset(sense_, 0, sizeof sense_);
+std::uint8_t PassThroughTransport::RunRequest(const CommandRequest& request,
+                                              RequestOutcome* outcome) {
+  const std::uint8_t result = RunRequestUnkept(request, outcome);
+  Keep(*outcome);
+  return result;
+}
+
+std::uint8_t PassThroughTransport::RunRequestUnkept(const CommandRequest& request,
+                                                    RequestOutcome* outcome) {
   DeviceSlot& slot = slots[currentSlot_];
   if (!MarkBusy(slot)) {
-    errorText_ = "Inuse";
+    outcome->refusedBusy = true;
+    outcome->errorText = "Inuse";
     return status::kDeviceBusy;
   }
-  const std::uint32_t length = carriesData ? dataLength_ : 0;
+  // A null buffer holds nothing, whatever its length says.
+  std::uint8_t* const caller = request.data;
+  const std::uint32_t length = caller != nullptr ? request.dataLength : 0;
   if (length > slot.transferLimit || length > kMaxPassThroughData) {
-    errorText_ = "Buffer Too Big";
+    outcome->errorText = "Buffer Too Big";
     ClearBusy(slot);
     return status::kBufferTooBig;
   }
-  errorText_.clear();
   const DeviceHandle device = OpenSlot(currentSlot_);
   if (device == DeviceHandle::Invalid) {
-    errorText_ = OpenFailureText(api_.GetLastError());
+    outcome->errorText = OpenFailureText(api_.GetLastError());
     ClearBusy(slot);
     return status::kError;
   }
 
   PassThroughBlock block;
   std::memset(&block, 0, sizeof block);
-  std::uint8_t* data = AlignedDataPointer(block);
-  const std::uint8_t kept = cdbLength < sizeof block.sptd.cdb ? cdbLength : sizeof block.sptd.cdb;
+  std::uint8_t* data = AlignedData(block.data);
   block.sptd.length = sizeof block.sptd;
   block.sptd.targetId = 1;
-  block.sptd.cdbLength = kept;
+  block.sptd.cdbLength = request.cdbLength;
   block.sptd.senseInfoLength = kSenseInfoSize;
-  block.sptd.dataIn = DataInOf(cdb[0]);
+  block.sptd.dataIn = DataInOf(request.direction);
   block.sptd.dataTransferLength = length;
   block.sptd.timeOutValue = kPassThroughTimeoutValue;
   block.sptd.dataBuffer = DataBufferField(data);
   block.sptd.senseInfoOffset = offsetof(PassThroughBlock, sense);
-  std::memcpy(block.sptd.cdb, cdb, kept);
-  if (length != 0) std::memcpy(data, dataBuffer_, length);
+  std::memcpy(block.sptd.cdb, request.cdb, request.cdbLength);
+  if (length != 0) std::memcpy(data, caller, length);
 
   std::uint32_t returned = 0;
   const bool ok = api_.DeviceIoControl(device, kIoctlScsiPassThroughDirect, &block, sizeof block,
                                        &block, sizeof block, &returned);
   // Taken at once: closing the handle may change the thread's last error.
   const std::uint32_t controlError = ok ? 0 : api_.GetLastError();
-  if (length != 0) std::memcpy(dataBuffer_, data, length);
+  if (length != 0) std::memcpy(caller, data, length);
   // Nothing is left to do with the handle whether or not it closes.
   (void)api_.CloseHandle(device);
   if (!ok) {
-    errorText_ = "Error opening . Error: " + Decimal(controlError) + "\n" +
-                 SystemMessageLine(controlError);
+    outcome->errorText = "Error opening . Error: " + Decimal(controlError) + "\n" +
+                         SystemMessageLine(controlError);
     ClearBusy(slot);
     return status::kError;
   }
 
-  targetStatus_ = block.sptd.scsiStatus;
-  const std::uint8_t result = targetStatus_ == 0 ? status::kComplete : status::kError;
-  senseLength_ = static_cast<std::uint32_t>(block.sense[7]) + 8;
-  std::memcpy(sense_, block.sense, sizeof sense_);
+  outcome->targetStatus = block.sptd.scsiStatus;
+  const std::uint8_t result = outcome->targetStatus == 0 ? status::kComplete : status::kError;
+  outcome->senseLength = static_cast<std::uint32_t>(block.sense[7]) + 8;
+  std::memcpy(outcome->sense, block.sense, sizeof outcome->sense);
   if (result != status::kComplete) {
-    errorText_ = ComposePassThroughErrorText(targetStatus_, sense_, sizeof sense_, "");
+    outcome->errorText = ComposePassThroughErrorText(outcome->targetStatus, outcome->sense,
+                                                     sizeof outcome->sense, "");
   }
   ClearBusy(slot);
   return result;

@@ -4,12 +4,18 @@
 // a device handle opened for that request alone. The system is reached only
 // through PassThroughApi, so the whole transport runs on the host against
 // sim/FakePassThroughApi.
+//
+// Every request holds its own buffer, length and result. Status and sense
+// are reset only once the device's busy mark is taken, and kept under a lock
+// when the request ends, so a caller refused as busy never changes the
+// command that runs.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "drive/ScsiPassThrough.h"
+#include "drive/SpinLock.h"
 #include "drive/Transport.h"
 #include "platform/PassThroughApi.h"
 
@@ -25,6 +31,10 @@ inline constexpr std::uint32_t kTransferLimitCap = 131072;
 inline constexpr std::uint32_t kPassThroughTimeoutValue = 200;
 inline constexpr int kPassThroughDefaultTimeout = 7200;
 inline constexpr std::uint32_t kJapaneseCodePage = 932;
+// The scan's INQUIRY reads this many bytes.
+inline constexpr std::uint8_t kScanInquiryLength = 44;
+// The error text of a request whose CDB the request block cannot carry.
+inline constexpr char kInvalidCdbText[] = "Invalid SRB.";
 
 class PassThroughTransport : public Transport {
  public:
@@ -41,28 +51,37 @@ class PassThroughTransport : public Transport {
   std::string DeviceText(int index) const override;
   // An index outside the last scan's list is ignored.
   void SelectDevice(std::uint8_t index) override;
-  // A null buffer holds nothing: its length is taken as 0.
-  void SetDataBuffer(std::uint8_t* buffer, std::uint32_t length) override;
   void LastSense(std::uint8_t* asc, std::uint8_t* ascq) const override;
-  std::string LastErrorText() const override { return errorText_; }
+  std::string LastErrorText() const override;
   int DefaultTimeout() const override { return kPassThroughDefaultTimeout; }
   // The label and the time-out are accepted and have no effect here: the
   // command label of this transport is always empty and every request
-  // carries TimeOutValue 200.
+  // carries TimeOutValue 200. A null data buffer holds nothing: its length
+  // is taken as 0. A null CDB, or one of 0 or more than 16 bytes, is refused
+  // with E0h and nothing is sent.
   std::uint8_t Send(const CommandRequest& request) override;
 
-  // One request for one CDB, without retry.
-  std::uint8_t ExecuteRequest(const std::uint8_t* cdb, std::uint8_t cdbLength, bool carriesData);
+ private:
+  friend class TransportPeek;
+
   // The transfer limit of a slot whose device text names a drive.
   std::uint32_t QueryTransferLimit(std::uint8_t slot);
-
-  std::uint8_t CurrentSlot() const { return currentSlot_; }
-  // Sense byte 7 plus 8 of the last request that completed.
-  std::uint32_t SenseLength() const { return senseLength_; }
+  std::uint32_t SenseLength() const;
   static std::uint32_t TransferLimit(std::uint8_t slot);
 
- private:
-  std::uint8_t SendCdb(std::uint8_t* cdb, std::uint8_t cdbLength, bool carriesData);
+  // What one request learnt; kept when the request ends.
+  struct RequestOutcome {
+    bool refusedBusy = false;
+    std::uint8_t targetStatus = 0;
+    std::uint32_t senseLength = 0;
+    std::uint8_t sense[kSenseInfoSize] = {};
+    std::string errorText;
+  };
+
+  // One request; its outcome is kept before it returns.
+  std::uint8_t RunRequest(const CommandRequest& request, RequestOutcome* outcome);
+  std::uint8_t RunRequestUnkept(const CommandRequest& request, RequestOutcome* outcome);
+  void Keep(const RequestOutcome& outcome);
   DeviceHandle OpenSlot(std::uint8_t slot);
   std::string OpenFailureText(std::uint32_t code);
   std::string SystemMessageLine(std::uint32_t code);
@@ -74,14 +93,13 @@ class PassThroughTransport : public Transport {
 
   std::uint8_t currentSlot_ = 0;
   std::uint8_t lun_ = 0;
-  std::uint8_t targetStatus_ = 0;
-  std::uint8_t* dataBuffer_ = nullptr;
-  std::uint32_t dataLength_ = 0;
   std::uint32_t senseLength_ = 0;
   // All 24 sense bytes the request asks for, so that the sense suffix can
   // show byte 19; zeroed when each request starts.
   std::uint8_t sense_[kSenseInfoSize] = {};
   std::string errorText_;
+  // Guards the kept status, sense and error text above.
+  mutable SpinLock keptLock_;
   int deviceCount_ = 0;
 };
 

@@ -78,12 +78,6 @@ static_assert(offsetof(PassThroughBlock, sense) == 48, "sense buffer at 48");
 static_assert(offsetof(PassThroughBlock, data) == 80, "data area at 80");
 static_assert(kMaxPassThroughData == 36848, "largest data length");
 
-// The first 16-byte boundary above the start of the data area.
-inline std::uint8_t* AlignedDataPointer(PassThroughBlock& block) {
-  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block.data);
-  return reinterpret_cast<std::uint8_t*>((start + 16) & ~static_cast<std::uintptr_t>(15));
-}
-
 // The value stored in ScsiPassThroughDirect::dataBuffer for a pointer.
 inline std::uint32_t DataBufferField(const void* pointer) {
   return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(pointer));

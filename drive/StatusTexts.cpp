@@ -52,6 +52,18 @@ const StatusRecord kPassThroughTargetStatusTable[9] = {
 
 namespace {
 
+struct LoadTexts {
+  const char* english;
+  const char* japanese;
+};
+
+// Indexed by AspiLoadMessage.
+constexpr LoadTexts kAspiLoadTexts[] = {
+    {"Cannot get operationg system information.",
+     "オペレーティングシステムの情報を取得できません。"},
+    {"ASPI Initialize Fail!", "ASPI初期化に失敗しました。"},
+};
+
 // Tables closed by the first record with code 00h: the record of the wanted
 // byte, or null at the closing record.
 const StatusRecord* FindBeforeClosing(const StatusRecord* table, std::uint8_t code) {
@@ -101,6 +113,11 @@ std::string SenseSuffix(const std::uint8_t* sense, std::size_t senseLength) {
   char text[24];
   std::snprintf(text, sizeof text, " %02X-%02X (%02X)", asc, ascq, byte19);
   return text;
+}
+
+const char* AspiLoadMessageText(AspiLoadMessage message, bool japanese) {
+  const LoadTexts& texts = kAspiLoadTexts[static_cast<int>(message)];
+  return japanese ? texts.japanese : texts.english;
 }
 
 std::string ComposeAspiErrorText(const AspiFailure& failure, SystemApi& system) {

@@ -2,13 +2,14 @@
 // labels; a transport carries one command to the selected device and turns
 // the outcome into a command status, kept sense bytes and an error text.
 //
-// Inputs of Send: the CDB (6, 10 or 12 bytes, in the caller's array: the
-// transport merges the logical unit into byte 1 there), the time-out in
-// seconds (never 0: DriveBus has applied the default), whether the command
-// moves data (TEST UNIT READY, START STOP UNIT and PREVENT ALLOW MEDIUM
-// REMOVAL do not, and never touch the data buffer), and the label of a
-// built-in command (null for a raw CDB). The data direction follows from the
-// opcode: 1Dh out; 12h, 1Ch, 28h in; anything else unspecified.
+// Everything a command needs travels in its CommandRequest: the CDB (6, 10
+// or 12 bytes, in the caller's array: the transport merges the logical unit
+// into byte 1 there), the time-out in seconds (never 0: DriveBus has applied
+// the default), the caller's data buffer with its length and direction, and
+// the label of a built-in command (null for a raw CDB). A command with a null
+// buffer or a length of 0 moves no data and goes with direction None.
+// Nothing of one request is kept for the next, so a second caller refused
+// while a command runs cannot change that command.
 //
 // Outputs: the command status byte (01h success; see CommandStatus.h), the
 // first 14 sense bytes of the last attempt that reached the device, and the
@@ -16,21 +17,25 @@
 // 6 (UNIT ATTENTION) is sent again, 7 attempts in all.
 //
 // Ownership: the data buffer belongs to the caller and must stay valid until
-// the command returns; the transport copies it in and back. The transport
-// owns its device list and every handle it opens.
+// Send returns; the transport copies it in and back. The transport owns its
+// device list and every handle it opens.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "drive/Cdb.h"
+
 namespace fwu {
 
 struct CommandRequest {
   std::uint8_t* cdb = nullptr;
-  std::uint8_t cdbLength = 0;  // 6, 10 or 12
-  int timeoutSeconds = 0;
-  bool carriesData = true;
-  const char* label = nullptr;  // built-in commands only
+  std::uint8_t cdbLength = 0;            // 6, 10 or 12 from DriveBus
+  int timeoutSeconds = 0;                // never 0 at the transport
+  std::uint8_t* data = nullptr;          // caller's buffer, valid until Send returns
+  std::uint32_t dataLength = 0;          // 0 (and data null): the command moves no data
+  CdbDirection direction = CdbDirection::None;  // None without data; else DirectionOf(opcode)
+  const char* label = nullptr;           // built-in commands only
 };
 
 class Transport {
@@ -42,7 +47,6 @@ class Transport {
   // Copy of device list entry index (index below the last scan's count).
   virtual std::string DeviceText(int index) const = 0;
   virtual void SelectDevice(std::uint8_t index) = 0;
-  virtual void SetDataBuffer(std::uint8_t* buffer, std::uint32_t length) = 0;
   // Sense bytes 12 and 13 of the last command.
   virtual void LastSense(std::uint8_t* asc, std::uint8_t* ascq) const = 0;
   virtual std::string LastErrorText() const = 0;

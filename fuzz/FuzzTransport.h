@@ -1,8 +1,8 @@
 // A transport that answers every command from the fuzz input: its status, its
 // sense bytes and as much reply data as the input says (a short reply leaves
 // the rest of the caller's buffer as it was). Like the real transports it
-// reads and writes the caller's whole buffer, so a length that does not fit
-// the buffer shows in the sanitizer. It notes whether any command failed.
+// reads and writes the request's whole buffer, so a length that does not fit
+// the caller's buffer shows in the sanitizer. It notes whether any command failed.
 #pragma once
 
 #include <cstdint>
@@ -37,10 +37,6 @@ class FuzzTransport : public Transport {
     return index >= 0 && index < static_cast<int>(devices_.size()) ? devices_[index] : std::string();
   }
   void SelectDevice(std::uint8_t) override {}
-  void SetDataBuffer(std::uint8_t* buffer, std::uint32_t length) override {
-    buffer_ = buffer;
-    length_ = length;
-  }
   void LastSense(std::uint8_t* asc, std::uint8_t* ascq) const override {
     *asc = sense_[12];
     *ascq = sense_[13];
@@ -55,11 +51,12 @@ class FuzzTransport : public Transport {
     const std::uint8_t result = (first & 1) != 0 ? status::kComplete : first;
     std::memset(sense_, 0, sizeof sense_);
     if (result != status::kComplete) input_.Bytes(sense_, sizeof sense_);
-    if (request.carriesData && buffer_ != nullptr && length_ > 0) {
-      std::vector<std::uint8_t> copy(buffer_, buffer_ + length_);
+    const std::uint32_t length = request.dataLength;
+    if (request.data != nullptr && length > 0) {
+      std::vector<std::uint8_t> copy(request.data, request.data + length);
       const std::size_t reply = input_.Byte();
-      input_.Bytes(copy.data(), reply < length_ ? reply : length_);
-      std::memcpy(buffer_, copy.data(), length_);
+      input_.Bytes(copy.data(), reply < length ? reply : length);
+      std::memcpy(request.data, copy.data(), length);
     }
     if (result != status::kComplete) anyFailed = true;
     return result;
@@ -71,8 +68,6 @@ class FuzzTransport : public Transport {
  private:
   FuzzInput& input_;
   std::vector<std::string> devices_;
-  std::uint8_t* buffer_ = nullptr;
-  std::uint32_t length_ = 0;
   std::uint8_t sense_[14] = {};
 };
 

@@ -16,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace fwu;
   fuzz::FuzzInput input(data, size);
   fuzz::FuzzTransport transport(input);
-  DriveBus bus(transport, transport);
-  bus.usePassThrough = (input.Byte() & 1) != 0;
+  DriveBus bus(transport);
   const FirmwarePackage& package = CarriedPackage();
 
   // Exactly the size the check asks for, so an overrun shows.

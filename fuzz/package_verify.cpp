@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool valid = package.VerifySendImage(0, send.get());
 
   fuzz::FuzzTransport transport(input);
-  DriveBus bus(transport, transport);
+  DriveBus bus(transport);
   sim::RecordingSleeper sleeper;
   WorkerParameter parameter;
   parameter.bus = &bus;
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   parameter.sleeper = &sleeper;
   const std::uint32_t result = RunDownload(parameter, static_cast<int>(input.Byte() % 3) - 1);
   const std::int32_t blocks = package.BlockCount(0);
-  if ((!valid || blocks < 0 || blocks > kMaxBlockCount) && result != kWorkerFailed) std::abort();
+  if ((!valid || blocks < 1 || blocks > kMaxBlockCount) && result != kWorkerFailed) std::abort();
   if (result == kWorkerFailed && transport.commands > 0 && !valid) std::abort();
   if (result == kWorkerSucceeded && transport.anyFailed) std::abort();
   return 0;

@@ -12,6 +12,7 @@
 #include "drive/AspiTransport.h"
 #include "drive/CommandStatus.h"
 #include "drive/PassThroughTransport.h"
+#include "drive/TransportPeek.h"
 #include "fuzz/FuzzInput.h"
 #include "sim/FakeAspiApi.h"
 #include "sim/FakePassThroughApi.h"
@@ -64,26 +65,25 @@ void Aspi(fwu::fuzz::FuzzInput& input) {
   for (int round = 0; round < 6; ++round) {
     const int index = static_cast<std::int8_t>(input.Byte());
     const std::string text = transport.DeviceText(index);
-    const std::uint8_t haBefore = transport.SelectedHostAdapter();
-    const std::uint8_t targetBefore = transport.SelectedTarget();
+    const std::uint8_t haBefore = TransportPeek::SelectedHostAdapter(transport);
+    const std::uint8_t targetBefore = TransportPeek::SelectedTarget(transport);
     transport.SelectDevice(static_cast<std::uint8_t>(index));
     if (index >= 0 && index < count) {
-      if (text.size() < 5 || transport.SelectedHostAdapter() != text[0] - '0' ||
-          transport.SelectedTarget() != text[2] - '0') {
+      if (text.size() < 5 || TransportPeek::SelectedHostAdapter(transport) != text[0] - '0' ||
+          TransportPeek::SelectedTarget(transport) != text[2] - '0') {
         std::abort();
       }
     } else if (static_cast<std::uint8_t>(index) >= count &&
-               (transport.SelectedHostAdapter() != haBefore ||
-                transport.SelectedTarget() != targetBefore)) {
+               (TransportPeek::SelectedHostAdapter(transport) != haBefore ||
+                TransportPeek::SelectedTarget(transport) != targetBefore)) {
       std::abort();
     }
-    if (transport.SelectedHostAdapter() > 6 || transport.SelectedTarget() > 6) std::abort();
+    if (TransportPeek::SelectedHostAdapter(transport) > 6 || TransportPeek::SelectedTarget(transport) > 6) std::abort();
     std::uint8_t cdb[6] = {0x00, 0, 0, 0, 0, 0};
     CommandRequest request;
     request.cdb = cdb;
     request.cdbLength = 6;
     request.timeoutSeconds = 10;
-    request.carriesData = false;
     (void)transport.Send(request);
   }
 }
@@ -110,7 +110,6 @@ void PassThrough(fwu::fuzz::FuzzInput& input) {
     request.cdb = cdb;
     request.cdbLength = 6;
     request.timeoutSeconds = 10;
-    request.carriesData = false;
     (void)transport.Send(request);
   }
   if (api.OpenHandles() != 0) std::abort();

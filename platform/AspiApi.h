@@ -8,10 +8,16 @@
 
 #include <cstdint>
 
-#include "drive/AspiRequests.h"
 #include "platform/Handles.h"
 
 namespace fwu {
+
+namespace aspi {
+// What the layer reads from a pointer or handle field of a request block:
+// the plain 32-bit address on Windows, a token of the in-process layer on
+// the host.
+using LayerAddress = std::uint32_t;
+}  // namespace aspi
 
 enum class LibraryHandle : std::uintptr_t { Null = 0 };
 // An address taken from a loaded library (GetProcAddress).

@@ -189,6 +189,10 @@ std::uint8_t FakeAspiApi::Execute(aspi::SRB_ExecSCSICmd* block) {
   switch (completion) {
     case AspiCompletion::Immediate:
       if (FinishExecuteRequest(block, static_cast<std::uint8_t*>(data), *drive->second)) {
+        if (hostAdapterStatus != 0) {
+          block->SRB_HaStat = hostAdapterStatus;
+          block->SRB_Status = status::kError;
+        }
         return block->SRB_Status;
       }
       break;  // the drive never answers: the request stays pending

@@ -78,6 +78,10 @@ class FakeAspiApi : public AspiApi {
   std::vector<FakeHostAdapter> adapters{FakeHostAdapter{}};
 
   AspiCompletion completion = AspiCompletion::Immediate;
+  // Non-zero: requests answered at once end with status 04h and this host
+  // adapter status (a selection time-out, a bus phase error), whatever the
+  // drive did.
+  std::uint8_t hostAdapterStatus = 0;
   int pendingPolls = 3;
   AspiAbortAnswer abortAnswer = AspiAbortAnswer::Honoured;
   // The next n CreateEvent / AllocateZeroed calls fail.

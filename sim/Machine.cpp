@@ -6,6 +6,7 @@
 #include "drive/AspiTransport.h"
 #include "drive/DriveBus.h"
 #include "drive/PassThroughTransport.h"
+#include "drive/TransportChoice.h"
 #include "sim/FakeAspiApi.h"
 #include "sim/FakePassThroughApi.h"
 #include "sim/RecordingView.h"
@@ -138,7 +139,7 @@ StartOutcome Machine::Start(const StartScript& script) {
     Process process(*this, script, outcome);
     AspiTransport aspiTransport(process.aspi, process.system);
     PassThroughTransport passThroughTransport(process.passThrough, process.system);
-    DriveBus bus(aspiTransport, passThroughTransport);
+    DriveBus bus(ChooseTransport(process.system, aspiTransport, passThroughTransport));
     UpdateApp app(process.system, process.registry, process.dialogs, bus, CarriedPackage());
     process.dialogs.updateWindow = [&](DriveBus& b, int settingsChanged) {
       return RunWindow(process, registry, b, settingsChanged, script);

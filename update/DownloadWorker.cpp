@@ -10,6 +10,7 @@
 #include <new>
 
 #include "drive/CommandStatus.h"
+#include "drive/DriveModel.h"
 
 namespace fwu {
 
@@ -17,7 +18,7 @@ WorkerParameter workerParameter;
 
 namespace {
 
-constexpr std::uint32_t kPageHeaderSize = 8;
+constexpr std::uint32_t kPageHeaderSize = kVendorPageHeaderSize;
 constexpr std::uint32_t kPageBufferSize = kPageHeaderSize + kBlockSize;  // 8008h
 constexpr std::uint16_t kControlPageLength = 4;
 constexpr std::uint16_t kBlockPageLength = 4 + kBlockSize;  // 8004h
@@ -30,23 +31,10 @@ constexpr std::uint32_t kAfterPrepare1 = 3000;
 constexpr std::uint32_t kAfterPrepare2 = 500;
 constexpr std::uint32_t kAfterFinish = 2000;
 
-void WritePageHeader(std::uint8_t* page, std::uint16_t pageLength, std::uint8_t function,
-                     std::uint8_t argument) {
-  page[0] = 0x88;
-  page[1] = 0x00;
-  page[2] = static_cast<std::uint8_t>(pageLength >> 8);
-  page[3] = static_cast<std::uint8_t>(pageLength);
-  page[4] = 0x00;
-  page[5] = function;
-  page[6] = argument;
-  page[7] = 0x00;
-}
-
 bool SendControlPage(DriveBus& bus, std::uint8_t* page, std::uint8_t function,
                      std::uint8_t argument) {
-  WritePageHeader(page, kControlPageLength, function, argument);
-  bus.SetDataBuffer(page, kPageHeaderSize);
-  return bus.SendDiagnostic(0, kPageHeaderSize) == status::kComplete;
+  WriteVendorPageHeader(page, kControlPageLength, function, argument);
+  return bus.SendDiagnostic(0, page, kPageHeaderSize) == status::kComplete;
 }
 
 // Zeroed, so that the spare bytes behind the image are defined; null when
@@ -65,9 +53,11 @@ std::uint32_t RunDownload(const WorkerParameter& parameter, int entry) {
   const FirmwarePackage& package = *parameter.package;
   Sleeper& sleeper = *parameter.sleeper;
   // An entry the package does not have, or one announcing more blocks than a
-  // send image holds, would make the worker read past its buffer: refused
-  // before the drive is touched, like a failed verification.
-  if (!package.HasEntry(entry) || package.BlockCount(entry) > kMaxBlockCount) {
+  // send image holds, would make the worker read past its buffer; one
+  // announcing no block at all would flash the drive with nothing: each is
+  // refused before the drive is touched, like a failed verification.
+  if (!package.HasEntry(entry) || package.BlockCount(entry) < 1 ||
+      package.BlockCount(entry) > kMaxBlockCount) {
     return kWorkerFailed;
   }
 
@@ -89,11 +79,12 @@ std::uint32_t RunDownload(const WorkerParameter& parameter, int entry) {
   if (!SendControlPage(bus, page.get(), kPrepare, 0xFF)) return kWorkerFailed;
   sleeper.Sleep(kAfterPrepare2);
 
-  bus.SetDataBuffer(page.get(), kPageBufferSize);
   for (std::int32_t n = 1; n <= package.BlockCount(entry); ++n) {
-    WritePageHeader(page.get(), kBlockPageLength, kBlockOrFinish, static_cast<std::uint8_t>(n));
+    WriteVendorPageHeader(page.get(), kBlockPageLength, kBlockOrFinish,
+                          static_cast<std::uint8_t>(n));
     std::memcpy(page.get() + kPageHeaderSize, SendImageBlock(send.get(), n), kBlockSize);
-    if (bus.SendDiagnostic(0, static_cast<std::uint16_t>(kPageBufferSize)) != status::kComplete) {
+    if (bus.SendDiagnostic(0, page.get(), static_cast<std::uint16_t>(kPageBufferSize)) !=
+        status::kComplete) {
       return kWorkerFailed;
     }
   }

@@ -29,8 +29,8 @@ extern WorkerParameter workerParameter;
 // The worker body for one entry of parameter.package: kWorkerSucceeded when
 // the finish page was accepted, kWorkerFailed otherwise. A parameter without
 // bus, package or sleeper, an entry the package lacks, an entry announcing
-// more blocks than the send image holds, or a send image failing its
-// checksums fails before any command is sent.
+// no block or more blocks than the send image holds, or a send image failing
+// its checksums fails before any command is sent.
 std::uint32_t RunDownload(const WorkerParameter& parameter, int entry);
 
 // Thread entry (ThreadEntry): parameter is a WorkerParameter*; uses packageIndex.

@@ -15,11 +15,11 @@ namespace {
 
 constexpr std::uint32_t kBufferSize = 256;
 constexpr std::uint8_t kInquiryLength = 44;
-constexpr std::uint32_t kProductOffset = 16;
-constexpr std::uint32_t kProductLength = 16;
 constexpr std::uint32_t kRevisionOffset = 32;
 constexpr std::uint32_t kRevisionLength = 4;
-constexpr std::uint16_t kQueryLength = 8;
+constexpr std::uint16_t kQueryLength = kVendorPageHeaderSize;
+constexpr std::uint16_t kIdentityPageLength = 4;
+constexpr std::uint8_t kIdentityFunction = 0x40;
 constexpr std::uint16_t kReplyLength = 16;
 constexpr std::uint32_t kReplyTagOffset = 6;
 constexpr std::uint32_t kReplyLevelOffset = 15;
@@ -47,19 +47,12 @@ void CopyText(const std::uint8_t* from, std::uint32_t limit, char* to) {
   to[length] = '\0';
 }
 
-// The vendor page with function 40h: asks the drive for its firmware identity.
-void WriteIdentityQuery(std::uint8_t* buffer) {
-  const std::uint8_t query[kQueryLength] = {0x88, 0x00, 0x00, 0x04, 0x00, 0x40, 0x00, 0x00};
-  std::memcpy(buffer, query, sizeof query);
-}
-
-// Identity query and reply; the reply lands in the first 16 bytes of buffer.
+// Identity query (the vendor page with function 40h) and reply; the reply
+// lands in the first 16 bytes of buffer.
 bool QueryIdentity(DriveBus& bus, std::uint8_t* buffer) {
-  WriteIdentityQuery(buffer);
-  bus.SetDataBuffer(buffer, kQueryLength);
-  if (bus.SendDiagnostic(0, kQueryLength) != status::kComplete) return false;
-  bus.SetDataBuffer(buffer, kReplyLength);
-  return bus.ReceiveDiagnosticResults(kReplyLength) == status::kComplete;
+  WriteVendorPageHeader(buffer, kIdentityPageLength, kIdentityFunction, 0x00);
+  if (bus.SendDiagnostic(0, buffer, kQueryLength) != status::kComplete) return false;
+  return bus.ReceiveDiagnosticResults(buffer, kReplyLength) == status::kComplete;
 }
 
 // The two-digit number of a revision or version: characters 2 and 3 read as
@@ -94,19 +87,14 @@ const char* VerdictText(DriveVerdict verdict, bool japanese) {
 DriveVerdict CheckDrive(DriveBus& bus, const FirmwarePackage& package, std::uint8_t* buffer,
                         CheckObserver* observer) {
   std::memset(buffer, 0, kBufferSize);
-  bus.SetDataBuffer(buffer, kInquiryLength);
-  const bool inquired = bus.Inquiry(kInquiryLength) == status::kComplete;
+  const bool inquired = bus.Inquiry(buffer, kInquiryLength) == status::kComplete;
 
   char revision[kRevisionLength + 1] = {};
-  char product[kProductLength + 1] = {};
-  if (inquired) {
-    CopyText(buffer + kRevisionOffset, kRevisionLength, revision);
-    CopyText(buffer + kProductOffset, kProductLength, product);
-  }
+  if (inquired) CopyText(buffer + kRevisionOffset, kRevisionLength, revision);
   if (observer != nullptr) observer->InquiryFinished(inquired, inquired ? revision : nullptr);
   if (!inquired) return DriveVerdict::NotSupported;
 
-  if (std::strstr(product, kModelName) == nullptr) return DriveVerdict::NotSupported;
+  if (!ProductMatches(buffer)) return DriveVerdict::NotSupported;
   if (revision[0] != '1') return DriveVerdict::NotSupported;
   if (revision[1] != 'A') return DriveVerdict::FirmwareNotSupported;
 
@@ -136,15 +124,15 @@ SelectOutcome SelectPackage(DriveBus& bus, const FirmwarePackage& package, std::
                             int* index) {
   // Only the command status of the INQUIRY matters here; CheckDrive has
   // examined its data for this drive already.
-  bus.SetDataBuffer(buffer, kInquiryLength);
-  if (bus.Inquiry(kInquiryLength) != status::kComplete) return SelectOutcome::CommandFailed;
+  if (bus.Inquiry(buffer, kInquiryLength) != status::kComplete) {
+    return SelectOutcome::CommandFailed;
+  }
   if (!QueryIdentity(bus, buffer)) return SelectOutcome::CommandFailed;
   char tag[3];
   CopyText(buffer + kReplyTagOffset, 2, tag);
-  for (*index = 0; *index < package.EntryCount(); ++*index) {
-    if (std::strcmp(package.Tag(*index), tag) == 0) return SelectOutcome::Selected;
-  }
-  return SelectOutcome::NoEntry;
+  const int entry = package.FindPackage(tag);
+  *index = entry == kNoPackage ? package.EntryCount() : entry;
+  return entry == kNoPackage ? SelectOutcome::NoEntry : SelectOutcome::Selected;
 }
 
 }  // namespace fwu

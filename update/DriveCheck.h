@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "drive/DriveBus.h"
+#include "drive/DriveModel.h"
 #include "update/FirmwarePackage.h"
 
 namespace fwu {

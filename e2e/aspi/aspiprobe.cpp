@@ -24,6 +24,7 @@
 #include "drive/AspiTransport.h"
 #include "drive/CommandStatus.h"
 #include "drive/DriveBus.h"
+#include "drive/TransportPeek.h"
 #include "platform/win32/Win32AspiApi.h"
 #include "platform/win32/Win32SystemApi.h"
 
@@ -50,11 +51,11 @@ int main() {
     std::snprintf(path, sizeof path, "(unknown path)");
   }
   std::printf("layer: %s\n", path);
-  std::printf("initialised: %s\n", transport.Initialised() ? "yes" : "no");
-  if (!transport.Initialised()) return 2;
-  std::printf("host adapters: %u\n", transport.HostAdapterCount());
+  std::printf("initialised: %s\n", fwu::TransportPeek::Initialised(transport) ? "yes" : "no");
+  if (!fwu::TransportPeek::Initialised(transport)) return 2;
+  std::printf("host adapters: %u\n", fwu::TransportPeek::HostAdapterCount(transport));
 
-  fwu::DriveBus bus(transport, transport);
+  fwu::DriveBus bus(transport);
   const std::uint8_t found = bus.ScanDevices();
   std::printf("found: %u\n", found);
   for (int i = 0; i < found; ++i) std::printf("device %d: %s\n", i, bus.DeviceText(i).c_str());
@@ -62,8 +63,7 @@ int main() {
 
   bus.SelectDevice(0);
   std::uint8_t reply[36] = {};
-  bus.SetDataBuffer(reply, sizeof reply);
-  const std::uint8_t result = bus.Inquiry(sizeof reply);
+  const std::uint8_t result = bus.Inquiry(reply, sizeof reply);
   std::printf("inquiry status: %02X\n", result);
   if (result == fwu::status::kComplete) {
     std::printf("inquiry: type %u, \"%.8s\" \"%.16s\" \"%.4s\"\n", reply[0] & 0x1F,

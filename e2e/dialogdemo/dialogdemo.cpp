@@ -107,8 +107,7 @@ int RunUpdateWindow(HINSTANCE instance, const Options& options) {
     api.AttachDrive(static_cast<char>('E' + i), drives.back().get());
   }
   PassThroughTransport transport(api, options.codePage);
-  DriveBus bus(transport, transport);
-  bus.usePassThrough = true;
+  DriveBus bus(transport);
   Win32ThreadApi threads;
   ShortSleeper sleeper;
   ui::UpdateDialog window(instance, bus, CarriedPackage(), threads, sleeper, options.codePage,

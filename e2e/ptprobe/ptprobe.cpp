@@ -27,19 +27,6 @@
 
 namespace {
 
-// The ASPI side of the bus: never chosen here.
-class NoTransport : public fwu::Transport {
- public:
-  std::uint8_t ScanDevices() override { return 0; }
-  std::string DeviceText(int) const override { return std::string(); }
-  void SelectDevice(std::uint8_t) override {}
-  void SetDataBuffer(std::uint8_t*, std::uint32_t) override {}
-  void LastSense(std::uint8_t* asc, std::uint8_t* ascq) const override { *asc = *ascq = 0; }
-  std::string LastErrorText() const override { return std::string(); }
-  int DefaultTimeout() const override { return 3600; }
-  std::uint8_t Send(const fwu::CommandRequest&) override { return fwu::status::kNotInitialised; }
-};
-
 std::string Escaped(const std::string& text) {
   std::string out;
   for (unsigned char c : text) {
@@ -64,18 +51,15 @@ std::string Escaped(const std::string& text) {
 int Identify(fwu::DriveBus& bus) {
   std::uint8_t buffer[256] = {};
   bus.SelectDevice(0);
-  bus.SetDataBuffer(buffer, 44);
-  const std::uint8_t inquiry = bus.Inquiry(44);
+  const std::uint8_t inquiry = bus.Inquiry(buffer, 44);
   std::printf("inquiry %02X revision \"%s\"\n", inquiry,
               Escaped(std::string(reinterpret_cast<char*>(buffer) + 32, 4)).c_str());
   const std::uint8_t query[8] = {0x88, 0x00, 0x00, 0x04, 0x00, 0x40, 0x00, 0x00};
   std::memcpy(buffer, query, sizeof query);
-  bus.SetDataBuffer(buffer, 8);
-  std::uint8_t identity = bus.SendDiagnostic(0, 8);
+  std::uint8_t identity = bus.SendDiagnostic(0, buffer, 8);
   if (identity == fwu::status::kComplete) {
     std::memset(buffer, 0, 16);
-    bus.SetDataBuffer(buffer, 16);
-    identity = bus.ReceiveDiagnosticResults(16);
+    identity = bus.ReceiveDiagnosticResults(buffer, 16);
   }
   std::printf("identity %02X tag \"%s\" level %02X\n", identity,
               Escaped(std::string(reinterpret_cast<char*>(buffer) + 6, 2)).c_str(), buffer[15]);
@@ -90,9 +74,7 @@ int Identify(fwu::DriveBus& bus) {
 int main(int argc, char** argv) {
   fwu::Win32PassThroughApi api;
   fwu::PassThroughTransport passThrough(api, static_cast<int>(GetACP()));
-  NoTransport aspi;
-  fwu::DriveBus bus(aspi, passThrough);
-  bus.usePassThrough = true;
+  fwu::DriveBus bus(passThrough);
 
   const int count = bus.ScanDevices();
   std::printf("count %d\n", count);

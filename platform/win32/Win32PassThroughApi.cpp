@@ -1,6 +1,8 @@
 // Win32 forwarder of the pass-through seam. No decisions here: every choice
 // of arguments is made by the pass-through transport above the seam.
 #include <windows.h>
+#include <winioctl.h>
+#include <ntddscsi.h>
 
 // <windows.h> maps these names to their A or W functions; the seam's methods
 // carry the plain names.
@@ -12,6 +14,12 @@
 
 namespace fwu {
 namespace {
+
+// The seam's control codes are the SDK's.
+static_assert(kIoctlScsiPassThroughDirect == IOCTL_SCSI_PASS_THROUGH_DIRECT,
+              "IOCTL_SCSI_PASS_THROUGH_DIRECT");
+static_assert(kIoctlScsiGetCapabilities == IOCTL_SCSI_GET_CAPABILITIES,
+              "IOCTL_SCSI_GET_CAPABILITIES");
 
 HANDLE ToWin32(DeviceHandle device) {
   return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(device));

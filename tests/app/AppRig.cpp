@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "drive/TransportChoice.h"
+
 namespace fwu::apptest {
 
 namespace {
@@ -134,7 +136,7 @@ UpdateApp& ProgramRun::App() {
     }
     aspiTransport_ = std::make_unique<AspiTransport>(aspi, system);
     passThroughTransport_ = std::make_unique<PassThroughTransport>(passThrough, system);
-    bus_ = std::make_unique<DriveBus>(*aspiTransport_, *passThroughTransport_);
+    bus_ = std::make_unique<DriveBus>(ChooseTransport(system, *aspiTransport_, *passThroughTransport_));
     app_ = std::make_unique<UpdateApp>(system, registry, dialogs, *bus_, Package());
   }
   return *app_;

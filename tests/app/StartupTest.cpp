@@ -119,7 +119,7 @@ TEST(StartupTest, DecisionTableInBothLanguages) {
         EXPECT_EQ(run.Count("CreateMutex"), 1);
         EXPECT_EQ(run.Find("CreateMutex"), run.Find(std::string("CreateMutex ") + c.mutexName +
                                                     " owned"));
-        EXPECT_EQ(run.Bus().usePassThrough, IsNt(c.platform));
+        EXPECT_EQ(run.Bus().Carrier().DefaultTimeout(), IsNt(c.platform) ? 7200 : 3600);
         // OnExit gives back whatever handle the mutex step left.
         EXPECT_EQ(run.Count("ReleaseMutex"), run.system.mutexCreateFails ? 0 : 1);
       } else {

@@ -26,14 +26,12 @@ class TargetSearchTest : public ::testing::TestWithParam<Platform> {
 
   TargetSearchResult Search() {
     run_ = std::make_unique<ProgramRun>(machine_);
-    run_->Bus().usePassThrough = IsNt(GetParam());
     return SearchTarget(run_->Bus(), Package(), buffer_);
   }
   // The INQUIRY revision of the device the bus has selected.
   std::string SelectedRevision() {
     std::uint8_t data[256] = {};
-    run_->Bus().SetDataBuffer(data, 44);
-    if (run_->Bus().Inquiry(44) != 0x01) return "(inquiry failed)";
+    if (run_->Bus().Inquiry(data, 44) != 0x01) return "(inquiry failed)";
     return std::string(reinterpret_cast<const char*>(data + 32), 4);
   }
 

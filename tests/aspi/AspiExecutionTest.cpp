@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "drive/CommandStatus.h"
+#include "drive/TransportPeek.h"
 #include "tests/aspi/AspiFixture.h"
 
 namespace fwu::test {
@@ -25,34 +26,45 @@ bool AllZero(const std::uint8_t* bytes, std::size_t size) {
 TEST_F(ExecutionTest, FillsTheRequestBlockPerCommand) {
   struct Case {
     const char* name;
-    std::uint8_t (*send)(DriveBus&);
+    std::uint8_t (*send)(DriveBus&, std::uint8_t*);
     std::uint8_t flags;
     std::uint32_t bufferLength;
     std::uint8_t cdbLength;
-    std::uint8_t opcode;
+    std::uint8_t cdb[12];
   };
   const Case cases[] = {
-      {"TestUnitReady", [](DriveBus& b) { return b.TestUnitReady(); }, 0x40, 0, 6, 0x00},
-      {"Inquiry", [](DriveBus& b) { return b.Inquiry(0x24); }, 0x48, 0x800, 6, 0x12},
-      {"StartStopUnit", [](DriveBus& b) { return b.StartStopUnit(1, 0, 0); }, 0x40, 0, 6, 0x1B},
-      {"ReceiveDiagnosticResults", [](DriveBus& b) { return b.ReceiveDiagnosticResults(16); },
-       0x48, 0x800, 6, 0x1C},
-      {"SendDiagnostic", [](DriveBus& b) { return b.SendDiagnostic(0, 8); }, 0x50, 0x800, 6, 0x1D},
-      {"PreventAllowMediumRemoval", [](DriveBus& b) { return b.PreventAllowMediumRemoval(0); },
-       0x40, 0, 6, 0x1E},
-      {"Read10", [](DriveBus& b) { return b.Read10(16, 1, 0, 0); }, 0x48, 0x800, 10, 0x28},
-      {"ExecuteCdb12", [](DriveBus& b) {
-         std::uint8_t cdb[12] = {0xBB};
-         return b.ExecuteCdb12(cdb, 0);
-       }, 0x40, 0x800, 12, 0xBB},
+      {"TestUnitReady", [](DriveBus& b, std::uint8_t*) { return b.TestUnitReady(); }, 0x40, 0, 6,
+       {0x00, 0, 0, 0, 0, 0}},
+      {"Inquiry", [](DriveBus& b, std::uint8_t* d) { return b.Inquiry(d, 0x24); }, 0x48, 0x24, 6,
+       {0x12, 0, 0, 0, 0x24, 0}},
+      {"StartStopUnit", [](DriveBus& b, std::uint8_t*) { return b.StartStopUnit(1, 0, 0); }, 0x40,
+       0, 6, {0x1B, 0, 0, 0, 0x01, 0}},
+      {"ReceiveDiagnosticResults",
+       [](DriveBus& b, std::uint8_t* d) { return b.ReceiveDiagnosticResults(d, 0x110); }, 0x48,
+       0x110, 6, {0x1C, 0, 0, 0x01, 0x10, 0}},
+      {"SendDiagnostic", [](DriveBus& b, std::uint8_t* d) { return b.SendDiagnostic(0, d, 8); },
+       0x50, 8, 6, {0x1D, 0, 0, 0, 8, 0}},
+      {"PreventAllowMediumRemoval",
+       [](DriveBus& b, std::uint8_t*) { return b.PreventAllowMediumRemoval(1); }, 0x40, 0, 6,
+       {0x1E, 0, 0, 0, 0x01, 0}},
+      {"Read10",
+       [](DriveBus& b, std::uint8_t* d) { return b.Read10(d, 0x800, 0x2A3B4C5D, 0x0102, 1, 1); },
+       0x48, 0x800, 10, {0x28, 0x09, 0x2A, 0x3B, 0x4C, 0x5D, 0, 0x01, 0x02, 0}},
+      {"ExecuteCdb12 with data", [](DriveBus& b, std::uint8_t* d) {
+         std::uint8_t cdb[12] = {0xBB, 0xE1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+         return b.ExecuteCdb12(cdb, 0, d, 0x800);
+       }, 0x40, 0x800, 12, {0xBB, 0x01, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+      {"ExecuteCdb10 INQUIRY without data", [](DriveBus& b, std::uint8_t*) {
+         std::uint8_t cdb[10] = {0x12, 0, 0, 0, 0x24, 0, 0, 0, 0, 0x80};
+         return b.ExecuteCdb10(cdb, 0);
+       }, 0x40, 0, 10, {0x12, 0, 0, 0, 0x24, 0, 0, 0, 0, 0x80}},
   };
   StartSelected();
   std::vector<std::uint8_t> buffer(0x800);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    bus->SetDataBuffer(buffer.data(), static_cast<std::uint32_t>(buffer.size()));
     aspi.executes.clear();
-    c.send(*bus);
+    c.send(*bus, buffer.data());
     ASSERT_EQ(aspi.executes.size(), 1u);
     const sim::ExecRecord& record = aspi.executes[0];
     const aspi::SRB_ExecSCSICmd& srb = record.block;
@@ -65,7 +77,8 @@ TEST_F(ExecutionTest, FillsTheRequestBlockPerCommand) {
     EXPECT_EQ(srb.SRB_BufLen, c.bufferLength);
     EXPECT_EQ(srb.SRB_SenseLen, 14);
     EXPECT_EQ(srb.SRB_CDBLen, c.cdbLength);
-    EXPECT_EQ(srb.CDBByte[0], c.opcode);
+    EXPECT_EQ(std::vector<std::uint8_t>(srb.CDBByte, srb.CDBByte + c.cdbLength),
+              std::vector<std::uint8_t>(c.cdb, c.cdb + c.cdbLength));
     EXPECT_TRUE(AllZero(srb.CDBByte + c.cdbLength, 16 - c.cdbLength));
     // Every field the transport does not name stays zero.
     EXPECT_EQ(srb.SRB_Hdr_Rsvd, 0u);
@@ -88,9 +101,8 @@ TEST_F(ExecutionTest, FillsTheRequestBlockPerCommand) {
 TEST_F(ExecutionTest, LogicalUnitIsMergedIntoTheCallersCdb) {
   StartSelected();
   std::uint8_t buffer[16] = {};
-  bus->SetDataBuffer(buffer, sizeof buffer);
   std::uint8_t cdb[10] = {0x28, 0xFF, 0, 0, 0, 0x10, 0, 0, 1, 0};
-  bus->ExecuteCdb10(cdb, 0);
+  bus->ExecuteCdb10(cdb, 0, buffer, sizeof buffer);
   EXPECT_EQ(cdb[1], 0x1F);
   EXPECT_EQ(LastBlock().CDBByte[1], 0x1F);
 }
@@ -99,30 +111,107 @@ TEST_F(ExecutionTest, DataGoesThroughTheBounceBufferBothWays) {
   StartSelected();
   // In: the drive's INQUIRY reply reaches the caller.
   std::uint8_t reply[36] = {};
-  bus->SetDataBuffer(reply, sizeof reply);
-  ASSERT_EQ(bus->Inquiry(sizeof reply), status::kComplete);
+  ASSERT_EQ(bus->Inquiry(reply, sizeof reply), status::kComplete);
   EXPECT_EQ(reply[0] & 0x1F, 5);
   EXPECT_EQ(std::memcmp(reply + 8, "VANTRIX OPTIC-RW QK-44101A12", 28), 0);
 
   // Out: the identity query page reaches the drive.
   std::uint8_t page[8] = {0x88, 0x00, 0x00, 0x04, 0x00, 0x40, 0x00, 0x00};
-  bus->SetDataBuffer(page, sizeof page);
-  ASSERT_EQ(bus->SendDiagnostic(0, sizeof page), status::kComplete);
+  ASSERT_EQ(bus->SendDiagnostic(0, page, sizeof page), status::kComplete);
   const sim::LogEntry& sent = drive->LogAt(drive->LogSize() - 1);
   EXPECT_TRUE(sent.hasPage);
   EXPECT_EQ(sent.pageFunction, 0x40);
   EXPECT_EQ(sent.dataLength, 8u);
 }
 
-TEST_F(ExecutionTest, CommandsWithoutDataNeverTouchTheBuffer) {
+TEST_F(ExecutionTest, CommandsWithoutDataMoveNone) {
   StartSelected();
-  std::vector<std::uint8_t> stale(64, 0xA5);
-  bus->SetDataBuffer(stale.data(), static_cast<std::uint32_t>(stale.size()));
   EXPECT_EQ(bus->PreventAllowMediumRemoval(0), status::kComplete);
   EXPECT_EQ(bus->TestUnitReady(), status::kComplete);
   EXPECT_EQ(bus->StartStopUnit(1, 0, 0), status::kComplete);
+  ASSERT_EQ(aspi.executes.size(), 3u);
   for (const sim::ExecRecord& r : aspi.executes) EXPECT_EQ(r.block.SRB_BufLen, 0u);
-  EXPECT_EQ(stale, std::vector<std::uint8_t>(64, 0xA5));
+}
+
+TEST_F(ExecutionTest, ACdbTheBlockCannotCarryIsRefusedWithoutARequest) {
+  StartSelected();
+  std::uint8_t cdb[17] = {0x00};
+  struct Case {
+    const char* name;
+    std::uint8_t* cdb;
+    std::uint8_t length;
+    std::uint8_t status;
+  };
+  const Case cases[] = {
+      {"null CDB", nullptr, 6, status::kInvalidSrb},
+      {"no bytes", cdb, 0, status::kInvalidSrb},
+      {"17 bytes", cdb, 17, status::kInvalidSrb},
+      {"16 bytes", cdb, 16, status::kComplete},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    aspi.executes.clear();
+    CommandRequest request;
+    request.cdb = c.cdb;
+    request.cdbLength = c.length;
+    request.timeoutSeconds = 30;
+    request.label = "Raw";
+    EXPECT_EQ(transport->Send(request), c.status);
+    EXPECT_EQ(aspi.executes.size(), c.status == status::kInvalidSrb ? 0u : 1u);
+    if (c.status == status::kInvalidSrb) {
+      EXPECT_EQ(bus->LastErrorText(), "Raw Status : Invalid SRB.");
+    }
+  }
+}
+
+TEST_F(ExecutionTest, ANullBufferMovesNothingWhateverItsLength) {
+  StartSelected();
+  std::uint8_t cdb[6] = {0x12, 0, 0, 0, 0x24, 0};
+  CommandRequest request;
+  request.cdb = cdb;
+  request.cdbLength = 6;
+  request.timeoutSeconds = 30;
+  request.dataLength = 0x24;
+  request.direction = CdbDirection::In;
+  EXPECT_EQ(transport->Send(request), status::kComplete);
+  ASSERT_EQ(aspi.executes.size(), 1u);
+  EXPECT_EQ(LastBlock().SRB_BufLen, 0u);
+  EXPECT_TRUE(aspi.violations.empty());
+}
+
+TEST_F(ExecutionTest, HostAdapterStatusReachesTheTextAndTheKeptBytes) {
+  const struct {
+    std::uint8_t hostAdapter;
+    const char* text;
+  } cases[] = {
+      {0x11, "Test Unit Ready Status : Selection timeout."},
+      {0x12, "Test Unit Ready Status : Overrun or Underrun."},
+      {0x14, "Test Unit Ready Status : Phase Error."},
+      {0x99, "Test Unit Ready Status : Unknown Ha status:99"},
+  };
+  StartSelected();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    aspi.hostAdapterStatus = c.hostAdapter;
+    EXPECT_EQ(bus->TestUnitReady(), status::kError);
+    EXPECT_EQ(bus->LastErrorText(), c.text);
+    EXPECT_EQ(TransportPeek::HostAdapterStatus(*transport), c.hostAdapter);
+  }
+  aspi.hostAdapterStatus = 0;
+  EXPECT_EQ(bus->TestUnitReady(), status::kComplete);
+  EXPECT_EQ(TransportPeek::HostAdapterStatus(*transport), 0);
+}
+
+TEST_F(ExecutionTest, DataIsCopiedInWhateverTheDirection) {
+  StartSelected();
+  // The drive answers READ(10) with 16 of the 2048 bytes: the rest of the
+  // bounce buffer still holds what was copied in, and so comes back as it was.
+  sim::Fault shortRead = sim::Fault::Of(sim::FaultKind::ShortTransfer, 0x28);
+  shortRead.shortLength = 16;
+  ASSERT_TRUE(drive->InjectFault(shortRead));
+  std::vector<std::uint8_t> block(2048, 0xA5);
+  ASSERT_EQ(bus->Read10(block.data(), 2048, 16, 1, 0, 0), status::kComplete);
+  for (std::size_t i = 16; i < block.size(); ++i) ASSERT_EQ(block[i], 0xA5) << i;
 }
 
 TEST_F(ExecutionTest, ImmediateNoDeviceEndsAtOnce) {
@@ -140,8 +229,7 @@ TEST_F(ExecutionTest, PendingRequestCompletesThroughItsEvent) {
   aspi.completion = sim::AspiCompletion::AfterPolls;
   aspi.pendingPolls = 5;
   std::uint8_t reply[36] = {};
-  bus->SetDataBuffer(reply, sizeof reply);
-  EXPECT_EQ(bus->Inquiry(sizeof reply), status::kComplete);
+  EXPECT_EQ(bus->Inquiry(reply, sizeof reply), status::kComplete);
   EXPECT_EQ(std::memcmp(reply + 8, "VANTRIX ", 8), 0);
   EXPECT_EQ(aspi.LiveAllocations(), 0u);
   EXPECT_EQ(aspi.OpenEvents(), 0u);
@@ -154,8 +242,8 @@ TEST_F(ExecutionTest, PendingCheckConditionKeepsStatusBytesAndSense) {
   aspi.completion = sim::AspiCompletion::AfterPolls;
   drive->InjectFault(sim::Fault::Check(0x1E, 0x05, 0x53, 0x02));
   EXPECT_EQ(bus->PreventAllowMediumRemoval(1), status::kError);
-  EXPECT_EQ(transport->TargetStatus(), 0x02);
-  EXPECT_EQ(transport->HostAdapterStatus(), 0x00);
+  EXPECT_EQ(TransportPeek::TargetStatus(*transport), 0x02);
+  EXPECT_EQ(TransportPeek::HostAdapterStatus(*transport), 0x00);
   std::uint8_t asc = 0, ascq = 0;
   bus->LastSense(&asc, &ascq);
   EXPECT_EQ(asc, 0x53);
@@ -171,11 +259,13 @@ class TimeoutTest : public AspiFixture {
     StartSelected();
     aspi.completion = sim::AspiCompletion::Held;
     reply.assign(0x800, 0);
-    bus->SetDataBuffer(reply.data(), static_cast<std::uint32_t>(reply.size()));
   }
   std::uint8_t ReadWithTimeout(int seconds) {
     std::uint8_t cdb[10] = {0x28, 0, 0, 0, 0, 0x10, 0, 0, 1, 0};
-    return bus->ExecuteCdb10(cdb, seconds);
+    return bus->ExecuteCdb10(cdb, seconds, reply.data(), static_cast<std::uint32_t>(reply.size()));
+  }
+  std::uint8_t Read() {
+    return bus->Read10(reply.data(), static_cast<std::uint32_t>(reply.size()), 16, 1, 0, 0);
   }
   std::vector<std::uint8_t> reply;
 };
@@ -195,12 +285,12 @@ TEST_F(TimeoutTest, EndsAfterTheTimeOutInWholeCalendarSeconds) {
 
 TEST_F(TimeoutTest, AbortedInTimeReportsTimeoutAndReleasesEverything) {
   aspi.abortAnswer = sim::AspiAbortAnswer::Honoured;
-  EXPECT_EQ(bus->Read10(16, 1, 0, 0), status::kPending);
+  EXPECT_EQ(Read(), status::kPending);
   EXPECT_EQ(bus->LastErrorText(), "Read(Group1)(10)(1) Status : Aspi Timeout Error.");
   ASSERT_EQ(aspi.aborts.size(), 1u);
   EXPECT_TRUE(aspi.aborts[0].namesPendingRequest);
   EXPECT_EQ(aspi.aborts[0].hostAdapter, 0);
-  EXPECT_EQ(transport->ParkedRequests(), 0u);
+  EXPECT_EQ(TransportPeek::ParkedRequests(*transport), 0u);
   EXPECT_EQ(aspi.LiveAllocations(), 0u);
   EXPECT_EQ(aspi.OpenEvents(), 0u);
   EXPECT_TRUE(aspi.violations.empty());
@@ -208,10 +298,10 @@ TEST_F(TimeoutTest, AbortedInTimeReportsTimeoutAndReleasesEverything) {
 
 TEST_F(TimeoutTest, UnfinishedRequestStaysValidUntilTheLayerLetsGo) {
   aspi.abortAnswer = sim::AspiAbortAnswer::Ignored;
-  EXPECT_EQ(bus->Read10(16, 1, 0, 0), status::kPending);
+  EXPECT_EQ(Read(), status::kPending);
   EXPECT_EQ(bus->LastErrorText(), "Read(Group1)(10)(1) Status : Aspi Timeout Error.");
   EXPECT_EQ(aspi.aborts.size(), 1u);
-  EXPECT_EQ(transport->ParkedRequests(), 1u);
+  EXPECT_EQ(TransportPeek::ParkedRequests(*transport), 1u);
   EXPECT_EQ(aspi.LiveAllocations(), 1u);
   EXPECT_EQ(aspi.OpenEvents(), 1u);
   EXPECT_TRUE(aspi.violations.empty());
@@ -224,18 +314,60 @@ TEST_F(TimeoutTest, UnfinishedRequestStaysValidUntilTheLayerLetsGo) {
   // The next command gives the finished block back.
   aspi.completion = sim::AspiCompletion::Immediate;
   EXPECT_EQ(bus->TestUnitReady(), status::kComplete);
-  EXPECT_EQ(transport->ParkedRequests(), 0u);
+  EXPECT_EQ(TransportPeek::ParkedRequests(*transport), 0u);
   EXPECT_EQ(aspi.LiveAllocations(), 0u);
   EXPECT_EQ(aspi.OpenEvents(), 0u);
   EXPECT_TRUE(aspi.violations.empty());
 }
 
-TEST_F(TimeoutTest, DeviceCanBeUsedAgainWhileARequestIsParked) {
+TEST_F(TimeoutTest, DeviceStaysBusyUntilTheLayerLetsAParkedRequestGo) {
+  sim::VirtualDrive other = MakeDrive();
+  aspi.Attach(0, 1, &other);
+  aspi.completion = sim::AspiCompletion::Immediate;
+  Start();
+  ASSERT_EQ(bus->ScanDevices(), 2);
+  bus->SelectDevice(0);
+  aspi.completion = sim::AspiCompletion::Held;
   aspi.abortAnswer = sim::AspiAbortAnswer::Ignored;
   EXPECT_EQ(ReadWithTimeout(2), status::kPending);
   aspi.completion = sim::AspiCompletion::Immediate;
+  aspi.executes.clear();
+  // The layer may still be executing the parked request on this device.
+  EXPECT_EQ(bus->TestUnitReady(), status::kDeviceBusy);
+  EXPECT_EQ(bus->LastErrorText(), "Test Unit Ready Status : This target is executing now.");
+  EXPECT_TRUE(aspi.executes.empty());
+  // Another device is free.
+  bus->SelectDevice(1);
   EXPECT_EQ(bus->TestUnitReady(), status::kComplete);
-  EXPECT_EQ(transport->ParkedRequests(), 1u);
+  bus->SelectDevice(0);
+  EXPECT_EQ(TransportPeek::ParkedRequests(*transport), 1u);
+  // Once the layer lets go, the device takes commands again.
+  aspi.CompletePending();
+  EXPECT_EQ(bus->TestUnitReady(), status::kComplete);
+  EXPECT_EQ(TransportPeek::ParkedRequests(*transport), 0u);
+  EXPECT_TRUE(aspi.violations.empty());
+}
+
+TEST_F(TimeoutTest, AnUnhonouredAbortIsAwaitedTwoSeconds) {
+  aspi.abortAnswer = sim::AspiAbortAnswer::Ignored;
+  const std::int64_t before = aspi.Now();
+  EXPECT_EQ(ReadWithTimeout(4), status::kPending);
+  const std::int64_t waited = aspi.Now() - before;
+  EXPECT_GE(waited, 4 + 2);
+  EXPECT_LE(waited, 4 + 2 + 1);
+}
+
+TEST_F(TimeoutTest, TheProbeInquiryGivesUpAfterTenSeconds) {
+  aspi.completion = sim::AspiCompletion::Immediate;
+  aspi.abortAnswer = sim::AspiAbortAnswer::Honoured;
+  ASSERT_TRUE(drive->InjectFault(sim::Fault::Of(sim::FaultKind::Timeout, 0x12)));
+  Start();
+  const std::int64_t before = aspi.Now();
+  EXPECT_EQ(bus->ScanDevices(), 0);
+  const std::int64_t waited = aspi.Now() - before;
+  EXPECT_GE(waited, 10);
+  EXPECT_LE(waited, 10 + 1);
+  ASSERT_EQ(aspi.aborts.size(), 1u);
 }
 
 TEST_F(TimeoutTest, DestructionNeverReleasesWhatTheLayerStillHolds) {
@@ -279,11 +411,10 @@ TEST_F(ExecutionTest, DataLongerThanTheBounceBufferIsRefused) {
     system.messageBoxes.clear();
     system.beeps.clear();
     aspi.executes.clear();
-    bus->SetDataBuffer(buffer.data(), c.length);
     std::uint8_t cdb[10] = {0x3B, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(c.length >> 16),
                             static_cast<std::uint8_t>(c.length >> 8),
                             static_cast<std::uint8_t>(c.length), 0};
-    const std::uint8_t result = bus->ExecuteCdb10(cdb, 0);
+    const std::uint8_t result = bus->ExecuteCdb10(cdb, 0, buffer.data(), c.length);
     if (c.reachesLayer) {
       ASSERT_EQ(aspi.executes.size(), 1u);
       EXPECT_EQ(LastBlock().SRB_BufLen, c.length);
@@ -300,13 +431,6 @@ TEST_F(ExecutionTest, DataLongerThanTheBounceBufferIsRefused) {
     EXPECT_EQ(buffer[0], 0x5A);
   }
   EXPECT_EQ(aspi.LiveAllocations(), 0u);
-}
-
-TEST_F(ExecutionTest, NoDataCommandIgnoresAnOverlongBuffer) {
-  StartSelected();
-  std::vector<std::uint8_t> buffer(0x20000);
-  bus->SetDataBuffer(buffer.data(), static_cast<std::uint32_t>(buffer.size()));
-  EXPECT_EQ(bus->TestUnitReady(), status::kComplete);
 }
 
 TEST_F(ExecutionTest, SecondRequestOnABusyDeviceIsRefused) {
@@ -389,8 +513,8 @@ TEST_F(ExecutionTest, UnitAttentionRetry) {
     drive->InjectFault(c.fault);
     aspi.executes.clear();
     system.messageBoxes.clear();
-    bus->SetDataBuffer(block.data(), static_cast<std::uint32_t>(block.size()));
-    EXPECT_EQ(bus->Read10(16, 1, 0, 0), c.status);
+    EXPECT_EQ(bus->Read10(block.data(), static_cast<std::uint32_t>(block.size()), 16, 1, 0, 0),
+              c.status);
     EXPECT_EQ(aspi.executes.size(), c.attempts);
     std::uint8_t asc = 0xFF, ascq = 0xFF;
     bus->LastSense(&asc, &ascq);
@@ -408,22 +532,22 @@ TEST_F(ExecutionTest, RawExecutionsKeepTheLabelOfTheLastBuiltInCommand) {
   std::uint8_t modeSense[6] = {0x1A, 0, 0x3F, 0, sizeof buffer, 0};
   struct Step {
     const char* name;
-    std::uint8_t (*builtIn)(DriveBus&);
+    std::uint8_t (*builtIn)(DriveBus&, std::uint8_t*);
     const char* label;
   };
   const Step steps[] = {
-      {"after Inquiry", [](DriveBus& b) { return b.Inquiry(36); }, "Inquiry"},
-      {"after StartStopUnit", [](DriveBus& b) { return b.StartStopUnit(0, 0, 1); },
+      {"after Inquiry", [](DriveBus& b, std::uint8_t* d) { return b.Inquiry(d, 36); }, "Inquiry"},
+      {"after StartStopUnit",
+       [](DriveBus& b, std::uint8_t*) { return b.StartStopUnit(0, 0, 1); },
        "Stat/StopUnit(0)(1)"},
-      {"after Read10", [](DriveBus& b) { return b.Read10(0x2A3B4C5D, 0x102, 0, 0); },
+      {"after Read10",
+       [](DriveBus& b, std::uint8_t* d) { return b.Read10(d, 64, 0x2A3B4C5D, 0x102, 0, 0); },
        "Read(Group1)(2A3B4C5D)(102)"},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.name);
-    bus->SetDataBuffer(buffer, sizeof buffer);
-    s.builtIn(*bus);
-    bus->SetDataBuffer(buffer, sizeof buffer);
-    EXPECT_EQ(bus->ExecuteCdb6(modeSense, 0), status::kError);
+    s.builtIn(*bus, buffer);
+    EXPECT_EQ(bus->ExecuteCdb6(modeSense, 0, buffer, sizeof buffer), status::kError);
     EXPECT_EQ(bus->LastErrorText(),
               std::string(s.label) + " Status : Check Condition. 20-00 (00)");
   }

@@ -39,7 +39,7 @@ class AspiFixture : public ::testing::Test {
     bus.reset();
     transport.reset();
     transport = std::make_unique<AspiTransport>(aspi, system);
-    bus = std::make_unique<DriveBus>(*transport, *transport);
+    bus = std::make_unique<DriveBus>(*transport);
     return *transport;
   }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "drive/CommandStatus.h"
+#include "drive/TransportPeek.h"
 #include "tests/aspi/AspiFixture.h"
 
 namespace fwu::test {
@@ -16,18 +17,18 @@ using LoadingTest = AspiFixture;
 
 TEST_F(LoadingTest, LoadsTheLayerByFullPathFromTheSystemDirectory) {
   AspiTransport& transport = Start();
-  EXPECT_TRUE(transport.Initialised());
+  EXPECT_TRUE(TransportPeek::Initialised(transport));
   ASSERT_EQ(aspi.loadedPaths.size(), 1u);
   EXPECT_EQ(aspi.loadedPaths[0], "C:\\WINDOWS\\SYSTEM\\wnaspi32.dll");
   EXPECT_EQ(aspi.supportInfoCalls, 1);
-  EXPECT_EQ(transport.HostAdapterCount(), 1);
+  EXPECT_EQ(TransportPeek::HostAdapterCount(transport), 1);
   EXPECT_TRUE(system.messageBoxes.empty());
 }
 
 TEST_F(LoadingTest, SystemDirectoryAtADriveRootGetsNoDoubledSeparator) {
   aspi.systemDirectory = "D:\\";
   aspi.libraryPath = "D:\\wnaspi32.dll";
-  EXPECT_TRUE(Start().Initialised());
+  EXPECT_TRUE(TransportPeek::Initialised(Start()));
   ASSERT_EQ(aspi.loadedPaths.size(), 1u);
   EXPECT_EQ(aspi.loadedPaths[0], "D:\\wnaspi32.dll");
 }
@@ -50,7 +51,7 @@ TEST_F(LoadingTest, NoSystemDirectoryMeansNoLoadAtAll) {
     sim::ScriptedSystem sys;
     sys.version = sim::ScriptedSystem::Windows98();
     AspiTransport transport(layer, sys);
-    EXPECT_FALSE(transport.Initialised());
+    EXPECT_FALSE(TransportPeek::Initialised(transport));
     // Never a bare name that the search path would resolve.
     EXPECT_TRUE(layer.loadedPaths.empty());
     ASSERT_EQ(sys.messageBoxes.size(), 1u);
@@ -61,26 +62,25 @@ TEST_F(LoadingTest, NoSystemDirectoryMeansNoLoadAtAll) {
 TEST_F(LoadingTest, NtFamilyLoadsNothingShowsNothingAndRefusesEveryCommand) {
   system.version = sim::ScriptedSystem::WindowsXp();
   AspiTransport& transport = Start();
-  EXPECT_FALSE(transport.Initialised());
+  EXPECT_FALSE(TransportPeek::Initialised(transport));
   EXPECT_TRUE(aspi.loadedPaths.empty());
   EXPECT_TRUE(system.messageBoxes.empty());
   EXPECT_EQ(bus->ScanDevices(), 0);
 
   std::uint8_t buffer[64] = {};
-  bus->SetDataBuffer(buffer, sizeof buffer);
   std::uint8_t cdb6[6] = {0x12, 0, 0, 0, 0x24, 0};
   std::uint8_t cdb10[10] = {0x28};
   std::uint8_t cdb12[12] = {0xA8};
   const std::uint8_t results[] = {
       bus->TestUnitReady(),
-      bus->Inquiry(0x24),
+      bus->Inquiry(buffer, 0x24),
       bus->StartStopUnit(0, 0, 1),
-      bus->ReceiveDiagnosticResults(16),
-      bus->SendDiagnostic(0, 8),
+      bus->ReceiveDiagnosticResults(buffer, 16),
+      bus->SendDiagnostic(0, buffer, 8),
       bus->PreventAllowMediumRemoval(1),
-      bus->Read10(16, 1, 0, 0),
-      bus->ExecuteCdb6(cdb6, 0),
-      bus->ExecuteCdb10(cdb10, 0),
+      bus->Read10(buffer, sizeof buffer, 16, 1, 0, 0),
+      bus->ExecuteCdb6(cdb6, 0, buffer, 0x24),
+      bus->ExecuteCdb10(cdb10, 0, buffer, sizeof buffer),
       bus->ExecuteCdb12(cdb12, 0),
   };
   for (std::uint8_t result : results) EXPECT_EQ(result, status::kNotInitialised);
@@ -100,7 +100,7 @@ class LoadFailureTest : public AspiFixture, public ::testing::WithParamInterface
 TEST_P(LoadFailureTest, ShowsOneMessageAndLeavesTheTransportUnloaded) {
   GetParam().breakLayer(aspi);
   AspiTransport& transport = Start();
-  EXPECT_FALSE(transport.Initialised());
+  EXPECT_FALSE(TransportPeek::Initialised(transport));
   ASSERT_EQ(system.messageBoxes.size(), 1u);
   EXPECT_EQ(system.messageBoxes[0].text, "ASPI Initialize Fail!");
   EXPECT_EQ(system.messageBoxes[0].caption, "Firmware Update Utility");
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LoadingTest, NoAdaptersKeepsTheCountAtZero) {
   aspi.supportStatus = 0xE8;
   aspi.reportedAdapterCount = 3;
-  EXPECT_EQ(Start().HostAdapterCount(), 0);
+  EXPECT_EQ(TransportPeek::HostAdapterCount(Start()), 0);
 }
 
 TEST_F(LoadingTest, MessagesFollowTheCodePage) {
@@ -153,7 +153,7 @@ TEST_F(LoadingTest, MessagesFollowTheCodePage) {
     sys.versionFails = c.versionFails;
     sys.codePage = c.codePage;
     AspiTransport transport(layer, sys);
-    EXPECT_FALSE(transport.Initialised());
+    EXPECT_FALSE(TransportPeek::Initialised(transport));
     ASSERT_EQ(sys.messageBoxes.size(), 1u);
     EXPECT_EQ(sys.messageBoxes[0].text, c.text);
     EXPECT_EQ(sys.messageBoxes[0].caption, "Firmware Update Utility");

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "drive/CommandStatus.h"
+#include "drive/TransportPeek.h"
 #include "tests/aspi/AspiFixture.h"
 
 namespace fwu::test {
@@ -35,8 +36,8 @@ TEST_F(ScanTest, ListsTheSupportedDriveWithItsAddressAndIdentification) {
   EXPECT_EQ(bus->DeviceText(1), "");
 
   bus->SelectDevice(0);
-  EXPECT_EQ(transport->SelectedHostAdapter(), 1);
-  EXPECT_EQ(transport->SelectedTarget(), 0);
+  EXPECT_EQ(TransportPeek::SelectedHostAdapter(*transport), 1);
+  EXPECT_EQ(TransportPeek::SelectedTarget(*transport), 0);
   aspi.executes.clear();
   EXPECT_EQ(bus->TestUnitReady(), status::kComplete);
   ASSERT_EQ(aspi.executes.size(), 1u);
@@ -62,7 +63,7 @@ TEST_F(ScanTest, ProbesWithTestUnitReadyThenA44ByteInquiry) {
   EXPECT_EQ(inquiry.SRB_Flags, 0x48);
   // The probe's INQUIRY is a raw execution: the label stays the one of the
   // TEST UNIT READY before it.
-  EXPECT_EQ(transport->CommandLabel(), "Test Unit Ready");
+  EXPECT_EQ(TransportPeek::CommandLabel(*transport), "Test Unit Ready");
 }
 
 TEST_F(ScanTest, ProbeFailureTextCarriesTheTestUnitReadyLabel) {
@@ -78,7 +79,7 @@ TEST_F(ScanTest, ProbeFailureTextCarriesTheTestUnitReadyLabel) {
 TEST_F(ScanTest, WalksAtMostSevenHostAdapters) {
   aspi.adapters.resize(9);
   Start();
-  EXPECT_EQ(transport->HostAdapterCount(), 9);
+  EXPECT_EQ(TransportPeek::HostAdapterCount(*transport), 9);
   bus->ScanDevices();
   EXPECT_EQ(aspi.hostAdapterInquiries, (std::vector<std::uint8_t>{0, 1, 2, 3, 4, 5, 6}));
   std::set<int> adapters;
@@ -178,8 +179,8 @@ TEST_F(ScanTest, EntriesFollowHostAdapterThenTargetOrder) {
   for (std::uint8_t i = 0; i < 3; ++i) {
     bus->SelectDevice(i);
     const std::string text = bus->DeviceText(i);
-    EXPECT_EQ(transport->SelectedHostAdapter(), text[0] - '0');
-    EXPECT_EQ(transport->SelectedTarget(), text[2] - '0');
+    EXPECT_EQ(TransportPeek::SelectedHostAdapter(*transport), text[0] - '0');
+    EXPECT_EQ(TransportPeek::SelectedTarget(*transport), text[2] - '0');
   }
 }
 
@@ -193,8 +194,8 @@ TEST_F(ScanTest, SelectionOfAnEntryThatDoesNotExistKeepsTheSelection) {
   for (std::uint8_t index : {std::uint8_t{1}, std::uint8_t{48}, std::uint8_t{49}, std::uint8_t{255}}) {
     SCOPED_TRACE(static_cast<int>(index));
     bus->SelectDevice(index);
-    EXPECT_EQ(transport->SelectedHostAdapter(), 0);
-    EXPECT_EQ(transport->SelectedTarget(), 2);
+    EXPECT_EQ(TransportPeek::SelectedHostAdapter(*transport), 0);
+    EXPECT_EQ(TransportPeek::SelectedTarget(*transport), 2);
     EXPECT_EQ(bus->DeviceText(index), "");
   }
   EXPECT_EQ(bus->DeviceText(-1), "");
@@ -238,9 +239,10 @@ TEST_F(ScanTest, HostAdapterInquiryGivesUpAfterTenCalendarSeconds) {
   EXPECT_EQ(aspi.hostAdapterInquiries, (std::vector<std::uint8_t>{0, 1}));
   for (const auto& device : ProbedDevices(aspi)) EXPECT_EQ(device.first, 0);
   // Messages were pumped throughout the wait, and it lasted ten seconds.
-  EXPECT_GE(aspi.Now() - before, kHostAdapterInquirySeconds);
-  EXPECT_LE(aspi.Now() - before, kHostAdapterInquirySeconds + 1);
-  EXPECT_GE(aspi.messagesPumped, 3 * (kHostAdapterInquirySeconds - 1));
+  // Ten calendar seconds, pumping messages all the while.
+  EXPECT_GE(aspi.Now() - before, 10);
+  EXPECT_LE(aspi.Now() - before, 10 + 1);
+  EXPECT_GE(aspi.messagesPumped, 3 * (10 - 1));
 }
 
 TEST_F(ScanTest, ScanLeavesNoRequestMemoryOrEventsBehind) {

@@ -14,11 +14,11 @@
 
 #include "drive/DriveBus.h"
 #include "drive/ScsiPassThrough.h"
+#include "drive/TransportPeek.h"
 #include "sim/FakePassThroughApi.h"
 #include "sim/FirmwareRecord.h"
 #include "sim/ScriptedSystem.h"
 #include "sim/VirtualDrive.h"
-#include "tests/drive/RecordingTransport.h"
 
 namespace fwu {
 namespace {
@@ -66,12 +66,10 @@ class PassThroughTest : public ::testing::Test {
  protected:
   FakePassThroughApi api;
   PassThroughTransport transport{api, 1252};
-  test::RecordingTransport aspi{3600};
-  DriveBus bus{aspi, transport};
+  DriveBus bus{transport};
   VirtualDrive drive;
   std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(40000, 0);
 
-  void SetUp() override { bus.usePassThrough = true; }
   void TearDown() override { EXPECT_EQ(api.OpenHandles(), 0) << "a device handle was left open"; }
 
   void ListOnE() {
@@ -109,7 +107,7 @@ TEST_F(PassThroughTest, ListsTheSupportedDriveByLetterAndOpensItAsDevice) {
   EXPECT_EQ(bus.ScanDevices(), 1);
   EXPECT_EQ(bus.DeviceText(0), kEntryOnE);
   EXPECT_EQ(bus.DeviceText(1), "");
-  EXPECT_EQ(transport.CurrentSlot(), kProbeSlot);
+  EXPECT_EQ(TransportPeek::CurrentSlot(transport), kProbeSlot);
   ASSERT_EQ(api.Opens().size(), 2u);  // the INQUIRY and the capabilities query
   for (const FakePassThroughApi::OpenCall& open : api.Opens()) {
     EXPECT_EQ(open.path, "\\\\.\\E:");
@@ -227,7 +225,7 @@ TEST_F(PassThroughTest, ScanKeepsLetterOrderAndSelectionReachesTheChosenDrive) {
   EXPECT_EQ(bus.DeviceText(1), "G:   VANTRIX OPTIC-RW QK-44101A14");
   bus.SelectDevice(1);
   bus.SelectDevice(2);  // outside the list: ignored
-  EXPECT_EQ(transport.CurrentSlot(), 1);
+  EXPECT_EQ(TransportPeek::CurrentSlot(transport), 1);
   drive.ClearLog();
   second.ClearLog();
   EXPECT_EQ(bus.TestUnitReady(), 0x01);
@@ -240,9 +238,10 @@ TEST_F(PassThroughTest, ScanKeepsLetterOrderAndSelectionReachesTheChosenDrive) {
   EXPECT_EQ(bus.DeviceText(1), "");
 }
 
-TEST_F(PassThroughTest, ScanLeavesTheDataBufferEmpty) {
+TEST_F(PassThroughTest, NothingOfTheScanIsLeftForTheNextCommand) {
   ListOnE();
-  EXPECT_EQ(bus.Inquiry(44), 0x01);
+  std::uint8_t inquiry[6] = {0x12, 0, 0, 0, 44, 0};
+  EXPECT_EQ(bus.ExecuteCdb6(inquiry, 0), 0x01);
   EXPECT_EQ(HeaderOf(LastRequest()).dataTransferLength, 0u);
 }
 
@@ -272,7 +271,7 @@ TEST_F(PassThroughTest, TransferLimitComesFromTheCapabilitiesCappedOrDefaulted) 
     c.setUp(letters);
     PassThroughTransport scanner(letters, 1252);
     ASSERT_EQ(scanner.ScanDevices(), 1) << "a drive whose limit cannot be read stays listed";
-    EXPECT_EQ(PassThroughTransport::TransferLimit(0), c.limit);
+    EXPECT_EQ(TransportPeek::TransferLimit(0), c.limit);
     EXPECT_EQ(letters.OpenHandles(), 0);
   }
 }
@@ -284,8 +283,7 @@ TEST_F(PassThroughTest, DriveThatCannotBeOpenedForItsLimitRefusesDataButStillSen
   EXPECT_EQ(bus.LastErrorText(), "Get Handle Error: 5\nAccess is denied.\r\n\n");
   bus.SelectDevice(0);
   const std::size_t opens = api.Opens().size();
-  bus.SetDataBuffer(buffer.data(), 1);
-  EXPECT_EQ(bus.Inquiry(44), 0xE6);
+  EXPECT_EQ(bus.Inquiry(buffer.data(), 1), 0xE6);
   EXPECT_EQ(bus.LastErrorText(), "Buffer Too Big");
   EXPECT_EQ(api.Opens().size(), opens);
   EXPECT_EQ(bus.TestUnitReady(), 0x04);
@@ -303,8 +301,8 @@ TEST_F(PassThroughTest, DataLengthAboveTheLimitIsRefusedAndTheNextCommandGoesOut
   for (const LengthCase& c : cases) {
     SCOPED_TRACE(c.length);
     api.ClearRecords();
-    bus.SetDataBuffer(buffer.data(), c.length);
-    EXPECT_EQ(bus.Inquiry(44), c.status);
+    std::uint8_t inquiry[6] = {0x12, 0, 0, 0, 44, 0};
+    EXPECT_EQ(bus.ExecuteCdb6(inquiry, 0, buffer.data(), c.length), c.status);
     if (c.status == 0xE6) {
       EXPECT_EQ(bus.LastErrorText(), "Buffer Too Big");
       EXPECT_TRUE(api.Opens().empty()) << "a refusal does not touch the device";
@@ -319,11 +317,10 @@ TEST_F(PassThroughTest, DataLengthAboveTheLimitIsRefusedAndTheNextCommandGoesOut
 TEST_F(PassThroughTest, DataLengthAboveTheBlockIsRefusedWhateverTheLimit) {
   api.SetMaximumTransferLength('E', 1048576);
   ListOnE();
-  bus.SetDataBuffer(buffer.data(), kMaxPassThroughData);
-  EXPECT_EQ(bus.Inquiry(44), 0x01);
+  std::uint8_t inquiry[6] = {0x12, 0, 0, 0, 44, 0};
+  EXPECT_EQ(bus.ExecuteCdb6(inquiry, 0, buffer.data(), kMaxPassThroughData), 0x01);
   const std::vector<std::uint8_t> before = buffer;
-  bus.SetDataBuffer(buffer.data(), kMaxPassThroughData + 1);
-  EXPECT_EQ(bus.Inquiry(44), 0xE6);
+  EXPECT_EQ(bus.ExecuteCdb6(inquiry, 0, buffer.data(), kMaxPassThroughData + 1), 0xE6);
   EXPECT_EQ(bus.LastErrorText(), "Buffer Too Big");
   EXPECT_EQ(buffer, before) << "nothing is copied for a refused length";
 }
@@ -334,8 +331,7 @@ TEST_F(PassThroughTest, RequestBlockCarriesThePublishedLayoutAndAnAlignedDataPoi
   ListOnE();
   const std::uint8_t page[8] = {0x88, 0x00, 0x00, 0x04, 0x00, 0x40, 0x00, 0x00};
   std::memcpy(buffer.data(), page, 8);
-  bus.SetDataBuffer(buffer.data(), 8);
-  EXPECT_EQ(bus.SendDiagnostic(0, 8), 0x01);
+  EXPECT_EQ(bus.SendDiagnostic(0, buffer.data(), 8), 0x01);
   ASSERT_EQ(api.Requests().size(), 1u);
   const FakePassThroughApi::Request& r = LastRequest();
   const std::vector<std::uint8_t>& b = r.block;
@@ -369,55 +365,63 @@ TEST_F(PassThroughTest, RequestBlockCarriesThePublishedLayoutAndAnAlignedDataPoi
   EXPECT_EQ(api.LastBytesReturned(), 72u);
 }
 
-TEST_F(PassThroughTest, DirectionAndLengthFollowTheOpcodeWhateverBufferWasSet) {
+TEST_F(PassThroughTest, DirectionAndLengthFollowTheRequest) {
   ListOnE();
+  using Run = std::function<void(DriveBus&, std::uint8_t*)>;
   struct DirectionCase {
     const char* name;
-    std::function<void(DriveBus&)> run;
+    Run run;
     std::uint8_t cdbLength;
     std::uint8_t dataIn;
     std::uint32_t length;
   };
   const DirectionCase cases[] = {
-      {"test unit ready", [](DriveBus& b) { b.TestUnitReady(); }, 6, 2, 0},
-      {"inquiry", [](DriveBus& b) { b.Inquiry(44); }, 6, 1, 100},
-      {"start stop unit", [](DriveBus& b) { b.StartStopUnit(1, 0, 0); }, 6, 2, 0},
-      {"receive diagnostic results", [](DriveBus& b) { b.ReceiveDiagnosticResults(16); }, 6, 1,
+      {"test unit ready", [](DriveBus& b, std::uint8_t*) { b.TestUnitReady(); }, 6, 2, 0},
+      {"inquiry", [](DriveBus& b, std::uint8_t* d) { b.Inquiry(d, 44); }, 6, 1, 44},
+      {"start stop unit", [](DriveBus& b, std::uint8_t*) { b.StartStopUnit(1, 0, 0); }, 6, 2, 0},
+      {"receive diagnostic results",
+       [](DriveBus& b, std::uint8_t* d) { b.ReceiveDiagnosticResults(d, 16); }, 6, 1, 16},
+      {"send diagnostic", [](DriveBus& b, std::uint8_t* d) { b.SendDiagnostic(0, d, 8); }, 6, 0,
+       8},
+      {"prevent allow medium removal",
+       [](DriveBus& b, std::uint8_t*) { b.PreventAllowMediumRemoval(0); }, 6, 2, 0},
+      {"read 10", [](DriveBus& b, std::uint8_t* d) { b.Read10(d, 100, 16, 1, 0, 0); }, 10, 1,
        100},
-      {"send diagnostic", [](DriveBus& b) { b.SendDiagnostic(0, 8); }, 6, 0, 100},
-      {"prevent allow medium removal", [](DriveBus& b) { b.PreventAllowMediumRemoval(0); }, 6, 2,
-       0},
-      {"read 10", [](DriveBus& b) { b.Read10(16, 1, 0, 0); }, 10, 1, 100},
       {"raw 6 request sense",
-       [](DriveBus& b) {
+       [](DriveBus& b, std::uint8_t* d) {
          std::uint8_t cdb[6] = {0x03, 0, 0, 0, 18, 0};
-         b.ExecuteCdb6(cdb, 30);
+         b.ExecuteCdb6(cdb, 30, d, 100);
        },
        6, 2, 100},
       {"raw 6 send diagnostic",
-       [](DriveBus& b) {
+       [](DriveBus& b, std::uint8_t* d) {
          std::uint8_t cdb[6] = {0x1D, 0, 0, 0, 8, 0};
-         b.ExecuteCdb6(cdb, 0);
+         b.ExecuteCdb6(cdb, 0, d, 100);
        },
        6, 0, 100},
+      {"raw 6 inquiry without data",
+       [](DriveBus& b, std::uint8_t*) {
+         std::uint8_t cdb[6] = {0x12, 0, 0, 0, 44, 0};
+         b.ExecuteCdb6(cdb, 0);
+       },
+       6, 2, 0},
       {"raw 10 read",
-       [](DriveBus& b) {
+       [](DriveBus& b, std::uint8_t* d) {
          std::uint8_t cdb[10] = {0x28, 0, 0, 0, 0, 16, 0, 0, 1, 0};
-         b.ExecuteCdb10(cdb, 1);
+         b.ExecuteCdb10(cdb, 1, d, 100);
        },
        10, 1, 100},
       {"raw 12 vendor",
-       [](DriveBus& b) {
+       [](DriveBus& b, std::uint8_t* d) {
          std::uint8_t cdb[12] = {0xBB, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-         b.ExecuteCdb12(cdb, 0);
+         b.ExecuteCdb12(cdb, 0, d, 100);
        },
        12, 2, 100},
   };
   for (const DirectionCase& c : cases) {
     SCOPED_TRACE(c.name);
     api.ClearRecords();
-    bus.SetDataBuffer(buffer.data(), 100);
-    c.run(bus);
+    c.run(bus, buffer.data());
     ASSERT_FALSE(api.Requests().empty());
     const ScsiPassThroughDirect h = HeaderOf(LastRequest());
     EXPECT_EQ(h.cdbLength, c.cdbLength);
@@ -446,8 +450,7 @@ TEST_F(PassThroughTest, LogicalUnitIsMergedIntoTheCallersArray) {
 
 TEST_F(PassThroughTest, DataIsCopiedInAndBackWhateverTheDirection) {
   ListOnE();
-  bus.SetDataBuffer(buffer.data(), 44);
-  ASSERT_EQ(bus.Inquiry(44), 0x01);
+  ASSERT_EQ(bus.Inquiry(buffer.data(), 44), 0x01);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.data()) + 8, 28),
             "VANTRIX OPTIC-RW QK-44101A12");
 
@@ -460,21 +463,140 @@ TEST_F(PassThroughTest, DataIsCopiedInAndBackWhateverTheDirection) {
         0xEE;
   };
   std::uint8_t page[8] = {0x88, 0x00, 0x00, 0x04, 0x00, 0x40, 0x00, 0x00};
-  bus.SetDataBuffer(page, 8);
-  ASSERT_EQ(bus.SendDiagnostic(0, 8), 0x01);
+  ASSERT_EQ(bus.SendDiagnostic(0, page, 8), 0x01);
   EXPECT_EQ(page[0], 0xEE);
 }
 
-TEST_F(PassThroughTest, CommandsWithoutDataNeverTouchAReleasedBuffer) {
+TEST_F(PassThroughTest, ANullBufferMovesNothingWhateverItsLength) {
   ListOnE();
-  std::unique_ptr<std::uint8_t[]> released(new std::uint8_t[64]);
-  bus.SetDataBuffer(released.get(), 64);
-  released.reset();  // the sanitizer build reports any access from here on
+  api.ClearRecords();
+  std::uint8_t cdb[6] = {0x12, 0, 0, 0, 44, 0};
+  CommandRequest request;
+  request.cdb = cdb;
+  request.cdbLength = 6;
+  request.timeoutSeconds = 30;
+  request.dataLength = 44;
+  request.direction = CdbDirection::In;
+  EXPECT_EQ(transport.Send(request), 0x01);
+  ASSERT_EQ(api.Requests().size(), 1u);
+  EXPECT_EQ(HeaderOf(LastRequest()).dataTransferLength, 0u);
+}
+
+TEST_F(PassThroughTest, ACdbTheBlockCannotCarryIsRefusedWithoutARequest) {
+  ListOnE();
+  std::uint8_t cdb[17] = {0x00};
+  struct Case {
+    const char* name;
+    std::uint8_t* cdb;
+    std::uint8_t length;
+    std::uint8_t status;
+  };
+  const Case cases[] = {
+      {"null CDB", nullptr, 6, 0xE0},
+      {"no bytes", cdb, 0, 0xE0},
+      {"17 bytes", cdb, 17, 0xE0},
+      {"16 bytes", cdb, 16, 0x01},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    api.ClearRecords();
+    CommandRequest request;
+    request.cdb = c.cdb;
+    request.cdbLength = c.length;
+    request.timeoutSeconds = 30;
+    EXPECT_EQ(transport.Send(request), c.status);
+    EXPECT_EQ(api.Requests().size(), c.status == 0xE0 ? 0u : 1u);
+    if (c.status == 0xE0) EXPECT_EQ(transport.LastErrorText(), "Invalid SRB.");
+  }
+}
+
+TEST_F(PassThroughTest, CommandsWithoutDataMoveNone) {
+  ListOnE();
   EXPECT_EQ(bus.PreventAllowMediumRemoval(0), 0x01);
   EXPECT_EQ(HeaderOf(LastRequest()).dataTransferLength, 0u);
   EXPECT_EQ(bus.TestUnitReady(), 0x01);
   EXPECT_EQ(bus.StartStopUnit(1, 0, 0), 0x01);
   EXPECT_EQ(HeaderOf(LastRequest()).dataTransferLength, 0u);
+}
+
+// A driver that moves the data and then fails the request.
+class FailingAfterTheData : public FakePassThroughApi {
+ public:
+  bool DeviceIoControl(DeviceHandle device, std::uint32_t code, void* in, std::uint32_t inSize,
+                       void* out, std::uint32_t outSize, std::uint32_t* returned) override {
+    const bool ok = FakePassThroughApi::DeviceIoControl(device, code, in, inSize, out, outSize,
+                                                        returned);
+    if (!failing || code != kIoctlScsiPassThroughDirect) return ok;
+    auto* block = static_cast<std::uint8_t*>(out);
+    ScsiPassThroughDirect h;
+    std::memcpy(&h, block, sizeof h);
+    const std::uint32_t offset =
+        h.dataBuffer - static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(block));
+    std::memset(block + offset, 0xEE, h.dataTransferLength);
+    return false;
+  }
+  std::uint32_t GetLastError() override {
+    return failing ? sim::kErrorSemTimeout : FakePassThroughApi::GetLastError();
+  }
+  bool failing = false;
+};
+
+TEST_F(PassThroughTest, DataComesBackEvenWhenTheRequestFails) {
+  FailingAfterTheData failing;
+  failing.AttachDrive('E', &drive);
+  PassThroughTransport pt(failing, 1252);
+  ASSERT_EQ(pt.ScanDevices(), 1);
+  pt.SelectDevice(0);
+  failing.failing = true;
+  std::uint8_t page[8] = {0x88, 0x00, 0x00, 0x04, 0x00, 0x40, 0x00, 0x00};
+  std::uint8_t cdb[6] = {0x1D, 0, 0, 0, 8, 0};
+  CommandRequest request;
+  request.cdb = cdb;
+  request.cdbLength = 6;
+  request.timeoutSeconds = 30;
+  request.data = page;
+  request.dataLength = sizeof page;
+  request.direction = CdbDirection::Out;
+  EXPECT_EQ(pt.Send(request), 0x04);
+  EXPECT_EQ(pt.LastErrorText().rfind("Error opening . Error: 121\n", 0), 0u);
+  for (std::uint8_t byte : page) EXPECT_EQ(byte, 0xEE);
+}
+
+TEST_F(PassThroughTest, EachRequestStartsWithoutTheSenseOfTheLastOne) {
+  ListOnE();
+  drive.InjectFault(Fault::Check(0x00, 0x02, 0x3A, 0x01));
+  ASSERT_EQ(bus.TestUnitReady(), 0x04);
+  ASSERT_EQ(Sense(), "58/1");
+  // Refused for its length after the busy mark was taken: no sense of its own.
+  std::uint8_t inquiry[6] = {0x12, 0, 0, 0, 44, 0};
+  EXPECT_EQ(bus.ExecuteCdb6(inquiry, 0, buffer.data(), kMaxPassThroughData + 1), 0xE6);
+  EXPECT_EQ(Sense(), "0/0");
+  ASSERT_EQ(bus.TestUnitReady(), 0x01);
+  drive.InjectFault(Fault::Check(0x00, 0x02, 0x3A, 0x01));
+  ASSERT_EQ(bus.TestUnitReady(), 0x04);
+  // A device that does not open: no sense either.
+  api.FailOpen('E', sim::kErrorAccessDenied);
+  EXPECT_EQ(bus.TestUnitReady(), 0x04);
+  EXPECT_EQ(Sense(), "0/0");
+}
+
+TEST_F(PassThroughTest, ABusyDeviceRefusesBeforeItLooksAtTheLength) {
+  ListOnE();
+  std::uint8_t nested = 0;
+  std::size_t opensAfter = 0;
+  std::size_t opensBefore = 0;
+  bool inside = false;
+  api.duringRequest = [&] {
+    if (inside) return;
+    inside = true;
+    opensBefore = api.Opens().size();
+    std::uint8_t inquiry[6] = {0x12, 0, 0, 0, 44, 0};
+    nested = bus.ExecuteCdb6(inquiry, 0, buffer.data(), kMaxPassThroughData + 1);
+    opensAfter = api.Opens().size();
+  };
+  EXPECT_EQ(bus.TestUnitReady(), 0x01);
+  EXPECT_EQ(nested, 0xFD);
+  EXPECT_EQ(opensAfter, opensBefore);
 }
 
 // --- busy marks and retries -------------------------------------------------
@@ -501,6 +623,8 @@ TEST_F(PassThroughTest, CommandWhileOneIsInFlightIsRefusedWithoutOpeningADevice)
   EXPECT_EQ(nestedText, "Inuse");
   EXPECT_EQ(nestedSense, "0/0");
   EXPECT_EQ(opensAfter, opensBefore);
+  // The command that ran keeps its own outcome, not the refused caller's.
+  EXPECT_EQ(bus.LastErrorText(), "");
   // The mark is clear again once the first command has returned.
   EXPECT_EQ(bus.TestUnitReady(), 0x01);
 }
@@ -518,8 +642,7 @@ TEST_F(PassThroughTest, PersistentUnitAttentionIsSentSevenTimesWithSevenHandles)
 
 TEST_F(PassThroughTest, OneUnitAttentionThenSuccessLeavesZeroSense) {
   ListOnE();  // the drive reports one power-on attention to READ(10)
-  bus.SetDataBuffer(buffer.data(), 2048);
-  EXPECT_EQ(bus.Read10(16, 1, 0, 0), 0x01);
+  EXPECT_EQ(bus.Read10(buffer.data(), 2048, 16, 1, 0, 0), 0x01);
   EXPECT_EQ(api.Requests().size(), 2u);
   EXPECT_EQ(Sense(), "0/0");
   EXPECT_EQ(bus.LastErrorText(), "");
@@ -569,7 +692,6 @@ TEST_F(PassThroughTest, FailuresOtherThanUnitAttentionAreNotRetried) {
     request.cdb = cdb;
     request.cdbLength = 6;
     request.timeoutSeconds = 7200;
-    request.carriesData = false;
     EXPECT_EQ(pt.Send(request), 0x04);
     EXPECT_EQ(letters.Opens().size(), 1u);
     EXPECT_EQ(pt.LastErrorText(), c.text);
@@ -601,7 +723,7 @@ TEST_F(PassThroughTest, SenseWithAnyLengthByteIsKeptAndShownSafely) {
       reply[48 + 23] = 0xCD;
     };
     EXPECT_EQ(bus.TestUnitReady(), 0x04);
-    EXPECT_EQ(transport.SenseLength(), static_cast<std::uint32_t>(lengthByte) + 8);
+    EXPECT_EQ(TransportPeek::SenseLength(transport), static_cast<std::uint32_t>(lengthByte) + 8);
     EXPECT_EQ(bus.LastErrorText(), " 3A-00 (AB)");
     EXPECT_EQ(Sense(), "58/0");
   }
@@ -638,7 +760,6 @@ TEST_F(PassThroughTest, OpenFailureTextFollowsTheCodePageAndCarriesTheSystemMess
     CommandRequest request;
     request.cdb = cdb;
     request.cdbLength = 6;
-    request.carriesData = false;
     EXPECT_EQ(pt.Send(request), 0x04);
     EXPECT_EQ(pt.LastErrorText(), c.text);
     EXPECT_EQ(api.LastFormatFlags(), 0x1200u) << "from the system, inserts left unexpanded";
@@ -657,7 +778,6 @@ TEST_F(PassThroughTest, JapaneseOpenFailureLineIsCodePage932Bytes) {
   CommandRequest request;
   request.cdb = cdb;
   request.cdbLength = 6;
-  request.carriesData = false;
   EXPECT_EQ(pt.Send(request), 0x04);
   const std::string text = pt.LastErrorText();
   ASSERT_GE(text.size(), 4u);
@@ -688,15 +808,13 @@ class PassThroughDownloadTest : public PassThroughTest {
   std::uint8_t ControlPage(std::uint8_t function, std::uint8_t argument) {
     const std::uint8_t page[8] = {0x88, 0, 0x00, 0x04, 0, function, argument, 0};
     std::memcpy(buffer.data(), page, 8);
-    bus.SetDataBuffer(buffer.data(), 8);
-    return bus.SendDiagnostic(0, 8);
+    return bus.SendDiagnostic(0, buffer.data(), 8);
   }
   std::uint8_t BlockPage(int n) {
     const std::uint8_t header[8] = {0x88, 0, 0x80, 0x04, 0, 0xC0, static_cast<std::uint8_t>(n), 0};
     std::memcpy(buffer.data(), header, 8);
     std::memcpy(buffer.data() + 8, image.data() + (n - 1) * 0x8000, 0x8000);
-    bus.SetDataBuffer(buffer.data(), 0x8008);
-    return bus.SendDiagnostic(0, 0x8008);
+    return bus.SendDiagnostic(0, buffer.data(), 0x8008);
   }
 };
 

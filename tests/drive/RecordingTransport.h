@@ -1,6 +1,6 @@
 // A Transport that records what DriveBus hands it, for the DriveBus tests:
-// the CDB bytes as they stood when Send was called, the time-out, whether the
-// command carries data and the label.
+// the CDB bytes as they stood when Send was called, the time-out, the data
+// buffer with its length and direction, and the label.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +19,9 @@ class RecordingTransport : public Transport {
     std::vector<std::uint8_t> cdb;
     const std::uint8_t* cdbPointer;
     int timeoutSeconds;
-    bool carriesData;
+    const std::uint8_t* data;
+    std::uint32_t dataLength;
+    CdbDirection direction;
     bool hasLabel;
     std::string label;
   };
@@ -37,10 +39,6 @@ class RecordingTransport : public Transport {
   void SelectDevice(std::uint8_t index) override {
     calls.push_back("SelectDevice " + std::to_string(index));
   }
-  void SetDataBuffer(std::uint8_t* buffer, std::uint32_t length) override {
-    (void)buffer;
-    calls.push_back("SetDataBuffer " + std::to_string(length));
-  }
   void LastSense(std::uint8_t* asc, std::uint8_t* ascq) const override {
     *asc = static_cast<std::uint8_t>(defaultTimeout_ >> 8);
     *ascq = static_cast<std::uint8_t>(defaultTimeout_);
@@ -49,7 +47,8 @@ class RecordingTransport : public Transport {
   int DefaultTimeout() const override { return defaultTimeout_; }
   std::uint8_t Send(const CommandRequest& request) override {
     sent.push_back({std::vector<std::uint8_t>(request.cdb, request.cdb + request.cdbLength),
-                    request.cdb, request.timeoutSeconds, request.carriesData,
+                    request.cdb, request.timeoutSeconds, request.data, request.dataLength,
+                    request.direction,
                     request.label != nullptr, request.label != nullptr ? request.label : ""});
     return sendResult;
   }

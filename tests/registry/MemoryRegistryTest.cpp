@@ -438,8 +438,8 @@ TEST_P(MemoryRegistryTest, QueryInfoKeyCountsSubkeysAndValuesOfTheHeldKey) {
 // processes (their handles).
 TEST_P(MemoryRegistryTest, WithoutLazyFlushAPowerCutKeepsEveryChange) {
   KeyHandle key = Open(kHkeyCurrentUser, "");
-  EXPECT_EQ(reg_.SetValueEx(key, "Kept", reg::kRegDword, Bytes("\1\0\0\0").data(), 4),
-            err::kSuccess);
+  const std::uint8_t one[4] = {1, 0, 0, 0};
+  EXPECT_EQ(reg_.SetValueEx(key, "Kept", reg::kRegDword, one, sizeof one), err::kSuccess);
   EXPECT_EQ(reg_.FlushKey(key), err::kSuccess);
   reg_.PowerCut();
   EXPECT_TRUE(reg_.GetValue(kHkeyCurrentUser, "", "Kept"));
@@ -460,8 +460,8 @@ TEST_P(MemoryRegistryTest, WithLazyFlushAPowerCutKeepsPerHiveWhatWasFlushed) {
     KeyHandle key = KeyHandle::Null;
     EXPECT_EQ(reg_.CreateKeyEx(root, path, nullptr, 0, reg::kKeyAllAccess, nullptr, &key, nullptr),
               err::kSuccess);
-    EXPECT_EQ(reg_.SetValueEx(key, name, reg::kRegDword, Bytes("\2\0\0\0").data(), 4),
-              err::kSuccess);
+    const std::uint8_t two[4] = {2, 0, 0, 0};
+    EXPECT_EQ(reg_.SetValueEx(key, name, reg::kRegDword, two, sizeof two), err::kSuccess);
     return key;
   };
   KeyHandle user = set(kHkeyCurrentUser, "Software\\Journal", "Entry");

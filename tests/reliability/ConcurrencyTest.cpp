@@ -6,17 +6,22 @@
 // layer; never both, never neither, and the busy mark is clear afterwards.
 //
 // The pass-through threads each have a transport of their own: the device
-// slots and their busy marks are process-wide, while the label, sense and
-// error text of a transport belong to one caller at a time. The ASPI threads
-// share one transport and send raw CDBs, which set no label, so that the only
-// state they share in flight is the busy mark under test.
+// slots and their busy marks are process-wide. The ASPI threads share one
+// transport. Then both transports are driven as the program drives them, one
+// transport object for both threads, with data-bearing commands: a SEND
+// DIAGNOSTIC of 8008h bytes against an INQUIRY into a 256-byte buffer. The
+// refused caller must leave the command in flight as it was: its page reaches
+// the drive whole, and no byte is written outside either caller's buffer (the
+// sanitizer build sees a write beyond the 256 bytes).
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -106,7 +111,6 @@ CommandRequest TestUnitReady(std::uint8_t* cdb) {
   request.cdb = cdb;
   request.cdbLength = 6;
   request.timeoutSeconds = 30;
-  request.carriesData = false;
   return request;
 }
 
@@ -191,9 +195,145 @@ RoundFigures AspiRounds() {
   return figures;
 }
 
+void Add(RoundFigures* to, const RoundFigures& more) {
+  to->rounds += more.rounds;
+  to->exactlyOne += more.exactlyOne;
+  to->both += more.both;
+  to->neither += more.neither;
+}
+
+// Two callers of one transport object: caller 0 sends a block page, caller 1
+// reads INQUIRY data into exactly 256 bytes of its own.
+struct DataCallers {
+  static constexpr std::uint32_t kPageBytes = 0x8008;
+  static constexpr std::uint32_t kInquiryBytes = 256;
+  std::unique_ptr<std::uint8_t[]> page{new std::uint8_t[kPageBytes]};
+  std::unique_ptr<std::uint8_t[]> inquiry{new std::uint8_t[kInquiryBytes]};
+
+  void Fill() {
+    for (std::uint32_t i = 0; i < kPageBytes; ++i) page[i] = static_cast<std::uint8_t>(i * 13 + 7);
+    page[0] = 0x88;
+    std::memset(inquiry.get(), 0xA5, kInquiryBytes);
+  }
+  std::uint8_t Send(Transport& transport, int who) {
+    if (who == 0) {
+      std::uint8_t cdb[6] = {0x1D, 0, 0, 0x80, 0x08, 0};
+      return transport.Send(Request(cdb, page.get(), kPageBytes, CdbDirection::Out));
+    }
+    std::uint8_t cdb[6] = {0x12, 0, 0, 0, 0xFF, 0};
+    return transport.Send(Request(cdb, inquiry.get(), kInquiryBytes, CdbDirection::In));
+  }
+  static CommandRequest Request(std::uint8_t* cdb, std::uint8_t* data, std::uint32_t length,
+                                CdbDirection direction) {
+    CommandRequest request;
+    request.cdb = cdb;
+    request.cdbLength = 6;
+    request.timeoutSeconds = 30;
+    request.data = data;
+    request.dataLength = length;
+    request.direction = direction;
+    return request;
+  }
+  // What a refused caller finds in its buffer: exactly what it put there.
+  bool Untouched(int who) const {
+    if (who == 1) {
+      for (std::uint32_t i = 0; i < kInquiryBytes; ++i) {
+        if (inquiry[i] != 0xA5) return false;
+      }
+      return true;
+    }
+    for (std::uint32_t i = 1; i < kPageBytes; ++i) {
+      if (page[i] != static_cast<std::uint8_t>(i * 13 + 7)) return false;
+    }
+    return page[0] == 0x88;
+  }
+};
+
+// One round's verdict for the data callers: one ran, one was refused with
+// FDh and found its buffer as it left it, and the command that ran reached
+// the drive with its own length.
+void CountDataRound(RoundFigures* figures, const std::uint8_t results[2], const DataCallers& callers,
+                    const sim::VirtualDrive& drive, std::size_t logBefore, const std::string& where) {
+  ++figures->rounds;
+  const int refused = (results[0] == status::kDeviceBusy) + (results[1] == status::kDeviceBusy);
+  if (refused != 1) {
+    ++figures->neither;
+    ADD_FAILURE() << where << ": statuses " << int{results[0]} << " and " << int{results[1]};
+    return;
+  }
+  ++figures->exactlyOne;
+  const int ran = results[0] == status::kDeviceBusy ? 1 : 0;
+  EXPECT_TRUE(callers.Untouched(1 - ran)) << where << ": the refused caller's buffer changed";
+  ASSERT_EQ(drive.LogSize(), logBefore + 1) << where;
+  const sim::LogEntry& entry = drive.LogAt(drive.LogSize() - 1);
+  EXPECT_EQ(entry.cdb[0], ran == 0 ? 0x1D : 0x12) << where;
+  EXPECT_EQ(entry.dataLength, ran == 0 ? DataCallers::kPageBytes : DataCallers::kInquiryBytes)
+      << where;
+  if (ran == 1) {
+    EXPECT_EQ(std::memcmp(callers.inquiry.get() + 8, "VANTRIX ", 8), 0) << where;
+  } else {
+    EXPECT_TRUE(entry.hasPage) << where;
+    EXPECT_EQ(entry.pageCode, 0x88) << where;
+  }
+}
+
+RoundFigures PassThroughDataRounds() {
+  RoundFigures figures;
+  sim::VirtualDrive drive;
+  sim::FakePassThroughApi api;
+  api.AttachDrive('E', &drive);
+  api.SetMaximumTransferLength('E', 65536);
+  PassThroughTransport transport(api, 1252);
+  EXPECT_EQ(transport.ScanDevices(), 1);
+  transport.SelectDevice(0);
+  DataCallers callers;
+  for (int round = 0; round < kRounds; ++round) {
+    callers.Fill();
+    Overlap overlap;
+    api.duringRequest = [&] { overlap.Hold(); };
+    const std::size_t logBefore = drive.LogSize();
+    std::uint8_t results[2] = {0, 0};
+    TwoAtOnce([&](int who) { return callers.Send(transport, who); }, overlap, results);
+    api.duringRequest = nullptr;
+    CountDataRound(&figures, results, callers, drive, logBefore,
+                   "pass-through data round " + std::to_string(round));
+    EXPECT_EQ(api.OpenHandles(), 0);
+  }
+  return figures;
+}
+
+RoundFigures AspiDataRounds() {
+  RoundFigures figures;
+  sim::VirtualDrive drive;
+  sim::ScriptedSystem system;
+  system.version = sim::ScriptedSystem::Windows98();
+  sim::FakeAspiApi api;
+  api.Attach(0, 0, &drive);
+  AspiTransport transport(api, system);
+  EXPECT_EQ(transport.ScanDevices(), 1);
+  transport.SelectDevice(0);
+  DataCallers callers;
+  for (int round = 0; round < kRounds; ++round) {
+    callers.Fill();
+    Overlap overlap;
+    api.duringExecute = [&] { overlap.Hold(); };
+    const std::size_t logBefore = drive.LogSize();
+    std::uint8_t results[2] = {0, 0};
+    TwoAtOnce([&](int who) { return callers.Send(transport, who); }, overlap, results);
+    api.duringExecute = nullptr;
+    CountDataRound(&figures, results, callers, drive, logBefore,
+                   "ASPI data round " + std::to_string(round));
+    EXPECT_EQ(api.LiveAllocations(), 0u);
+  }
+  EXPECT_TRUE(api.violations.empty());
+  return figures;
+}
+
 TEST(Concurrency, TwoCommandsAtOnceOnOneDeviceRunExactlyOne) {
-  const RoundFigures passThrough = PassThroughRounds();
-  const RoundFigures aspi = AspiRounds();
+  RoundFigures passThrough = PassThroughRounds();
+  RoundFigures aspi = AspiRounds();
+  Add(&passThrough, PassThroughDataRounds());
+  Add(&aspi, AspiDataRounds());
   const int rounds = passThrough.rounds + aspi.rounds;
   char line[200];
   std::snprintf(line, sizeof line,

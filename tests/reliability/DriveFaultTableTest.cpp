@@ -106,8 +106,8 @@ class Rig {
     passThroughApi_.AttachDrive('E', &drive);
     aspiTransport_ = std::make_unique<AspiTransport>(aspi_, system_);
     passThroughTransport_ = std::make_unique<PassThroughTransport>(passThroughApi_, system_);
-    bus = std::make_unique<DriveBus>(*aspiTransport_, *passThroughTransport_);
-    bus->usePassThrough = passThrough;
+    bus = std::make_unique<DriveBus>(passThrough ? static_cast<Transport&>(*passThroughTransport_)
+                                                 : *aspiTransport_);
   }
 
   // The drive listed and settled, as the window finds it after the search.

@@ -5,7 +5,7 @@
 
 #include "app/AppTexts.h"
 #include "app/Dialogs.h"
-#include "drive/DriveBus.h"
+#include "drive/DriveModel.h"
 #include "sim/RegText.h"
 
 namespace fwu::reliability {

@@ -38,7 +38,6 @@ constexpr int kJapanese = 932;
 
 class UpdateWindowTest : public ::testing::Test {
  protected:
-  UpdateWindowTest() { bus.usePassThrough = true; }
 
   sim::VirtualDrive& AddDrive(char letter, const char* revision = "1A12",
                               const char* tag = "pm") {
@@ -88,7 +87,7 @@ class UpdateWindowTest : public ::testing::Test {
   std::vector<std::unique_ptr<sim::VirtualDrive>> drives;
   sim::FakePassThroughApi api;
   PassThroughTransport transport{api, kEnglish};
-  DriveBus bus{transport, transport};
+  DriveBus bus{transport};
   RecordingView view;
   ScriptedThreadApi threads;
   sim::RecordingSleeper sleeper;

@@ -131,6 +131,9 @@ TEST_F(Worker, ASpoiledPackageNeverReachesTheDrive) {
       {"checksum word 5 wrong",
        [](PackageCopy& p) { p.SetChecksumWord(5, p.ChecksumWord(5) + 1); }, 0},
       {"more blocks than the image holds", [](PackageCopy& p) { p.SetBlockCount(7); }, 0},
+      // Prepare and finish without a block would flash the drive with nothing.
+      {"no block", [](PackageCopy& p) { p.SetBlockCount(0); }, 0},
+      {"a negative block count", [](PackageCopy& p) { p.SetBlockCount(-1); }, 0},
       {"no such entry", [](PackageCopy&) {}, 1},
       {"negative entry", [](PackageCopy&) {}, -1},
   };
@@ -196,17 +199,6 @@ TEST_F(Worker, AFailingPageStopsTheDownload) {
     EXPECT_EQ(sleeper.Total(), c.slept);
     EXPECT_STREQ(bench.Drive().Revision(), "1A12");
   }
-}
-
-TEST_F(Worker, AnEntryWithoutBlocksSendsOnlyTheControlPages) {
-  PackageCopy copy;
-  copy.SetBlockCount(0);
-  const FirmwarePackage package = copy.View();
-  parameter_.package = &package;
-  // The virtual drive refuses a finish that brings no image, so the run
-  // fails; what matters here is what was sent.
-  EXPECT_EQ(RunDownload(parameter_, 0), kWorkerFailed);
-  EXPECT_EQ(Pages(), (std::vector<Page>{kPrepare1, kPrepare2, kFinish}));
 }
 
 class TwoDrives : public Worker {

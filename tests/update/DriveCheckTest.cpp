@@ -182,6 +182,43 @@ TEST(CheckDrive, FailedCommandsGiveNotSupported) {
   }
 }
 
+// A reply shorter than 16 bytes leaves the unread bytes as they were once the
+// query page was written: bytes 0-7 the page, bytes 8-15 the INQUIRY data.
+// The INQUIRY data here carries "pm" in bytes 6 and 7 (which the page must
+// cover) and a chosen byte 15 (which a short reply leaves as the level).
+TEST(CheckDrive, ShortIdentityRepliesLeaveTheUnreadBytesAsTheyWere) {
+  const struct {
+    const char* name;
+    std::uint32_t replyBytes;
+    std::uint8_t inquiryByte15;
+    DriveVerdict verdict;
+    bool matched;
+  } cases[] = {
+      {"whole reply: the drive's level 00h", 16, 'A', DriveVerdict::UpdateNeeded, true},
+      {"15 bytes: the level is INQUIRY byte 15, A", 15, 'A', DriveVerdict::UpdateNotNeeded, true},
+      {"15 bytes: the level is INQUIRY byte 15, 10h", 15, 0x10, DriveVerdict::UpdateNeeded, true},
+      {"8 bytes: tag read, level from INQUIRY", 8, 'A', DriveVerdict::UpdateNotNeeded, true},
+      {"6 bytes: the tag is the page's 00h 00h", 6, 'A', DriveVerdict::NotSupported, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DriveBench bench(DriveWith("1A14", "pm", 0x00));
+    std::vector<std::uint8_t> data = InquiryData("VANTRIX ", "OPTIC-RW QK-4410", "1A14");
+    data[6] = 'p';
+    data[7] = 'm';
+    data[15] = c.inquiryByte15;
+    bench.Drive().SetInquiryData(data.data(), static_cast<std::uint32_t>(data.size()));
+    sim::Fault shortReply = sim::Fault::Of(sim::FaultKind::ShortTransfer, kReceiveResults);
+    shortReply.shortLength = c.replyBytes;
+    ASSERT_TRUE(bench.Drive().InjectFault(shortReply));
+    std::uint8_t buffer[256];
+    RecordingObserver observer;
+    EXPECT_EQ(CheckDrive(bench.Bus(), CarriedPackage(), buffer, &observer), c.verdict);
+    EXPECT_EQ(observer.matched, c.matched ? 0 : kNoPackage);
+    EXPECT_EQ(bench.Drive().CountLogged(kReceiveResults), 1u);
+  }
+}
+
 TEST(CheckDrive, FailedInquiryReportsNoRevisionAndClearsTheBuffer) {
   DriveBench bench(DriveWith("1A12", "pm", 0x20));
   ASSERT_TRUE(bench.Drive().InjectFault(sim::Fault::Check(kInquiry, 0x05, 0x24, 0x00)));

@@ -33,12 +33,11 @@ inline sim::DriveConfig DriveWith(const char* revision, const char* tag, std::ui
 class DriveBench {
  public:
   explicit DriveBench(const sim::DriveConfig& config, int drives = 1)
-      : transport_(api_, 1252), bus_(transport_, transport_) {
+      : transport_(api_, 1252), bus_(transport_) {
     for (int i = 0; i < drives; ++i) {
       drives_.push_back(std::make_unique<sim::VirtualDrive>(config));
       api_.AttachDrive(static_cast<char>('E' + i), drives_.back().get());
     }
-    bus_.usePassThrough = true;
     scanned_ = bus_.ScanDevices();
     for (auto& drive : drives_) drive->ClearLog();
     api_.ClearRecords();

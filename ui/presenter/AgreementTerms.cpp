@@ -2,7 +2,7 @@
 // model text, not the name the caller gives the dialog for its title.
 #include "ui/presenter/AgreementTerms.h"
 
-#include "drive/DriveBus.h"
+#include "drive/DriveModel.h"
 #include "ui/presenter/UiTexts.h"
 
 namespace fwu::ui {

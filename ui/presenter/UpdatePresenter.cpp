@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "drive/DriveModel.h"
 #include "ui/presenter/UiTexts.h"
 #include "ui/res/resource.h"
 #include "update/DownloadWorker.h"

@@ -2,7 +2,7 @@
 // open over the main window, the main window refuses the requests.
 #include "ui/win32/AboutDialog.h"
 
-#include "drive/DriveBus.h"
+#include "drive/DriveModel.h"
 #include "ui/res/resource.h"
 
 namespace fwu::ui {

@@ -1,13 +1,14 @@
 // The composition root of qk4410upd.exe: builds the Win32 seams, the two
-// transports and the drive bus, the dialogs and the application object, and
-// runs the start-up, which is the whole life of the program. Nothing with a
-// decision in it lives here.
+// transports and the drive bus on the one this system uses, the dialogs and
+// the application object, and runs the start-up, which is the whole life of
+// the program. Nothing with a decision in it lives here.
 #include <windows.h>
 
 #include "app/UpdateApp.h"
 #include "drive/AspiTransport.h"
 #include "drive/DriveBus.h"
 #include "drive/PassThroughTransport.h"
+#include "drive/TransportChoice.h"
 #include "platform/win32/Win32AspiApi.h"
 #include "platform/win32/Win32PassThroughApi.h"
 #include "platform/win32/Win32RegistryApi.h"
@@ -27,7 +28,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // layer now and tells the user when that fails, before any other window.
   fwu::AspiTransport aspi(aspiLayer, system);
   fwu::PassThroughTransport passThrough(passThroughDevices, system);
-  fwu::DriveBus bus(aspi, passThrough);
+  fwu::DriveBus bus(fwu::ChooseTransport(system, aspi, passThrough));
 
   fwu::ui::Win32Dialogs dialogs(system, threads, system.AnsiCodePage(), instance);
   fwu::UpdateApp app(system, registry, dialogs, bus, fwu::CarriedPackage());
