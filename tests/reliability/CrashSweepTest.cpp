@@ -6,7 +6,7 @@
 // the program is started again, with the user accepting everything, until a
 // start ends without asking for a restart; on the reference road the first
 // start of each such recovery is itself cut at every registry write it makes
-// (double faults). Every road is also cut at every write with a registry that
+// (double faults), and the road is cut at every write with a registry that
 // writes its hives lazily: a cut keeps, per hive, only what was flushed or
 // written by a clean restart, and the system's own lazy writer may have put
 // any hive on disk just before: once the system hives, once the user's.
@@ -428,8 +428,10 @@ class RoadSweep {
   Figures figures_;
 };
 
-// Sweeps one road on one family; the reference road also gets the double faults.
-Figures SweepRoad(const RoadCase& road, Family family, bool doubleFaults) {
+// Sweeps one road on one family; the reference road also gets the double
+// faults and the lazy-flush cuts (the other roads write nothing in another
+// order, so there they would repeat the reference road's cuts at far higher cost).
+Figures SweepRoad(const RoadCase& road, Family family, bool reference) {
   RoadSweep sweep(road, family);
   const std::vector<std::string> trace = sweep.Reference();
   for (std::size_t step = 1; step <= trace.size(); ++step) {
@@ -438,11 +440,11 @@ Figures SweepRoad(const RoadCase& road, Family family, bool doubleFaults) {
     // Between two registry writes the hives on disk stay as they are, so a
     // lazily flushing registry adds nothing to a cut at a drive command.
     if (trace[step - 1] == kDriveCommand) continue;
+    sweep.Run(Plan{FaultKind::FailingWrite, step});
+    if (!reference) continue;
     for (LazyWriter writer : {LazyWriter::SystemHives, LazyWriter::UserHive}) {
       sweep.Run(Plan{FaultKind::LazyCut, step, 0, writer});
     }
-    sweep.Run(Plan{FaultKind::FailingWrite, step});
-    if (!doubleFaults) continue;
     for (std::size_t second = 1; second <= recovery.size(); ++second) {
       if (recovery[second - 1] != kDriveCommand) sweep.Run(Plan{FaultKind::DoubleCut, step, second});
     }
