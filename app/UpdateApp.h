@@ -95,6 +95,10 @@ class UpdateApp {
   // entry is left, the per-user keys go.
   void FinishCycle(bool keepParentKey);
   void RemoveUserKeys(bool keepParentKey);
+  // Removes the keys that the update road's read of "Changed" made when
+  // nothing was changed: the profile key unless it existed before, then the
+  // company key unless it existed before; each only while it holds nothing.
+  void RemoveKeysMadeByRead(bool companyExisted, bool profileExisted);
   // The search found no drive to update: an unfinished cycle is ended here
   // unless a drive of the model may still answer, then the message.
   void EndWithoutTarget(const TargetSearchResult& search);

@@ -15,6 +15,33 @@
 
 namespace fwu {
 
+namespace {
+
+// Whether a per-user key is there; one that does not open for another
+// reason counts as there, so that nothing is removed on a guess.
+bool KeyExists(RegistryApi& registry, const std::string& path) {
+  RegistryKey key(registry);
+  return key.Open(kHkeyCurrentUser, path.c_str(), reg::kKeyRead) != err::kFileNotFound;
+}
+
+// Removes the subkey name of the per-user key at parentPath when it opens
+// and holds nothing at all.
+void RemoveIfEmpty(RegistryApi& registry, const std::string& parentPath, const char* name) {
+  RegistryKey parent(registry);
+  if (parent.Open(kHkeyCurrentUser, parentPath.c_str()) != err::kSuccess) return;
+  RegistryKey key(registry);
+  std::uint32_t subKeys = 0;
+  std::uint32_t values = 0;
+  if (key.Open(parent.Handle(), name, reg::kKeyRead) != err::kSuccess ||
+      key.QueryCounts(&subKeys, &values) != err::kSuccess || subKeys != 0 || values != 0) {
+    return;
+  }
+  (void)key.Close();
+  (void)parent.DeleteSubKey(name);  // a key that stays is only an empty key
+}
+
+}  // namespace
+
 bool UpdateApp::BuildResumePath(char* out, std::uint32_t size) {
   char modulePath[kPathBufferSize] = {};
   const std::uint32_t length = system_.GetModuleFileName(modulePath, sizeof(modulePath));
@@ -147,6 +174,11 @@ void UpdateApp::EndWithoutTarget(const TargetSearchResult& search) {
   ShowMessage(text);
 }
 
+void UpdateApp::RemoveKeysMadeByRead(bool companyExisted, bool profileExisted) {
+  if (!profileExisted) RemoveIfEmpty(registry_, Profile::CompanyPath(), appName_.c_str());
+  if (!companyExisted) RemoveIfEmpty(registry_, kSoftwareKey, kCompanyKey);
+}
+
 void UpdateApp::RunUpdateRoads() {
   bool noResumeEntry = false;
   bool resumedRun = false;
@@ -231,9 +263,14 @@ void UpdateApp::RunUpdateRoads() {
 
   // The update road. A change cut short before "Changed" was written left
   // entries that the count does not know of; they are restored all the same.
+  const bool companyExisted = KeyExists(registry_, Profile::CompanyPath());
+  const bool profileExisted = KeyExists(registry_, profile_.Path());
   changeCount = JournalledCount();
   (void)dialogs_.ShowNotice(NoticeKind::Warning, Japanese(), nullptr);
   if (dialogs_.RunUpdateWindow(bus_, static_cast<int>(changeCount)) == UpdateResult::Leave) {
+    // Keys left empty would make a later settings road take the company key
+    // for another program's and keep it for ever.
+    RemoveKeysMadeByRead(companyExisted, profileExisted);
     return;
   }
   FinishCycle(keepParentKey);

@@ -1,13 +1,17 @@
 // What one command costs on top of the drive's own answer, through each
-// transport: TEST UNIT READY (no data) and an 8008h-byte SEND DIAGNOSTIC
-// (the size of a block page), each set against a direct call of the virtual
-// drive with the same request. The pass-through transport's per-request cost
+// transport (ASPI, pass-through and the console program's SG_IO): TEST UNIT
+// READY (no data) and an 8008h-byte SEND DIAGNOSTIC (the size of a block
+// page), each set against a direct call of the virtual drive with the same
+// request. The pass-through transport's per-request cost
 // should be its 36,944-byte request block and nothing else, the ASPI
 // transport's its one block of layer memory with the 8100h bounce buffer:
 // every benchmark reports the C++ heap allocations per command (none
 // expected) and the ASPI ones also the layer memory blocks per command (one).
-// The self-test bit keeps the drive from reading the page, so the same
-// command succeeds again and again with its 8008h data bytes still moved.
+// The SG_IO transport hands the kernel the caller's buffer and builds one
+// sg_io_hdr on the stack: no copy, no allocation.
+// The command carries the identity query page at the start of an 8008h-byte
+// buffer: the drive takes its 8 listed bytes and answers good again and
+// again, while the transports still move the whole buffer.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -18,16 +22,26 @@
 
 #include "bench/AllocationCounter.h"
 #include "bench/LeanSeams.h"
+#include "bench/LeanSgIoSeams.h"
 #include "bench/Ratios.h"
 #include "bench/Rigs.h"
 #include "drive/AlignedData.h"
 #include "drive/Cdb.h"
 #include "drive/CommandStatus.h"
+#include "drive/linux/SgIoTransport.h"
 
 namespace fwu::bench {
 namespace {
 
 constexpr std::uint16_t kBlockPageBytes = 0x8008;
+constexpr std::uint8_t kIdentityPage[8] = {0x88, 0x00, 0x00, 0x04, 0x00, 0x40, 0x00, 0x00};
+
+// An 8008h-byte buffer that starts with the identity query page.
+std::vector<std::uint8_t> IdentityPageBuffer() {
+  std::vector<std::uint8_t> page(kBlockPageBytes);
+  std::memcpy(page.data(), kIdentityPage, sizeof kIdentityPage);
+  return page;
+}
 
 // The counts of one benchmark's loop, per command.
 template <typename Rig>
@@ -68,8 +82,8 @@ BENCHMARK(DriveTestUnitReady);
 
 void DriveSendDiagnostic8008(benchmark::State& state) {
   auto drive = std::make_unique<sim::VirtualDrive>(SupportedDrive());
-  std::vector<std::uint8_t> page(kBlockPageBytes);
-  std::uint8_t cdb[6] = {op::kSendDiagnostic, 0x04, 0, 0x80, 0x08, 0};
+  std::vector<std::uint8_t> page = IdentityPageBuffer();
+  std::uint8_t cdb[6] = {op::kSendDiagnostic, 0x00, 0, 0x00, sizeof kIdentityPage, 0};
   sim::ScsiRequest request;
   request.cdb = cdb;
   request.cdbLength = 6;
@@ -158,10 +172,13 @@ void SendDiagnosticThrough(benchmark::State& state) {
     return;
   }
   DriveBus& bus = rig->Bus();
-  std::vector<std::uint8_t> page(kBlockPageBytes);
+  // The identity query page in a buffer of a whole block page: the strict
+  // drive accepts it, and the transport moves the 8008h bytes of a block.
+  std::vector<std::uint8_t> page = IdentityPageBuffer();
   const PerCommand<Rig> counts(*rig);
   for (auto _ : state) {
-    if (bus.SendDiagnostic(1, page.data(), kBlockPageBytes) != status::kComplete) {
+    std::uint8_t cdb[6] = {op::kSendDiagnostic, 0x00, 0, 0x00, sizeof kIdentityPage, 0};
+    if (bus.ExecuteCdb6(cdb, 0, page.data(), kBlockPageBytes) != status::kComplete) {
       state.SkipWithError("SEND DIAGNOSTIC failed");
     }
   }
@@ -176,6 +193,26 @@ struct LeanAspi : AspiRig<LeanAspiApi> {
   DriveBus& Bus() { return *bus; }
   std::uint64_t LayerBlocks() const { return api->Allocations(); }
 };
+
+// The console program's road: the drive behind sr0 and sg0.
+struct LeanSgIo {
+  LeanSgIo() : drive(SupportedDrive()), devices(&drive), transport(devices, files) {}
+  bool Ready() { return bus.ScanDevices() >= 1 && (bus.SelectDevice(0), true); }
+  DriveBus& Bus() { return bus; }
+  std::uint64_t LayerBlocks() const { return 0; }
+
+  sim::VirtualDrive drive;
+  LeanScsiGenericApi devices;
+  LeanFileTree files;
+  SgIoTransport transport;
+  DriveBus bus{transport};
+};
+
+void SgIoTestUnitReady(benchmark::State& state) { TestUnitReadyThrough<LeanSgIo>(state); }
+BENCHMARK(SgIoTestUnitReady);
+
+void SgIoSendDiagnostic8008(benchmark::State& state) { SendDiagnosticThrough<LeanSgIo>(state); }
+BENCHMARK(SgIoSendDiagnostic8008);
 
 void PassThroughTestUnitReady(benchmark::State& state) {
   TestUnitReadyThrough<LeanPassThrough>(state);
@@ -197,6 +234,9 @@ const FloorPair kPassThroughReady("PassThroughTestUnitReady", "DriveTestUnitRead
                                   "reported; no allocation");
 const FloorPair kPassThroughBlock("PassThroughSendDiagnostic8008", "DriveSendDiagnostic8008",
                                   "reported; no allocation");
+const FloorPair kSgIoReady("SgIoTestUnitReady", "DriveTestUnitReady", "reported; no allocation");
+const FloorPair kSgIoBlock("SgIoSendDiagnostic8008", "DriveSendDiagnostic8008",
+                           "reported; no allocation");
 const FloorPair kAspiReady("AspiTestUnitReady", "DriveTestUnitReady", "reported");
 const FloorPair kAspiBlock("AspiSendDiagnostic8008", "DriveSendDiagnostic8008", "reported");
 // The same commands against what their request blocks alone cost: near 1

@@ -10,6 +10,8 @@ if(benchmark_FOUND)
   add_executable(benchmarks ${FWU_BENCH_SOURCES})
   target_link_libraries(benchmarks PRIVATE fwu_sim fwu_core benchmark::benchmark
                         Threads::Threads)
+  # The SG_IO transport's rows (cli/console.cmake builds it).
+  target_link_libraries(benchmarks PRIVATE fwu_sgio)
   add_test(NAME benchmarks_smoke COMMAND benchmarks --smoke --benchmark_color=false)
   set_tests_properties(benchmarks_smoke PROPERTIES LABELS bench TIMEOUT 300)
 else()

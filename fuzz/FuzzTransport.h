@@ -2,7 +2,8 @@
 // sense bytes and as much reply data as the input says (a short reply leaves
 // the rest of the caller's buffer as it was). Like the real transports it
 // reads and writes the request's whole buffer, so a length that does not fit
-// the caller's buffer shows in the sanitizer. It notes whether any command failed.
+// the caller's buffer shows in the sanitizer. It notes whether any command
+// failed and counts the commands of each opcode, sent and completed.
 #pragma once
 
 #include <cstdint>
@@ -59,11 +60,17 @@ class FuzzTransport : public Transport {
       std::memcpy(request.data, copy.data(), length);
     }
     if (result != status::kComplete) anyFailed = true;
+    if (request.cdb != nullptr) {
+      ++sent[request.cdb[0]];
+      if (result == status::kComplete) ++completed[request.cdb[0]];
+    }
     return result;
   }
 
   int commands = 0;
   bool anyFailed = false;
+  int sent[256] = {};       // by opcode
+  int completed[256] = {};  // by opcode, status 01h
 
  private:
   FuzzInput& input_;

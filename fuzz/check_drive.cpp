@@ -2,6 +2,7 @@
 // command of the drive check, the package selection and the start-up's target
 // search with arbitrary statuses, sense bytes and (possibly short) replies.
 // A check in which any command failed must never give UpdateNeeded.
+// fuzz-short runs: 50000
 #include <cstdint>
 #include <cstdlib>
 #include <memory>

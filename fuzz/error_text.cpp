@@ -1,6 +1,7 @@
 // Fuzz target: the error-text composition from arbitrary status bytes, sense
 // bytes and labels, for both transports, and the table lookups beneath it.
 // Every text starts with the label, and the sense suffix always has its form.
+// fuzz-short runs: 50000
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

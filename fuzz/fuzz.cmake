@@ -46,14 +46,35 @@ foreach(library fwu_drive fwu_update fwu_app fwu_ui fwu_sim)
   endif()
 endforeach()
 
-file(GLOB fwu_fuzz_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*.cpp)
-set(fwu_fuzz_targets "")
-foreach(source ${fwu_fuzz_sources})
-  get_filename_component(name ${source} NAME_WE)
-  add_executable(fuzz_${name} ${source})
+# fwu_fuzz_target(NAME SOURCE...): one libFuzzer program fuzz_NAME. Every
+# target registered here is listed in <build>/fuzz-targets.txt (name and
+# first source per line), which scripts/fuzz-short reads, so a new target
+# needs nothing else to join the smoke and long runs. Each fuzz/*.cpp is a
+# target of its own.
+function(fwu_fuzz_target name)
+  add_executable(fuzz_${name} ${ARGN})
   target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer ${FWU_FUZZ_SANITIZERS})
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer ${FWU_FUZZ_SANITIZERS})
   target_link_libraries(fuzz_${name} PRIVATE fwu_sim fwu_core Threads::Threads)
-  list(APPEND fwu_fuzz_targets fuzz_${name})
+  list(GET ARGN 0 first)
+  get_filename_component(first ${first} ABSOLUTE)
+  set_property(GLOBAL APPEND PROPERTY FWU_FUZZ_TARGETS "${name}\t${first}")
+  add_dependencies(fuzz_targets fuzz_${name})
+endfunction()
+add_custom_target(fuzz_targets)
+
+# Written once the whole project is configured, so that targets registered
+# after this file still count.
+function(fwu_fuzz_write_list)
+  get_property(entries GLOBAL PROPERTY FWU_FUZZ_TARGETS)
+  list(SORT entries)
+  string(REPLACE ";" "\n" text "${entries}")
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzz-targets.txt "${text}\n")
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL fwu_fuzz_write_list)
+
+file(GLOB fwu_fuzz_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*.cpp)
+foreach(source ${fwu_fuzz_sources})
+  get_filename_component(name ${source} NAME_WE)
+  fwu_fuzz_target(${name} ${source})
 endforeach()
-add_custom_target(fuzz_targets DEPENDS ${fwu_fuzz_targets})

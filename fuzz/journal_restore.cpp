@@ -3,6 +3,7 @@
 // The restore may only write values of the kinds the journal changes, into
 // keys that exist; it never creates or removes a system key, never raises
 // the count, and leaves no key open.
+// fuzz-short runs: 2000
 #include <cstdint>
 #include <cstdlib>
 #include <set>

@@ -2,7 +2,9 @@
 // stored package of arbitrary level byte, image, checksums and block count,
 // and tag lookups of arbitrary texts. A send image that fails its checksums,
 // or a block count the send image cannot hold, must end the worker before
-// any command is sent; no block count may make it read outside the image.
+// any command is sent; no block count may make it read outside the image; a
+// success means that every page of the download was sent and accepted.
+// fuzz-short runs: 1000
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int32_t blocks = package.BlockCount(0);
   if ((!valid || blocks < 1 || blocks > kMaxBlockCount) && result != kWorkerFailed) std::abort();
   if (result == kWorkerFailed && transport.commands > 0 && !valid) std::abort();
-  if (result == kWorkerSucceeded && transport.anyFailed) std::abort();
+  // A success took every page: both prepare pages, each block and the
+  // finish page, each answered 01h. The allow-removal and eject statuses are
+  // the worker's to ignore, so their failures say nothing here.
+  constexpr std::uint8_t kSendDiagnostic = 0x1D;
+  if (result == kWorkerSucceeded &&
+      (transport.sent[kSendDiagnostic] != blocks + 3 ||
+       transport.completed[kSendDiagnostic] != transport.sent[kSendDiagnostic])) {
+    std::abort();
+  }
   return 0;
 }

@@ -4,6 +4,7 @@
 // read and selected. A selection on ASPI must take host adapter and target
 // from characters 0 and 2 of a listed entry and send the next command there,
 // and an index outside the list must select nothing new.
+// fuzz-short runs: 4000
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

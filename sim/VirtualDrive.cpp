@@ -17,6 +17,8 @@ constexpr std::uint16_t kControlPageLength = 0x0004;
 constexpr std::uint16_t kBlockPageLength = 0x8004;
 constexpr std::uint16_t kControlListLength = 8;
 constexpr std::uint16_t kBlockListLength = 0x8008;
+constexpr std::uint8_t kSelfTestBit = 0x04;    // SEND DIAGNOSTIC byte 1
+constexpr std::uint8_t kPageFormatBit = 0x10;  // SEND DIAGNOSTIC byte 1
 
 constexpr std::uint8_t kKeyNotReady = 0x02;
 constexpr std::uint8_t kKeyIllegalRequest = 0x05;
@@ -315,8 +317,19 @@ void VirtualDrive::Read10(const ScsiRequest& request, std::uint32_t dataLength,
 
 void VirtualDrive::SendDiagnostic(const ScsiRequest& request, std::uint32_t dataLength,
                                   ScsiResult* result) {
-  if ((request.cdb[1] & 0x04) != 0) return;  // the drive's own self test passes
-  const std::uint16_t listLength = Be16(request.cdb + 3);
+  const std::uint8_t* cdb = request.cdb;
+  const bool selfTest = (cdb[1] & kSelfTestBit) != 0;
+  const bool pageFormat = (cdb[1] & kPageFormatBit) != 0;
+  const std::uint16_t listLength = Be16(cdb + 3);
+  // Byte 2 is reserved and the control byte asks for nothing this drive
+  // does; a self test takes no parameter list, and the vendor pages are not
+  // in the standard page format.
+  if (cdb[2] != 0 || cdb[5] != 0 || (selfTest && listLength != 0) ||
+      (listLength != 0 && pageFormat)) {
+    CheckCondition(result, kKeyIllegalRequest, kAscInvalidCdbField, 0);
+    return;
+  }
+  if (selfTest) return;  // the drive's own self test passes
   if (listLength == 0) return;
   if (dataLength < listLength || listLength < 8) {
     CheckCondition(result, kKeyIllegalRequest, kAscParameterListLength, 0);
@@ -327,7 +340,8 @@ void VirtualDrive::SendDiagnostic(const ScsiRequest& request, std::uint32_t data
   const std::uint16_t pageLength = Be16(page + 2);
   const std::uint8_t function = page[5];
   const std::uint8_t argument = page[6];
-  if (page[0] != kVendorPage || static_cast<std::uint32_t>(pageLength) + 4 != listLength) {
+  if (page[0] != kVendorPage || page[1] != 0 || page[4] != 0 || page[7] != 0 ||
+      static_cast<std::uint32_t>(pageLength) + 4 != listLength) {
     CheckCondition(result, kKeyIllegalRequest, kAscInvalidPageField, 0);
     return;
   }
@@ -384,8 +398,8 @@ void VirtualDrive::DownloadPage(std::uint8_t function, std::uint8_t argument,
       return;
     }
     phase_ = DownloadPhase::Idle;
-    FirmwareIdentity identity;
-    if (!ReadFirmwareIdentity(image_, ReceivedLength(), &identity)) {
+    firmware::FirmwareIdentity identity;
+    if (!firmware::ReadFirmwareIdentity(image_, ReceivedLength(), &identity)) {
       CheckCondition(result, kKeyIllegalRequest, kAscImageRejected, 0);
       return;
     }
@@ -461,6 +475,8 @@ void VirtualDrive::Log(const ScsiRequest& request, const ScsiResult& result, boo
     e.pageLength = Be16(request.data + 2);
     e.pageFunction = request.data[5];
     e.pageArgument = request.data[6];
+    const std::uint32_t listed = request.cdbLength >= 5 ? Be16(request.cdb + 3) : request.dataLength;
+    e.pageCrc = firmware::Crc32(request.data, Smaller(listed, request.dataLength));
   }
   e.status = result.status;
   if (result.senseLength != 0) {

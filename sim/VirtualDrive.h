@@ -16,16 +16,25 @@
 //                 parameter list length 8008h, 8000h data bytes), then
 //                 finish (argument 00h, page length 0004h, length 8)
 // The blocks are assembled in arrival order into the received image. Finish
-// checks the identity record of the image (sim/FirmwareRecord.h); a valid
-// record "flashes" the drive: revision, tag and level become the record's and
-// the drive reports power-on unit attentions again, as after a reset.
+// checks the identity record of the image (firmware/FirmwareRecord.h) and its
+// CRC-32, so blocks or bytes in a wrong place are refused; a valid image
+// "flashes" the drive: revision, tag and level become the record's and the
+// drive reports power-on unit attentions again, as after a reset. A refused
+// image leaves the old firmware in place.
+//
+// Every SEND DIAGNOSTIC is checked field by field as the drive defines it:
+// CDB byte 1 with the self-test bit and the page-format bit clear whenever a
+// parameter list follows (a self test carries none), CDB bytes 2 and 5 zero,
+// and in every page the reserved header bytes 1, 4 and 7 zero.
 //
 // Sense codes of its refusals (CHECK CONDITION, fixed-format sense):
 //   5/20h/00  unknown opcode            5/24h/00  invalid field in the CDB
 //   5/1Ah/00  parameter list length     5/26h/00  invalid field in the page
+//                                                 (parameter list)
 //   5/2Ch/00  results read without a query before it
 //   5/80h/00  download page out of order (the download is abandoned)
-//   5/81h/00  finish: the received image has no valid identity record
+//   5/81h/00  finish: the received image has no valid identity record or
+//             its CRC-32 does not match
 //   5/21h/00  READ(10) beyond the last block
 //   2/3Ah/00  no medium (TEST UNIT READY, READ(10) after an eject)
 //   5/53h/02  eject while removal is prevented
@@ -34,7 +43,7 @@
 
 #include <cstdint>
 
-#include "sim/FirmwareRecord.h"
+#include "firmware/FirmwareRecord.h"
 
 namespace fwu::sim {
 
@@ -178,6 +187,9 @@ struct LogEntry {
   std::uint16_t pageLength = 0;
   std::uint8_t pageFunction = 0;
   std::uint8_t pageArgument = 0;
+  // CRC-32 of the parameter list as the drive took it (the list length of
+  // the CDB, at most the data length), for hosts that log what was sent.
+  std::uint32_t pageCrc = 0;
   // Result.
   std::uint8_t status = 0;
   std::uint8_t senseKey = 0;
@@ -239,6 +251,10 @@ class VirtualDrive {
   std::uint32_t ReceivedBlocks() const { return receivedBlocks_; }
   const std::uint8_t* ReceivedImage() const { return image_; }
   std::uint32_t ReceivedLength() const { return receivedBlocks_ * kDownloadBlockSize; }
+  // CRC-32 of the received image (ReceivedLength bytes).
+  std::uint32_t ReceivedImageCrc() const {
+    return firmware::Crc32(image_, ReceivedLength());
+  }
 
   // The log keeps the last kLogCapacity commands; index 0 is the oldest kept.
   std::uint32_t LogSize() const;

@@ -10,7 +10,8 @@
 # FWU_FIRMWARE_IMAGE: the firmware image to carry, exactly 196,608 (30000h)
 # bytes in the order the drive receives them. Empty (the default): the
 # generated placeholder. Replacing the firmware is this one setting and a
-# rebuild; the identity below must then be the one the new firmware reports.
+# rebuild; the identity in firmware/CarriedIdentity.h must then be the one the
+# new firmware reports.
 #
 # Sets FWU_PACKAGE_SOURCES (the generated source, compiled into fwu_update)
 # and FWU_FIRMWARE_IMAGE_FILE (the image actually carried, for the tests).
@@ -19,11 +20,21 @@ set(FWU_FIRMWARE_IMAGE "" CACHE FILEPATH
     "Firmware image to carry (196608 bytes, as the drive receives it); empty: the placeholder")
 set(FWU_PKGGEN "" CACHE FILEPATH "Host-built pkggen, required by a cross build")
 
-# The one entry this build carries.
-set(FWU_PACKAGE_TAG "pm")
-set(FWU_PACKAGE_VERSION "1A14")
-set(FWU_PACKAGE_LEVEL "0x20")
-set(FWU_PACKAGE_BLOCKS "6")
+# The one entry this build carries, from its one home, the header that the
+# generator's release check compiles.
+set(fwu_identity_header "${CMAKE_SOURCE_DIR}/firmware/CarriedIdentity.h")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${fwu_identity_header}")
+file(READ "${fwu_identity_header}" fwu_identity)
+function(fwu_identity_value name pattern out)
+  if(NOT fwu_identity MATCHES "${name}(\\[\\])? = ${pattern};")
+    message(FATAL_ERROR "firmware/CarriedIdentity.h: no readable ${name}")
+  endif()
+  set(${out} "${CMAKE_MATCH_2}" PARENT_SCOPE)
+endfunction()
+fwu_identity_value(kCarriedTag "\"([^\"]*)\"" FWU_PACKAGE_TAG)
+fwu_identity_value(kCarriedVersion "\"([^\"]*)\"" FWU_PACKAGE_VERSION)
+fwu_identity_value(kCarriedLevel "(0x[0-9A-Fa-f]+|-?[0-9]+)" FWU_PACKAGE_LEVEL)
+fwu_identity_value(kCarriedBlockCount "([0-9]+)" FWU_PACKAGE_BLOCKS)
 
 set(FWU_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
 file(MAKE_DIRECTORY "${FWU_GENERATED_DIR}")

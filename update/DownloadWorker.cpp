@@ -30,6 +30,11 @@ constexpr std::uint32_t kEjectWaits[] = {2000, 60000, 60000};
 constexpr std::uint32_t kAfterPrepare1 = 3000;
 constexpr std::uint32_t kAfterPrepare2 = 500;
 constexpr std::uint32_t kAfterFinish = 2000;
+static_assert(kEjectWaits[0] + kEjectWaits[1] + kEjectWaits[2] + kAfterPrepare1 + kAfterPrepare2 +
+                      kAfterFinish ==
+                  kDownloadWaitMilliseconds,
+              "the announced wait is the sum of the worker's waits");
+static_assert(kPageBufferSize == kDownloadPageBytes, "the announced page is the worker's page");
 
 bool SendControlPage(DriveBus& bus, std::uint8_t* page, std::uint8_t function,
                      std::uint8_t argument) {

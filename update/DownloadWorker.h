@@ -14,6 +14,12 @@ namespace fwu {
 inline constexpr std::uint32_t kWorkerSucceeded = 0;
 inline constexpr std::uint32_t kWorkerFailed = 1;
 
+// The largest data phase of the download (a block page: 8-byte header and
+// one block) and the sum of its waits, for front ends that check the
+// transfer limit first and show the time left.
+inline constexpr std::uint32_t kDownloadPageBytes = 8 + kBlockSize;
+inline constexpr std::uint32_t kDownloadWaitMilliseconds = 127500;
+
 // Written by the main window before the worker thread exists; only read by it.
 // Besides the device index and the bus it carries what the worker is given
 // from outside: the package and the sleeper (real sleeps in the program).

@@ -215,6 +215,22 @@ void LogDone(const aspi::SRB_ExecSCSICmd* srb, const char* how) {
       srb->SRB_TargStat, srb->SenseArea[2] & 0x0F, srb->SenseArea[12], srb->SenseArea[13]);
 }
 
+// The digests of what the drive took with the command it ran last, when
+// that was a vendor page: "digest page 88 FF/AA crc C" (CRC-32 of the whole
+// parameter list), and after a finish page "digest image blocks N crc C"
+// (of the assembled image), for the scenarios to compare with the firmware.
+void LogDigests(std::uint32_t commandsBefore) {
+  if (drive->CommandCount() != commandsBefore + 1 || drive->LogSize() == 0) return;
+  const fwu::sim::LogEntry& entry = drive->LogAt(drive->LogSize() - 1);
+  if (!entry.hasPage) return;
+  Log("digest page %02X %02X/%02X crc %08lX", entry.pageCode, entry.pageFunction,
+      entry.pageArgument, static_cast<unsigned long>(entry.pageCrc));
+  if (entry.pageFunction == 0xC0 && entry.pageArgument == 0x00 && !entry.faulted) {
+    Log("digest image blocks %lu crc %08lX", static_cast<unsigned long>(drive->ReceivedBlocks()),
+        static_cast<unsigned long>(drive->ReceivedImageCrc()));
+  }
+}
+
 bool AddPending(aspi::SRB_ExecSCSICmd* srb) {
   for (auto& slot : pending) {
     if (slot == nullptr) {
@@ -253,6 +269,7 @@ DWORD WINAPI CompleteLater(void* parameter) {
     // Aborted meanwhile: the block may already be gone.
     if (!RemovePending(srb)) return 0;
     auto* data = reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(srb->SRB_BufPointer));
+    const std::uint32_t before = drive->CommandCount();
     if (!fwu::sim::FinishExecuteRequest(srb, data, *drive)) {
       // The drive never answers: only an abort ends the request now.
       AddPending(srb);
@@ -261,6 +278,7 @@ DWORD WINAPI CompleteLater(void* parameter) {
     }
     SaveIfChanged();
     LogDone(srb, "later");
+    LogDigests(before);
     event = EventOf(srb);
   }
   // The block belongs to the caller again once the event is set.
@@ -304,9 +322,11 @@ DWORD Execute(aspi::SRB_ExecSCSICmd* srb) {
     srb->SRB_Status = status::kNoDevice;
   } else if (config.pendingMs == 0) {
     auto* data = reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(srb->SRB_BufPointer));
+    const std::uint32_t before = drive->CommandCount();
     if (fwu::sim::FinishExecuteRequest(srb, data, *drive)) {
       SaveIfChanged();
       LogDone(srb, "at once");
+      LogDigests(before);
       return srb->SRB_Status;
     }
     srb->SRB_Status = aspi::kSsPending;

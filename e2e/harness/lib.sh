@@ -20,6 +20,7 @@ E2E_WORK=""
 E2E_XVFB_PID=""
 E2E_BACKGROUND_PIDS=()
 E2E_SHOT=0
+E2E_LAST_SHOT=""
 PROGRAM_PID=""
 PROGRAM_EXIT=""
 UI_OUT=""
@@ -124,21 +125,36 @@ _start_xvfb() {
   log "Xvfb pid $E2E_XVFB_PID on $DISPLAY"
 }
 
-# begin VERSION LANGUAGE: win98, winme, win2k or winxp; en or ja.
+# begin VERSION LANGUAGE: win98, winme (the 9x family), win2k, winxp, win7
+# or win10 (NT); en or ja.
 begin() {
-  local version=$1 language=$2
-  case "$version" in win98 | winme | win2k | winxp) ;; *) fail "unknown Windows version '$version'" ;; esac
+  local version=$1 language=$2 family
+  case "$version" in
+    win98 | winme) family=9x ;;
+    win2k | winxp | win7 | win10) family=nt ;;
+    *) fail "unknown Windows version '$version'" ;;
+  esac
   local template locale
   template=$(_template "$language")
   locale=$(_locale_of "$language")
   E2E_WORK=$(mktemp -d "${TMPDIR:-/tmp}/fwu-e2e-$E2E_NAME.XXXXXX")
   cp -a --reflink=auto "$template" "$E2E_WORK/prefix"
   export WINEPREFIX="$E2E_WORK/prefix" WINEARCH=win32 LANG="$locale" LC_ALL="$locale"
-  export E2E_VERSION=$version E2E_LANGUAGE=$language
+  export E2E_VERSION=$version E2E_FAMILY=$family E2E_LANGUAGE=$language
   _start_xvfb
   _quiet_wine reg add 'HKCU\Software\Wine' /v Version /d "$version" /f ||
     fail "could not set the Windows version"
   log "prefix $WINEPREFIX ($version, $locale)"
+}
+
+# The pids of this prefix's processes whose command line holds TEXT.
+_prefix_processes() {
+  local pid
+  for pid in $(pgrep -f -- "$1" 2>/dev/null); do
+    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" &&
+      echo "$pid"
+  done
+  return 0
 }
 
 # Keeps the wineserver running when no process is left, as a real machine
@@ -379,7 +395,22 @@ answer_msgbox() {
   ui "${args[@]}" >/dev/null || fail "no message box${title:+ titled \"$title\"}"
   local got
   got=$(printf '%s\n' "$UI_OUT" | sed -n 's/^text=//p')
+  # The driver prints a line break as the four characters \r\n.
+  got=${got//'\r'/$'\r'}
+  got=${got//'\n'/$'\n'}
+  expected=${expected//'\r'/$'\r'}
+  expected=${expected//'\n'/$'\n'}
   [ "$got" = "$expected" ] || fail "message box says \"$got\", expected \"$expected\""
+}
+
+# expect_request_log WHAT NAME EXPECTED ACTUAL: a test host's requests, one a
+# line, as the scenario expects them; on a difference both are kept as
+# NAME.expected and NAME.actual in the artefact folder.
+expect_request_log() {
+  printf '%s\n' "$3" >"$E2E_ARTEFACTS/$2.expected"
+  printf '%s\n' "$4" >"$E2E_ARTEFACTS/$2.actual"
+  cmp -s "$E2E_ARTEFACTS/$2.expected" "$E2E_ARTEFACTS/$2.actual" ||
+    fail "$1: other requests than expected (diff $2.expected $2.actual)"
 }
 
 # expect_eq ACTUAL EXPECTED WHAT
@@ -402,5 +433,31 @@ screenshot() {
   sleep "${E2E_SHOT_DELAY:-0.3}"
   import -display "$DISPLAY" -window root "$file" 2>>"$E2E_ARTEFACTS/steps.log" ||
     fail "screenshot $1 failed"
+  E2E_LAST_SHOT=$file
   log "screenshot $(basename "$file")"
 }
+
+# highlight_pixels [SHOT]: the pixels of the highlight colour in a
+# screenshot (default the last one taken): the filled part of a progress
+# bar, and the active title bar, which stays the same between two shots.
+highlight_pixels() {
+  convert "${1:-$E2E_LAST_SHOT}" -fuzz 4% -fill black +opaque 'srgb(49,150,250)' -fill white \
+    -opaque 'srgb(49,150,250)' -format '%[fx:round(mean*w*h)]' info:
+}
+
+# ---- names and texts of the program ----------------------------------------
+
+# The resource and control ids of ui/res/resource.h as shell variables of
+# the same names (IDB_START_UPDATE=1006), generated into the artefact folder
+# for each scenario, so that a scenario names a control as the program does.
+_load_resource_ids() {
+  local ids="$E2E_ARTEFACTS/resource-ids.sh"
+  sed -n 's/^#define \(ID[A-Z0-9_]*\) \([0-9][0-9]*\)[[:space:]]*$/\1=\2/p' \
+    "$E2E_ROOT/ui/res/resource.h" >"$ids"
+  grep -q '^IDB_START_UPDATE=' "$ids" || fail "no control ids read from ui/res/resource.h"
+  # shellcheck disable=SC1090
+  . "$ids"
+}
+_load_resource_ids
+# shellcheck source=texts.sh
+. "$E2E_ROOT/e2e/harness/texts.sh"

@@ -69,6 +69,30 @@ int ToOutcome(Outcome outcome) {
   return QK_NOT_SUPPORTED;
 }
 
+// Lines of their own after the request's line, when the drive took a vendor
+// page: "digest page 88 FF/AA crc C" (CRC-32 of the whole parameter list),
+// and after a finish page "digest image blocks N crc C" (of the assembled
+// image), for the scenarios to compare with the firmware.
+void AppendDigests(std::uint32_t commandsBefore, LogLine* line) {
+  if (drive->CommandCount() != commandsBefore + 1 || drive->LogSize() == 0) return;
+  const fwu::sim::LogEntry& entry = drive->LogAt(drive->LogSize() - 1);
+  if (!entry.hasPage) return;
+  line->Append("\ndigest page ");
+  line->AppendHex(entry.pageCode, 2);
+  line->Append(" ");
+  line->AppendHex(entry.pageFunction, 2);
+  line->Append("/");
+  line->AppendHex(entry.pageArgument, 2);
+  line->Append(" crc ");
+  line->AppendHex(entry.pageCrc, 8);
+  if (entry.pageFunction == 0xC0 && entry.pageArgument == 0x00 && !entry.faulted) {
+    line->Append("\ndigest image blocks ");
+    line->AppendDecimal(drive->ReceivedBlocks());
+    line->Append(" crc ");
+    line->AppendHex(drive->ReceivedImageCrc(), 8);
+  }
+}
+
 void CopyText(const char* from, char* to, std::uint32_t length) {
   for (std::uint32_t i = 0; i < length; ++i) to[i] = from[i];
 }
@@ -113,8 +137,10 @@ extern "C" void QkHostDeviceControl(std::uint32_t code, std::uint8_t* buffer,
                                     QkReply* reply) {
   GlueMemory memory(*caller);
   LogLine line;
+  const std::uint32_t before = drive->CommandCount();
   const Answer answer = device->DeviceControl(code, buffer, inLength, outLength, caller->id,
                                               memory, unixMilliseconds, &line);
+  AppendDigests(before, &line);
   reply->outcome = ToOutcome(answer.outcome);
   reply->information = answer.information;
   CopyLine(line, reply);

@@ -48,7 +48,7 @@ enum {
 typedef struct QkReply {
   int outcome;          /* QK_... */
   uint32_t information; /* bytes of the system buffer returned */
-  char line[QK_LINE_CAPACITY];
+  char line[QK_LINE_CAPACITY]; /* the log lines of the request, separated by \n */
   uint32_t lineLength;
 } QkReply;
 

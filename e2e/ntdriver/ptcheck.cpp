@@ -21,7 +21,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "sim/FirmwareRecord.h"
+#include "firmware/FirmwareRecord.h"
 
 namespace {
 
@@ -105,23 +105,21 @@ void PrintOutcome(const char* what, const Outcome& outcome) {
 // The one-block placeholder image: zeros with the identity record of the
 // virtual drive's placeholder format naming the revision.
 void BuildImage(unsigned char* image, DWORD size, const char* revision) {
-  using namespace fwu::sim;
   std::memset(image, 0, size);
-  unsigned char* record = image + kRecordOffset;
-  std::memcpy(record, kRecordMagic, 8);
-  std::memcpy(record + 8, revision, 4);
-  record[12] = 'p';
-  record[13] = 'm';
-  record[14] = 0x20;
-  const std::uint32_t sum = ImageSumWithoutSumField(image, size);
-  for (int i = 0; i < 4; ++i) record[16 + i] = static_cast<unsigned char>(sum >> (8 * i));
+  fwu::firmware::FirmwareIdentity identity;
+  std::memcpy(identity.revision, revision, 4);
+  identity.tag[0] = 'p';
+  identity.tag[1] = 'm';
+  identity.level = 0x20;
+  // The image holds one block, far more than the record needs.
+  (void)fwu::firmware::WriteFirmwareIdentity(image, size, identity);
 }
 
 // One vendor page through SEND DIAGNOSTIC; true on good status.
 bool SendPage(HANDLE device, const char* what, unsigned char function, unsigned char argument,
               const unsigned char* data, DWORD dataLength) {
   const DWORD listLength = 8 + dataLength;
-  const unsigned char cdb[6] = {0x1D, 0x10, 0x00, static_cast<unsigned char>(listLength >> 8),
+  const unsigned char cdb[6] = {0x1D, 0x00, 0x00, static_cast<unsigned char>(listLength >> 8),
                                 static_cast<unsigned char>(listLength), 0x00};
   const unsigned char header[8] = {0x88, 0x00, static_cast<unsigned char>((listLength - 4) >> 8),
                                    static_cast<unsigned char>(listLength - 4), 0x00, function,

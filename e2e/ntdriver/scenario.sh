@@ -1,6 +1,8 @@
 # Scenario helpers for the NT road's simulated drive, sourced by the nt-*
 # scenarios after the harness library: install the qkvdrive test driver into
-# the scenario's prefix, run ptcheck, and read the driver's request log.
+# the scenario's prefix, run ptcheck, the NT test machine's settings, and
+# read the driver's request log. Restarts are held by the road library's
+# restart guard (e2e/harness/roads-lib.sh).
 # shellcheck shell=bash
 
 QKVDRIVE_LOG=""
@@ -45,53 +47,6 @@ qkvdrive_cdbs() {
 # expect_log_line TEXT: some line of the driver's log holds TEXT.
 expect_log_line() {
   grep -qF -- "$1" "$QKVDRIVE_LOG" || fail "the driver's log has no line with \"$1\""
-}
-
-# ---- restarts ---------------------------------------------------------------
-
-RESTART_GUARD_TITLE="Restart Guard"
-
-# restart_guard_start: a window that refuses the session's end, so that a
-# restart the program asks for is held until restart_guard_release, and the
-# scenario can look at the registry between the two starts.
-restart_guard_start() {
-  start_exe "$(built restartguard.exe)"
-  wait_window "$RESTART_GUARD_TITLE" 30
-}
-
-# expect_restart_held N [SECONDS]: the guard has refused N session ends, that
-# is the program asked for N restarts.
-expect_restart_held() {
-  expect_text "$RESTART_GUARD_TITLE" 101 "held $1" "${2:-20}"
-}
-
-# restart_guard_release: the guard lets go and asks for the restart itself;
-# the session then ends and the next one starts the Run entries.
-restart_guard_release() {
-  click "$RESTART_GUARD_TITLE" 102
-  log "restart released"
-}
-
-# The pids of this prefix's processes whose command line holds TEXT.
-_prefix_processes() {
-  local pid
-  for pid in $(pgrep -f -- "$1" 2>/dev/null); do
-    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" &&
-      echo "$pid"
-  done
-  return 0
-}
-
-# wait_session_restarted [SECONDS]: the restart's wineboot (ending the session
-# and starting the next, with its Run entries) has finished.
-wait_session_restarted() {
-  local seconds=${1:-60} waited=0
-  while [ -n "$(_prefix_processes 'wineboot.exe')" ]; do
-    [ $waited -lt $((seconds * 10)) ] || fail "the session did not restart within ${seconds}s"
-    sleep 0.1
-    waited=$((waited + 1))
-  done
-  log "session restarted"
 }
 
 # ---- the test machine's settings ---------------------------------------------
@@ -178,10 +133,7 @@ qkvdrive_requests() {
 
 # expect_requests EXPECTED: the whole request log, line by line.
 expect_requests() {
-  qkvdrive_requests >"$E2E_ARTEFACTS/requests.actual"
-  printf '%s\n' "$1" >"$E2E_ARTEFACTS/requests.expected"
-  cmp -s "$E2E_ARTEFACTS/requests.actual" "$E2E_ARTEFACTS/requests.expected" ||
-    fail "the driver saw other requests (diff requests.expected requests.actual)"
+  expect_request_log "the driver" requests "$1" "$(qkvdrive_requests)"
 }
 
 # qkvdrive_time TEXT: the time stamp of the first logged line holding TEXT.

@@ -24,9 +24,9 @@ expect_ptcheck_line 'read10 #2 ok returned 72 status 00'
 expect_ptcheck_line 'flash done'
 expect_log_line 'start: fresh drive, revision 1A12'
 expect_log_line 'drive letter linked: 00000000'
-expect_log_line 'ptd cdb 1D 10 00 80 08 00 out 32776 page 88 C0/01 length 8004 -> good moved 32776'
+expect_log_line 'ptd cdb 1D 00 00 80 08 00 out 32776 page 88 C0/01 length 8004 -> good moved 32776'
 expect_eq "$(qkvdrive_cdbs | tr '\n' ',')" \
-  "12 00 00 00 2C 00,28 00 00 00 00 00 00 00 01 00,28 00 00 00 00 00 00 00 01 00,1D 10 00 00 08 00,1D 10 00 00 08 00,1D 10 00 80 08 00,1D 10 00 00 08 00," \
+  "12 00 00 00 2C 00,28 00 00 00 00 00 00 00 01 00,28 00 00 00 00 00 00 00 01 00,1D 00 00 00 08 00,1D 00 00 00 08 00,1D 00 00 80 08 00,1D 00 00 00 08 00," \
   "logged CDBs"
 
 # The session ends with the last process; the next one starts the driver

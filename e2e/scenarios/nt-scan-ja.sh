@@ -10,16 +10,17 @@
 . "$E2E_ROOT/e2e/scenarios/ui-checks.inc"
 
 begin winxp ja
+load_texts
 qkvdrive_install --revision 1A12
 japanese_font_substitutes
 install_program 'C:\Program Files\VANTRIX'
 start_program
 
-title="Firmware Update Utility For  OPTIC-RW QK-4410"
+title=$T_AGREEMENT_TITLE
 wait_window "$title" 60
-expect_text "$title" 1 "合意する"
-expect_text "$title" 2 "合意しない"
-terms=$(text "$title" 1004)
+expect_text "$title" "$IDOK" "$T_AGREE"
+expect_text "$title" "$IDCANCEL" "$T_DECLINE"
+terms=$(text "$title" "$IDE_TERMS")
 case "$terms" in "本プログラムをご使用になる前に、必ず注意事項をお読み下さい。"*) ;;
   *) fail "the terms begin \"${terms:0:40}\"" ;;
 esac
@@ -30,7 +31,7 @@ expect_eq "$(qkvdrive_cdbs | tr '\n' ',')" \
   "12 00 00 00 2C 00,28 00 00 00 00 10 00 00 01 00,28 00 00 00 00 10 00 00 01 00,12 00 00 00 2C 00,1D 00 00 00 08 00,1C 00 00 00 10 00," \
   "pass-through requests of the scan and the drive check"
 
-click "$title" 2
+click "$title" "$IDCANCEL"
 wait_program_exit 30
 expect_eq "$(qkvdrive_cdbs | wc -l)" 6 "pass-through requests after declining"
 reg_missing 'HKCU\Software\Vantrix_ODD' || fail "declining wrote a profile"

@@ -13,7 +13,7 @@ qkvdrive_install --revision 1A12
 install_program
 start_program
 
-title="Firmware Update Utility For  OPTIC-RW QK-4410"
+title=$T_AGREEMENT_TITLE
 wait_window "$title" 60
 screenshot agreement
 expect_log_line 'capabilities limit 65536'
@@ -23,6 +23,6 @@ expect_eq "$(qkvdrive_cdbs | tr '\n' ',')" \
 expect_log_line 'ptd cdb 28 00 00 00 00 10 00 00 01 00 in 2048 -> check 6/29/00 moved 0'
 expect_log_line 'ptd cdb 1D 00 00 00 08 00 out 8 page 88 40/00 length 0004 -> good moved 8'
 
-click "$title" 2
+click "$title" "$IDCANCEL"
 wait_program_exit 30
 expect_eq "$(qkvdrive_cdbs | wc -l)" 6 "pass-through requests after declining"

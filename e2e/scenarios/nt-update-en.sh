@@ -12,8 +12,8 @@
 # The driver's request log proves the command sequence of each start.
 # timeout: 600
 # shellcheck shell=bash
-. "$E2E_ROOT/e2e/scenarios/nt-update.inc"
+. "$E2E_ROOT/e2e/harness/roads-lib.sh"
 
 begin winxp en
-nt_update_across_restarts
+roads_update_across_restarts
 log "nt-update-en passed"

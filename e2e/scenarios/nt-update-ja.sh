@@ -6,8 +6,8 @@
 # final restart.
 # timeout: 600
 # shellcheck shell=bash
-. "$E2E_ROOT/e2e/scenarios/nt-update.inc"
+. "$E2E_ROOT/e2e/harness/roads-lib.sh"
 
 begin winxp ja
-nt_update_across_restarts
+roads_update_across_restarts
 log "nt-update-ja passed"

@@ -7,33 +7,36 @@
 # per-user keys removed and the restart asked for. The drive keeps 1A12.
 # timeout: 600
 # shellcheck shell=bash
-. "$E2E_ROOT/e2e/scenarios/nt-update.inc"
+. "$E2E_ROOT/e2e/harness/roads-lib.sh"
 
 begin winxp en
-seed_machine --limit 16384
-first_start
+roads_machine --limit 16384
+roads_first_start
 expect_log_line 'capabilities limit 16384'
-second_start
+roads_resumed_start
+roads_start_update
 
-expect_text "$MAIN_TITLE" 115 "$T_FAILED_STATUS" 200
+expect_text "$T_MAIN_TITLE" "$IDT_STATUS" "$T_FAILED_STATUS" 200
 screenshot update-failed
-answer_msgbox "$T_FAILED" "$NOTICE_TITLE"
-expect_status 3 ui click "$MAIN_TITLE" 1006
-click "$MAIN_TITLE" 1007
-wait_window "$NOTICE_TITLE" 30
-expect_text "$NOTICE_TITLE" "$ID_CANCEL" "$T_CANCEL"
+answer_msgbox "$T_FAILED" "$T_CAPTION"
+expect_status 3 ui click "$T_MAIN_TITLE" "$IDB_START_UPDATE"
+click "$T_MAIN_TITLE" "$IDB_CLOSE_WINDOW"
+wait_window "$T_CAPTION" 30
+expect_text "$T_CAPTION" "$ID_CANCEL" "$T_CANCEL"
 screenshot cancel-notice
-end_of_second_start "$NOTICE_TITLE" 1
-expect_restored
+roads_close_for_restore "$T_CAPTION" "$IDOK"
+roads_expect_restored
+roads_final_restart
 
 expect_requests "$SEARCH_REQUESTS
 $SEARCH_REQUESTS
 $WINDOW_REQUESTS
 $PREPARE_REQUESTS"
 expect_request_gap '1B 00 00 00 02 00' 'page 88 F0/00' 122 130
+expect_download_digests "$QKVDRIVE_LOG" 0
 
 qkvdrive_ptcheck || fail "ptcheck failed after the failed update"
 expect_ptcheck_line 'capabilities ok returned 24 limit 16384'
 expect_ptcheck_line 'inquiry type 05 identification "VANTRIX OPTIC-RW QK-44101A12"'
-expect_saved_as_seeded
+nt_expect_saved_as_seeded
 log "nt-update-limit passed"

@@ -10,40 +10,37 @@
 . "$E2E_ROOT/e2e/harness/roads-lib.sh"
 
 begin win98 en
-roads_texts
-roads98_machine
-install_aspi_layer --revision 1A12
-install_program "$ROADS_FOLDER"
-export_9x_settings seeded
-# The restart is a child of the program: its trace lands in program.log.
+roads_machine
+# The restart is a child of the program: its trace lands in program.log,
+# which is where the checks of the boot look.
+ROADS_GUARD_LOG="$E2E_ARTEFACTS/program.log"
 E2E_WINEDEBUG=fixme-all,+process start_program
-wait_window "$ROADS_AGREEMENT" 60
-click "$ROADS_AGREEMENT" 1
-wait_window "$ROADS_CAPTION" 30
-expect_text "$ROADS_CAPTION" "$ID_REBOOT" "$(printf %b "$T_REBOOT")"
-click "$ROADS_CAPTION" 1
+wait_window "$T_AGREEMENT_TITLE" 60
+click "$T_AGREEMENT_TITLE" "$IDOK"
+wait_window "$T_CAPTION" 30
+expect_text "$T_CAPTION" "$ID_REBOOT" "$T_REBOOT"
+click "$T_CAPTION" "$IDOK"
 wait_restart 60
 
-wait_window "$ROADS_CAPTION" 60
-expect_text "$ROADS_CAPTION" "$ID_WARNING" "$(printf %b "$T_WARNING")"
-expect_status 1 ui wait "$ROADS_AGREEMENT" --timeout 500
-ROADS_BOOT_LOG="$E2E_ARTEFACTS/program.log"
+wait_window "$T_CAPTION" 60
+expect_text "$T_CAPTION" "$ID_WARNING" "$T_WARNING"
+expect_status 1 ui wait "$T_AGREEMENT_TITLE" --timeout 500
 expect_started_by_boot "$ROADS_RESUME_ENTRY"
 reg_missing "$ROADS_RUN_KEY" qk4410upd || fail "the resume entry is still there"
 reg_missing "$ROADS_MARKER" || fail "the restart marker is still there"
-expect_settings_changed
+roads9x_expect_settings_changed
 screenshot warning-after-restart
-click "$ROADS_CAPTION" 1
+click "$T_CAPTION" "$IDOK"
 
-wait_window "$ROADS_MAIN" 30
-roads_expect_state "$ROADS_MAIN" 1006 11
-click "$ROADS_MAIN" 1007
-wait_window "$ROADS_CAPTION" 30
-expect_text "$ROADS_CAPTION" "$ID_CANCEL" "$(printf %b "$T_CANCEL")"
+wait_window "$T_MAIN_TITLE" 30
+roads_expect_state "$T_MAIN_TITLE" "$IDB_START_UPDATE" 11
+click "$T_MAIN_TITLE" "$IDB_CLOSE_WINDOW"
+wait_window "$T_CAPTION" 30
+expect_text "$T_CAPTION" "$ID_CANCEL" "$T_CANCEL"
 screenshot cancel-notice
-since=$(log_lines "$E2E_ARTEFACTS/program.log")
-click "$ROADS_CAPTION" 1
-wait_gone "$ROADS_MAIN" 30
+since=$(wc -l <"$E2E_ARTEFACTS/program.log")
+click "$T_CAPTION" "$IDOK"
+wait_gone "$T_MAIN_TITLE" 30
 # The restored settings and the removed keys come before the restart.
 waited=0
 until tail -n +"$((since + 1))" "$E2E_ARTEFACTS/program.log" |
@@ -57,9 +54,9 @@ if tail -n +"$((since + 1))" "$E2E_ARTEFACTS/program.log" | grep 'CreateProcessI
   grep -qiF qk4410upd; then
   fail "the final restart started the program again"
 fi
-roads98_expect_restored
+roads_expect_restored
 
 mapfile -t pids < <(aspi_pids)
 expect_eq "${#pids[@]}" 2 "processes that loaded the ASPI layer"
-expect_requests "${pids[0]}" "the first start" "$(search_requests)"
-expect_requests "${pids[1]}" "the resumed start" "$(search_requests; scan_requests; check_requests)"
+expect_aspi_requests "${pids[0]}" "the first start" "$(search_requests)"
+expect_aspi_requests "${pids[1]}" "the resumed start" "$(search_requests; scan_requests; check_requests)"

@@ -7,21 +7,17 @@
 . "$E2E_ROOT/e2e/harness/roads-lib.sh"
 
 begin win98 en
-roads_texts
-roads98_machine
-install_aspi_layer --revision 1A12
-install_program "$ROADS_FOLDER"
-export_9x_settings seeded
+roads_machine
 roads_export_everything before
 start_program
-wait_window "$ROADS_AGREEMENT" 60
+wait_window "$T_AGREEMENT_TITLE" 60
 screenshot agreement
-click "$ROADS_AGREEMENT" 2
+click "$T_AGREEMENT_TITLE" "$IDCANCEL"
 expect_exit 0 30
-wait_gone "$ROADS_AGREEMENT"
-export_9x_settings after
-expect_same_settings seeded after
+wait_gone "$T_AGREEMENT_TITLE"
+roads9x_export_settings after
+roads9x_expect_same_settings seeded after
 roads_export_everything after
 roads_expect_same_exports before after
 reg_missing "$ROADS_MARKER" || fail "a restart marker was written"
-expect_requests "$(aspi_pids)" "the declined start" "$(search_requests)"
+expect_aspi_requests "$(aspi_pids)" "the declined start" "$(search_requests)"

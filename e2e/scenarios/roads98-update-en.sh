@@ -11,4 +11,4 @@
 . "$E2E_ROOT/e2e/harness/roads-lib.sh"
 
 begin win98 en
-roads98_update_across_restarts
+roads_update_across_restarts

@@ -7,4 +7,4 @@
 . "$E2E_ROOT/e2e/harness/roads-lib.sh"
 
 begin win98 ja
-roads98_update_across_restarts
+roads_update_across_restarts

@@ -3,4 +3,4 @@
 begin winxp en
 source "$E2E_ROOT/e2e/scenarios/ui-checks.inc"
 source "$E2E_ROOT/e2e/scenarios/ui-agreement.inc"
-check_agreement "I Agree" "Not Agree" 2 " Please read this instruction carefully"
+check_agreement 2 " Please read this instruction carefully"

@@ -4,4 +4,4 @@ begin winxp ja
 source "$E2E_ROOT/e2e/scenarios/ui-checks.inc"
 source "$E2E_ROOT/e2e/scenarios/ui-agreement.inc"
 japanese_font_substitutes
-check_agreement "合意する" "合意しない" 1 "本プログラムをご使用になる前に"
+check_agreement 1 "本プログラムをご使用になる前に"

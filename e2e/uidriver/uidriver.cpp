@@ -502,7 +502,9 @@ int CmdKey(const Args& args) {
   LPARAM down = 1 | (static_cast<LPARAM>(scan) << 16);
   LPARAM up = down | (static_cast<LPARAM>(1) << 30) | (static_cast<LPARAM>(1) << 31);
   if (!PostMessageA(target, WM_KEYDOWN, key, down)) return kExitNoAnswer;
-  if (!PostMessageA(target, WM_KEYUP, key, up)) return kExitNoAnswer;
+  // The key down may have closed the dialog already (Enter on its default
+  // button): its key up then has nowhere to go, as for a person.
+  if (!PostMessageA(target, WM_KEYUP, key, up) && IsWindow(target)) return kExitNoAnswer;
   return kExitOk;
 }
 

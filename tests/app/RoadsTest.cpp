@@ -218,7 +218,6 @@ TEST_P(RoadsTest, AnotherUserIsSentAwayAndTheFirstUserResumesLater) {
 }
 
 TEST_P(RoadsTest, ASystemThatNeedsNoChangeGoesStraightToTheWindow) {
-  MemoryRegistry& r = Registry();
   Reseed(AlreadySafe());
   const std::string before = Hklm();
   auto run = Start();
@@ -229,10 +228,51 @@ TEST_P(RoadsTest, ASystemThatNeedsNoChangeGoesStraightToTheWindow) {
   EXPECT_EQ(Hklm(), before);
   EXPECT_FALSE(Marker());
   EXPECT_FALSE(RunEntry());
-  // The read of "Changed" created the profile key; it stays, empty.
-  EXPECT_TRUE(r.KeyExists(kHkeyCurrentUser, kProfile));
-  EXPECT_EQ(r.Dump(kHkeyCurrentUser, kProfile),
-            "[HKEY_CURRENT_USER\\" + std::string(kProfile) + "]\n\n");
+}
+
+// The read of "Changed" on the update road makes the profile key (and the
+// company key); with nothing changed they go again, and only those this
+// start made: what was there before stays as it was.
+TEST_P(RoadsTest, WithNothingChangedOnlyTheKeysTheStartMadeGo) {
+  struct Case {
+    const char* name;
+    std::function<void(MemoryRegistry&)> seed;
+  };
+  const Case cases[] = {
+      {"no company key", [](MemoryRegistry&) {}},
+      {"another program's key under the company key",
+       [](MemoryRegistry& r) {
+         r.PutString(kHkeyCurrentUser, "Software\\Vantrix_ODD\\OtherTool", "Path", "C:\\OT");
+       }},
+      {"an empty company key", [](MemoryRegistry& r) { r.PutKey(kHkeyCurrentUser, "Software\\Vantrix_ODD"); }},
+      {"a profile key with a value",
+       [](MemoryRegistry& r) { r.PutDword(kHkeyCurrentUser, kProfile, "Vantrix_ODD_Add", 0); }},
+      {"an empty profile key", [](MemoryRegistry& r) { r.PutKey(kHkeyCurrentUser, kProfile); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reseed(AlreadySafe());
+    // The resume check makes the Run key where a user has none: a key of
+    // the system, not this program's.
+    Registry().PutKey(kHkeyCurrentUser, kRunKeyPath);
+    c.seed(Registry());
+    const std::string usersBefore = Registry().Dump(kHkeyCurrentUser);
+    auto run = Start();
+    EXPECT_EQ(Shown(*run), (std::vector<std::string>{"agreement", "notice warning", "update window"}));
+    EXPECT_EQ(Registry().Dump(kHkeyCurrentUser), usersBefore);
+  }
+}
+
+// After a start that changed nothing, a later settings road still knows the
+// company key for its own and removes it at the end of the update.
+TEST_P(RoadsTest, AStartThatChangedNothingLeavesNoCompanyKeyToKeep) {
+  Reseed(AlreadySafe());
+  Start();
+  Reseed(NeedsChange());
+  SettingsRoad();
+  EXPECT_EQ(DwordValue(Registry(), kHkeyCurrentUser, kProfile, "Vantrix_ODD_Add"), 0u);
+  Start();
+  EXPECT_FALSE(Registry().KeyExists(kHkeyCurrentUser, "Software\\Vantrix_ODD"));
 }
 
 TEST_P(RoadsTest, DecliningTheAgreementChangesNothing) {

@@ -11,7 +11,11 @@
 #include <vector>
 
 #include "drive/TransportChoice.h"
+#include "drive/linux/SgIoTransport.h"
+#include "platform/linux/LinuxFileTreeApi.h"
+#include "sim/FakeScsiGenericApi.h"
 #include "sim/ScriptedSystem.h"
+#include "sim/SysfsFixture.h"
 #include "tests/drive/RecordingTransport.h"
 
 namespace fwu {
@@ -159,6 +163,51 @@ TEST_P(DriveBusTest, EveryOtherOperationGoesToTheChosenTransport) {
   bus.LastSense(&asc, &ascq);
   EXPECT_EQ(asc, static_cast<std::uint8_t>(Chosen().DefaultTimeout() >> 8));
   EXPECT_EQ(ascq, static_cast<std::uint8_t>(Chosen().DefaultTimeout()));
+}
+
+// The console program's transport takes the same table: each built-in
+// command reaches the sg driver with these CDB bytes, the caller's buffer
+// with its length, the kernel's form of the direction and the default
+// time-out in milliseconds.
+TEST(DriveBusThroughSgIo, BuiltInCommandsReachTheSgDriverAsTheTableSays) {
+  sim::SysfsFixture tree;
+  tree.AddOptical(sim::OpticalEntry());
+  sim::DriveConfig config;
+  config.powerOnAttentions = 0;
+  sim::VirtualDrive drive(config);
+  sim::FakeScsiGenericApi devices;
+  devices.AttachGeneric(tree.Roots().dev + "/sg0", &drive);
+  LinuxFileTreeApi files;
+  SgIoTransport transport(devices, files, tree.Roots());
+  DriveBus bus(transport);
+  ASSERT_EQ(bus.ScanDevices(), 1);
+  bus.SelectDevice(0);
+  const auto kernelDirection = [](CdbDirection d) {
+    switch (d) {
+      case CdbDirection::In:
+        return SG_DXFER_FROM_DEV;
+      case CdbDirection::Out:
+        return SG_DXFER_TO_DEV;
+      case CdbDirection::Unspecified:
+        return SG_DXFER_TO_FROM_DEV;
+      case CdbDirection::None:
+        break;
+    }
+    return SG_DXFER_NONE;
+  };
+  std::vector<std::uint8_t> buffer(0x8008);
+  for (const BuiltInCase& c : BuiltInCases()) {
+    SCOPED_TRACE(c.name);
+    devices.ClearRecords();
+    (void)c.run(bus, buffer.data());
+    ASSERT_EQ(devices.Requests().size(), 1u);
+    const sim::FakeScsiGenericApi::Request& r = devices.Requests()[0];
+    EXPECT_EQ(r.cdb, c.cdb);
+    EXPECT_EQ(r.header.dxfer_len, c.dataLength);
+    EXPECT_EQ(r.header.dxferp, c.dataLength != 0 ? static_cast<void*>(buffer.data()) : nullptr);
+    EXPECT_EQ(r.header.dxfer_direction, kernelDirection(c.direction));
+    EXPECT_EQ(r.header.timeout, static_cast<unsigned>(kSgIoDefaultTimeout) * 1000u);
+  }
 }
 
 TEST(TransportChoiceTest, TheNtFamilyGetsPassThroughEveryOtherSystemAspi) {

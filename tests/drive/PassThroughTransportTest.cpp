@@ -16,7 +16,7 @@
 #include "drive/ScsiPassThrough.h"
 #include "drive/TransportPeek.h"
 #include "sim/FakePassThroughApi.h"
-#include "sim/FirmwareRecord.h"
+#include "firmware/FirmwareRecord.h"
 #include "sim/ScriptedSystem.h"
 #include "sim/VirtualDrive.h"
 
@@ -800,8 +800,8 @@ class PassThroughDownloadTest : public PassThroughTest {
   void SetUp() override {
     PassThroughTest::SetUp();
     for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 7 + 3);
-    const sim::FirmwareIdentity identity = {{'1', 'A', '1', '4'}, {'p', 'm'}, 0x20};
-    ASSERT_TRUE(sim::WriteFirmwareIdentity(image.data(), static_cast<std::uint32_t>(image.size()),
+    const firmware::FirmwareIdentity identity = {{'1', 'A', '1', '4'}, {'p', 'm'}, 0x20};
+    ASSERT_TRUE(firmware::WriteFirmwareIdentity(image.data(), static_cast<std::uint32_t>(image.size()),
                                            identity));
   }
 

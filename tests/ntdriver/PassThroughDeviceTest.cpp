@@ -199,7 +199,7 @@ TEST_F(PassThroughDeviceTest, CheckConditionReturnsTheSenseBytesTheCallerAskedFo
 
 TEST_F(PassThroughDeviceTest, DataOutIsReadFromTheCallerAndTheQueryAnsweredBack) {
   // The identity query: SEND DIAGNOSTIC with the vendor page, then the reply.
-  Prepare({{0x1D, 0x10, 0, 0, 8, 0}, sptd::kDirectionOut, 8});
+  Prepare({{0x1D, 0x00, 0, 0, 8, 0}, sptd::kDirectionOut, 8});
   const std::uint8_t page[8] = {0x88, 0x00, 0x00, 0x04, 0x00, 0x40, 0x00, 0x00};
   std::memcpy(Data(), page, sizeof page);
   Answer answer = Call();
@@ -306,7 +306,7 @@ TEST_F(PassThroughDeviceTest, MalformedBlocksAreRefusedWithoutReachingTheDrive) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     caller.reads = caller.writes = 0;
-    Prepare({{0x1D, 0x10, 0, 0, 8, 0}, sptd::kDirectionOut, 8});
+    Prepare({{0x1D, 0x00, 0, 0, 8, 0}, sptd::kDirectionOut, 8});
     c.spoil(Block());
     const std::uint32_t before = drive->CommandCount();
     const Answer answer = Call(kIoctlScsiPassThroughDirect, c.inLength, c.outLength);
@@ -320,7 +320,7 @@ TEST_F(PassThroughDeviceTest, MalformedBlocksAreRefusedWithoutReachingTheDrive) 
 TEST_F(PassThroughDeviceTest, UnreachableCallerMemoryFailsTheRequest) {
   caller.failReads = true;
   std::uint32_t before = drive->CommandCount();
-  Answer answer = Send({{0x1D, 0x10, 0, 0, 8, 0}, sptd::kDirectionOut, 8});
+  Answer answer = Send({{0x1D, 0x00, 0, 0, 8, 0}, sptd::kDirectionOut, 8});
   EXPECT_EQ(answer.outcome, Outcome::InvalidUserBuffer);
   EXPECT_EQ(drive->CommandCount(), before) << "the drive never saw unread data";
 

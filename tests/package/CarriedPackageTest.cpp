@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "sim/FirmwareRecord.h"
+#include "firmware/FirmwareRecord.h"
 #include "tools/pkggen/Pkggen.h"
 #include "tests/package/PackageTestSupport.h"
 #include "update/CarriedPackageData.h"
@@ -100,11 +100,11 @@ TEST(ImageOrderTable, IsAPermutationThatIsNotTheIdentity) {
 TEST(CarriedPackage, PlaceholderRecordMatchesTheEntryIdentity) {
   const std::vector<std::uint8_t>& firmware = CarriedFirmware();
   ASSERT_EQ(firmware.size(), kImageSize);
-  if (std::memcmp(firmware.data() + sim::kRecordOffset, sim::kRecordMagic, 8) != 0) {
+  if (std::memcmp(firmware.data() + firmware::kRecordOffset, firmware::kRecordMagic, 8) != 0) {
     GTEST_SKIP() << "the carried firmware is not the placeholder";
   }
-  sim::FirmwareIdentity identity{};
-  ASSERT_TRUE(sim::ReadFirmwareIdentity(firmware.data(), kImageSize, &identity));
+  firmware::FirmwareIdentity identity{};
+  ASSERT_TRUE(firmware::ReadFirmwareIdentity(firmware.data(), kImageSize, &identity));
   EXPECT_EQ(std::string(identity.revision, 4), CarriedPackage().Version(0));
   EXPECT_EQ(std::string(identity.tag, 2), CarriedPackage().Tag(0));
   EXPECT_EQ(identity.level, static_cast<std::uint8_t>(CarriedPackage().Level(0)));

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/FirmwareRecord.h"
+#include "firmware/FirmwareRecord.h"
 #include "tests/package/PackageTestSupport.h"
 #include "tools/pkggen/Pkggen.h"
 #include "update/FirmwarePackage.h"
@@ -255,12 +255,48 @@ TEST_F(Pkggen, GeneratesAPackageThatTheCheckAccepts) {
   EXPECT_NE(err_.find("no readable kStored"), std::string::npos) << err_;
 }
 
+// The release check pins this build's identity: a package that is sound in
+// itself but carries another tag, version, level or block count, or more
+// than the one entry, is refused with every difference named.
+TEST_F(Pkggen, CheckRefusesAPackageOfAnotherIdentity) {
+  const std::string image = WriteImage("fw.bin", PatternFirmware(3));
+  const struct {
+    std::vector<std::string> entry;  // TAG VERSION LEVEL BLOCKS, or two entries
+    std::vector<std::string> why;
+  } cases[] = {
+      {{"pm", "1A14", "0x20", "6"}, {}},
+      {{"xx", "2B03", "41h", "5"},
+       {"tag \"xx\"; this build carries \"pm\"", "version \"2B03\"; this build carries \"1A14\"",
+        "level 41h; this build carries 20h", "block count 5; this build carries 6"}},
+      {{"pM", "1A14", "0x20", "6"}, {"tag \"pM\""}},
+      {{"pm", "1A15", "0x20", "6"}, {"version \"1A15\""}},
+      {{"pm", "1A14", "0x21", "6"}, {"level 21h"}},
+      {{"pm", "1A14", "0x20", "0"}, {"block count 0"}},
+      {{"pm", "1A14", "0x20", "6", "qx", "1A14", "0x20", "6"}, {"2 entries; this build carries exactly 1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.entry));
+    std::vector<std::string> args = {"--out", Path("p.cpp")};
+    for (std::size_t i = 0; i < c.entry.size(); i += 4) {
+      args.insert(args.end(), {"--entry", image, c.entry[i], c.entry[i + 1], c.entry[i + 2],
+                               c.entry[i + 3]});
+    }
+    ASSERT_EQ(Run(args), 0) << err_;
+    EXPECT_EQ(Run({"--check", Path("p.cpp"), "--firmware", image}), c.why.empty() ? 0 : 1);
+    for (const std::string& why : c.why) EXPECT_NE(err_.find(why), std::string::npos) << err_;
+    if (c.why.empty()) {
+      EXPECT_NE(out_.find("tag \"pm\" version \"1A14\" as this build carries"), std::string::npos)
+          << out_;
+    }
+  }
+}
+
 TEST_F(Pkggen, PlaceholderIsFixedAndCarriesItsIdentity) {
   const std::vector<std::uint8_t> image = pkggen::MakePlaceholder("1A14", "pm", 0x20);
   ASSERT_EQ(image.size(), kImageSize);
   EXPECT_TRUE(image == pkggen::MakePlaceholder("1A14", "pm", 0x20));
-  sim::FirmwareIdentity identity{};
-  ASSERT_TRUE(sim::ReadFirmwareIdentity(image.data(), kImageSize, &identity));
+  firmware::FirmwareIdentity identity{};
+  ASSERT_TRUE(firmware::ReadFirmwareIdentity(image.data(), kImageSize, &identity));
   EXPECT_EQ(std::string(identity.revision, 4), "1A14");
   EXPECT_EQ(std::string(identity.tag, 2), "pm");
   EXPECT_EQ(identity.level, 0x20);
@@ -270,7 +306,7 @@ TEST_F(Pkggen, PlaceholderIsFixedAndCarriesItsIdentity) {
   EXPECT_EQ(std::count(std::begin(seen), std::end(seen), true), 256);
 
   const std::vector<std::uint8_t> other = pkggen::MakePlaceholder("1A15", "qq", 0x41);
-  ASSERT_TRUE(sim::ReadFirmwareIdentity(other.data(), kImageSize, &identity));
+  ASSERT_TRUE(firmware::ReadFirmwareIdentity(other.data(), kImageSize, &identity));
   EXPECT_EQ(std::string(identity.revision, 4), "1A15");
   EXPECT_EQ(identity.level, 0x41);
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/FirmwareRecord.h"
+#include "firmware/FirmwareRecord.h"
 
 namespace fwu::sim {
 namespace {
@@ -29,12 +29,17 @@ std::string SenseOf(const ScsiResult& r) {
 std::vector<std::uint8_t> ImageWithRecord(const char* revision, const char* tag,
                                           std::uint8_t level) {
   std::vector<std::uint8_t> image(kReceivedImageCapacity);
-  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 13 + 5);
-  FirmwareIdentity identity;
+  // No period: every block and every 256-byte group differs from the others.
+  std::uint32_t x = 5;
+  for (std::uint8_t& b : image) {
+    x = x * 1103515245u + 12345u;
+    b = static_cast<std::uint8_t>(x >> 16);
+  }
+  firmware::FirmwareIdentity identity;
   std::memcpy(identity.revision, revision, 4);
   std::memcpy(identity.tag, tag, 2);
   identity.level = level;
-  WriteFirmwareIdentity(image.data(), static_cast<std::uint32_t>(image.size()), identity);
+  firmware::WriteFirmwareIdentity(image.data(), static_cast<std::uint32_t>(image.size()), identity);
   return image;
 }
 
@@ -79,6 +84,31 @@ class VirtualDriveTest : public ::testing::Test {
                        static_cast<std::uint8_t>(listLength), 0},
                    page.data(), dataLength < 0 ? listLength : static_cast<std::uint32_t>(dataLength),
                    ScsiDirection::Out);
+  }
+  // One byte of the CDB or of the page header set to a value, for the field
+  // checks; index -1 leaves that part as it is.
+  struct Spoil {
+    int cdbIndex = -1;
+    std::uint8_t cdbValue = 0;
+    int pageIndex = -1;
+    std::uint8_t pageValue = 0;
+  };
+  ScsiResult SpoiledPage(VirtualDrive& d, std::uint8_t function, std::uint8_t argument,
+                         const Spoil& spoil) {
+    const bool block = function == 0xC0 && argument != 0;
+    const std::uint16_t listLength = block ? 0x8008 : 8;
+    std::fill(page.begin(), page.end(), 0);
+    page[0] = 0x88;
+    page[2] = static_cast<std::uint8_t>((listLength - 4) >> 8);
+    page[3] = static_cast<std::uint8_t>(listLength - 4);
+    page[5] = function;
+    page[6] = argument;
+    if (block) std::memcpy(page.data() + 8, image.data() + (argument - 1) * 0x8000, 0x8000);
+    if (spoil.pageIndex >= 0) page[spoil.pageIndex] = spoil.pageValue;
+    std::vector<std::uint8_t> cdb = {0x1D, 0, 0, static_cast<std::uint8_t>(listLength >> 8),
+                                     static_cast<std::uint8_t>(listLength), 0};
+    if (spoil.cdbIndex >= 0) cdb[spoil.cdbIndex] = spoil.cdbValue;
+    return Command(d, cdb, page.data(), listLength, ScsiDirection::Out);
   }
   ScsiResult Control(VirtualDrive& d, std::uint8_t function, std::uint8_t argument) {
     return Page(d, function, argument, 4, 8);
@@ -293,6 +323,57 @@ TEST_F(VirtualDriveTest, MalformedVendorPagesAreRefused) {
   EXPECT_EQ(Command({0x1D, 0x00, 0, 0, 0, 0}).status, kScsiGood);
 }
 
+// Every page is checked field by field, whatever it asks for: a wrong field
+// is refused with its own sense, changes nothing, and the same page with the
+// field right is taken next.
+TEST_F(VirtualDriveTest, EveryPageIsRefusedWhenOneFieldIsWrong) {
+  struct FieldCase {
+    const char* name;
+    Spoil spoil;
+    std::string sense;
+  };
+  const FieldCase fields[] = {
+      {"self-test bit", {1, 0x04, -1, 0}, "5/24/00"},
+      {"page-format bit", {1, 0x10, -1, 0}, "5/24/00"},
+      {"CDB byte 2", {2, 0x01, -1, 0}, "5/24/00"},
+      {"CDB byte 5", {5, 0x80, -1, 0}, "5/24/00"},
+      {"page byte 1", {-1, 0, 1, 0x01}, "5/26/00"},
+      {"page byte 4", {-1, 0, 4, 0x20}, "5/26/00"},
+      {"page byte 7", {-1, 0, 7, 0xFF}, "5/26/00"},
+  };
+  struct PageCase {
+    const char* name;
+    std::uint8_t function;
+    std::uint8_t argument;
+    int before;  // download pages taken first: 0 none, 1 prepare 1, 2 both, 8 all blocks
+  };
+  const PageCase pages[] = {
+      {"identity query", 0x40, 0x00, 0}, {"prepare 1", 0xF0, 0x00, 0},
+      {"prepare 2", 0xF0, 0xFF, 1},      {"block 1", 0xC0, 0x01, 2},
+      {"block 6", 0xC0, 0x06, 7},        {"finish", 0xC0, 0x00, 8},
+  };
+  for (const PageCase& p : pages) {
+    for (const FieldCase& f : fields) {
+      SCOPED_TRACE(std::string(p.name) + ", " + f.name);
+      VirtualDrive d;
+      const PageCase steps[] = {{"", 0xF0, 0x00, 0}, {"", 0xF0, 0xFF, 0}, {"", 0xC0, 1, 0},
+                                {"", 0xC0, 2, 0},    {"", 0xC0, 3, 0},    {"", 0xC0, 4, 0},
+                                {"", 0xC0, 5, 0},    {"", 0xC0, 6, 0}};
+      for (int i = 0; i < p.before; ++i) {
+        ASSERT_EQ(SpoiledPage(d, steps[i].function, steps[i].argument, {}).status, kScsiGood);
+      }
+      const DownloadPhase phase = d.Phase();
+      const std::uint32_t blocks = d.ReceivedBlocks();
+      EXPECT_EQ(SenseOf(SpoiledPage(d, p.function, p.argument, f.spoil)), f.sense);
+      EXPECT_EQ(d.Phase(), phase);
+      EXPECT_EQ(d.ReceivedBlocks(), blocks);
+      EXPECT_STREQ(d.Revision(), "1A12");
+      EXPECT_EQ(SpoiledPage(d, p.function, p.argument, {}).status, kScsiGood);
+      EXPECT_EQ(d.FlashCount(), p.function == 0xC0 && p.argument == 0 ? 1u : 0u);
+    }
+  }
+}
+
 // --- download -----------------------------------------------------------------
 
 TEST_F(VirtualDriveTest, ValidDownloadFlashesTheRecordedIdentity) {
@@ -323,6 +404,7 @@ TEST_F(VirtualDriveTest, DownloadPagesOutOfOrderOrMalformedAreRefusedAndAbandonT
   std::vector<std::uint8_t> blank(kReceivedImageCapacity, 0);
   std::vector<std::uint8_t> badSum = image;
   badSum[0x7000] ^= 0x01;
+
   using Step = std::function<ScsiResult(VirtualDriveTest&, VirtualDrive&)>;
   const Step p1 = [](VirtualDriveTest& t, VirtualDrive& d) { return t.Control(d, 0xF0, 0x00); };
   const Step p2 = [](VirtualDriveTest& t, VirtualDrive& d) { return t.Control(d, 0xF0, 0xFF); };
@@ -332,6 +414,34 @@ TEST_F(VirtualDriveTest, DownloadPagesOutOfOrderOrMalformedAreRefusedAndAbandonT
   };
   auto blockOf = [](int n, const std::vector<std::uint8_t>* from) {
     return Step([n, from](VirtualDriveTest& t, VirtualDrive& d) { return t.Block(d, n, *from); });
+  };
+  // Images with every byte of the good one, in other places: a plain byte
+  // sum cannot tell them from it, the record's CRC can.
+  std::vector<std::uint8_t> swapped34 = image;
+  std::swap_ranges(swapped34.begin() + 2 * 0x8000, swapped34.begin() + 3 * 0x8000,
+                   swapped34.begin() + 3 * 0x8000);
+  std::vector<std::uint8_t> rotated26 = image;
+  std::rotate(rotated26.begin() + 0x8000, rotated26.begin() + 2 * 0x8000, rotated26.end());
+  std::vector<std::uint8_t> reversedGroups = image;  // blocks 2-6; block 1 holds the record
+  for (std::size_t g = 0; g < 5 * 0x80 / 2; ++g) {
+    std::swap_ranges(reversedGroups.begin() + 0x8000 + g * 0x100,
+                     reversedGroups.begin() + 0x8000 + (g + 1) * 0x100,
+                     reversedGroups.end() - (g + 1) * 0x100);
+  }
+  const auto byteSum = [](const std::vector<std::uint8_t>& v) {
+    std::uint32_t sum = 0;
+    for (std::uint8_t b : v) sum += b;
+    return sum;
+  };
+  for (const auto* moved : {&swapped34, &rotated26, &reversedGroups}) {
+    ASSERT_TRUE(*moved != image);
+    ASSERT_EQ(byteSum(*moved), byteSum(image));
+  }
+  auto wholeImage = [&](const std::vector<std::uint8_t>* from, const Step& last) {
+    std::vector<Step> steps = {p1, p2};
+    for (int n = 1; n <= 6; ++n) steps.push_back(blockOf(n, from));
+    steps.push_back(last);
+    return steps;
   };
   auto page = [](std::uint8_t f, std::uint8_t a, std::uint16_t pl, std::uint16_t ll) {
     return Step([=](VirtualDriveTest& t, VirtualDrive& d) { return t.Page(d, f, a, pl, ll); });
@@ -366,6 +476,12 @@ TEST_F(VirtualDriveTest, DownloadPagesOutOfOrderOrMalformedAreRefusedAndAbandonT
       {"image with a wrong sum",
        {p1, p2, blockOf(1, &badSum), blockOf(2, &badSum), blockOf(3, &badSum),
         blockOf(4, &badSum), blockOf(5, &badSum), blockOf(6, &badSum), finish},
+       "5/81/00"},
+      {"blocks 3 and 4 swapped", wholeImage(&swapped34, finish), "5/81/00"},
+      {"blocks 2 to 6 rotated", wholeImage(&rotated26, finish), "5/81/00"},
+      {"256-byte groups of blocks 2 to 6 reversed", wholeImage(&reversedGroups, finish),
+       "5/81/00"},
+      {"five blocks of six", {p1, p2, block(1), block(2), block(3), block(4), block(5), finish},
        "5/81/00"},
   };
   for (const OrderCase& c : cases) {

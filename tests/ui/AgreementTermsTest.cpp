@@ -1,6 +1,6 @@
-// The agreement's terms in both languages: the model named where it belongs,
-// the two added conditions in their place, CR LF line ends, the length limit,
-// and the title.
+// The agreement's terms in both languages: every line of both templates, the
+// model named where it belongs, CR LF line ends, the length limit, and the
+// title.
 #include <string>
 #include <vector>
 
@@ -50,30 +50,45 @@ TEST(AgreementTermsTest, BothLanguagesStayBelowTheLimitAndEndEveryLineWithCrLf) 
   }
 }
 
+// Every line of the composed terms against its text here, so that no line of
+// either template can change unseen.
+void ExpectLines(const std::string& terms, const std::vector<std::string>& expected) {
+  const std::vector<std::string> lines = Lines(terms);
+  ASSERT_EQ(lines.size(), expected.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i], expected[i]) << "line " << i;
+  }
+}
+
 TEST(AgreementTermsTest, EnglishNamesTheModelTwiceAndPutsTheAddedConditionsBeforeTheInstructions) {
   const std::string terms = ComposeTerms(false);
   EXPECT_EQ(Occurrences(terms, "OPTIC-RW QK-4410"), 2);
-  EXPECT_EQ(terms.front(), ' ');
-  const std::vector<std::string> lines = Lines(terms);
-  ASSERT_EQ(lines.size(), 15u);
-  EXPECT_EQ(lines[0],
-            " Please read this instruction carefully before using this program.  If you accept "
-            "them, click \"Agree\" button to proceed.");
-  EXPECT_EQ(lines[1], "");
-  EXPECT_EQ(lines[2].substr(0, 3), "3) ");
-  EXPECT_NE(lines[2].find("all rights are reserved"), std::string::npos);
-  EXPECT_NE(lines[2].find("reverse engineer"), std::string::npos);
-  EXPECT_EQ(lines[3].substr(0, 3), "4) ");
-  EXPECT_NE(lines[3].find("no liability"), std::string::npos);
-  EXPECT_EQ(lines[4], "");
-  EXPECT_EQ(lines[5], "[Instructions]");
-  EXPECT_EQ(lines[6],
-            "1) This program is for use only with the \"OPTIC-RW QK-4410\".  It cannot be used "
-            "with any other model.");
-  EXPECT_EQ(lines[10], "5) Verify that no media is installed in the \"OPTIC-RW QK-4410\".");
-  EXPECT_EQ(lines[12], "7) This program may be unable to update some previous versions of firmware.");
-  EXPECT_EQ(lines[13], "");
-  EXPECT_EQ(lines[14].substr(0, 12), "  Windows is");
+  ExpectLines(terms, {
+      " Please read this instruction carefully before using this program.  If you accept them, "
+      "click \"Agree\" button to proceed.",
+      "",
+      "3) This program is copyrighted by VANTRIX and all rights are reserved. You may not "
+      "reverse engineer, modify or redistribute this program without the written permission "
+      "of VANTRIX.",
+      "4) VANTRIX accepts no liability for any damage arising from this program or its use, "
+      "including damage to your computer or drive caused by using this program in any way "
+      "other than the instructions below describe.",
+      "",
+      "[Instructions]",
+      "1) This program is for use only with the \"OPTIC-RW QK-4410\".  It cannot be used with "
+      "any other model.",
+      "2) This program can be run under Windows(R) 98 Second Edition, Windows(R) Millennium "
+      "Edition, Windows(R) 2000, Windows(R) XP.",
+      "3) Using under Windows(R) 2000 or Windows(R) XP, please log on used \"Administrator "
+      "Group user\", then you run this program.",
+      "4) Please close all other applications before starting firmware update.",
+      "5) Verify that no media is installed in the \"OPTIC-RW QK-4410\".",
+      "6) Do not turn off the power supply or reset the system while updating the firmware.",
+      "7) This program may be unable to update some previous versions of firmware.",
+      "",
+      "  Windows is registered trademark of Microsoft Corporation in the United States and/or "
+      "other countries.",
+  });
   // The trademark line is the last, with its own CR LF and no empty line after it.
   EXPECT_EQ(terms.substr(terms.size() - 12), "countries.\r\n");
 }
@@ -81,22 +96,35 @@ TEST(AgreementTermsTest, EnglishNamesTheModelTwiceAndPutsTheAddedConditionsBefor
 TEST(AgreementTermsTest, JapaneseNamesTheModelOnceAndEndsWithAnEmptyLine) {
   const std::string terms = ComposeTerms(true);
   EXPECT_EQ(Occurrences(terms, "OPTIC-RW QK-4410"), 1);
-  const std::vector<std::string> lines = Lines(terms);
-  ASSERT_EQ(lines.size(), 15u);
-  EXPECT_EQ(lines[1].substr(0, 3), "3) ");
-  EXPECT_NE(lines[1].find("著作権"), std::string::npos);
-  EXPECT_EQ(lines[2].substr(0, 3), "4) ");
-  EXPECT_NE(lines[2].find("責任"), std::string::npos);
-  EXPECT_EQ(lines[3], "");
-  EXPECT_EQ(lines[4], "[注意事項]");
-  EXPECT_EQ(lines[5], "1) 本プログラムは\"OPTIC-RW QK-4410\" 専用です。他のモデルではご使用になれません。");
-  EXPECT_EQ(lines[12], "");
-  EXPECT_EQ(lines[13].substr(0, 9), "  Windows");
-  EXPECT_EQ(lines[14], "");
+  ExpectLines(terms, {
+      "本プログラムをご使用になる前に、必ず注意事項をお読み下さい。本プログラムは以下の条件に合意"
+      "頂ける場合にのみご利用頂くことができます。以下の条件に合意頂ける場合には\"合意する\"をクリ"
+      "ックしてご利用下さい。",
+      "3) 本プログラムの著作権はVANTRIX に帰属し、全ての権利を留保します。許可なく本プログラムを"
+      "解析、改変または再配布することはできません。",
+      "4) 本プログラムまたはその使用により生じたいかなる損害についても、VANTRIX は一切の責任を負"
+      "いません。以下の注意事項に従わない使用によるコンピュータ及びドライブの損傷についても同様で"
+      "す。",
+      "",
+      "[注意事項]",
+      "1) 本プログラムは\"OPTIC-RW QK-4410\" 専用です。他のモデルではご使用になれません。",
+      "2) 本プログラムはWindows (R) 98 Second Edition 、Windows (R) Millennium Edition 、"
+      "Windows (R) 2000 、Windows (R) XP でお使い下さい。",
+      "3) Windows (R) 2000 またはWindows (R) XP でお使いの場合は、\"Administrators グループのユー"
+      "ザー\" でログオンし、本プログラムを実行して下さい。",
+      "4) ファームウェアアップデート前に他のアプリケーションは全て終了させておいて下さい。",
+      "5) ファームウェアアップデート前にドライブからディスクを取り出しておいて下さい。",
+      "6) ファームウェアアップデート中はコンピュータ及びドライブの電源を切らないで下さい。",
+      "7) 現在のファームウェアのバージョンによっては、本プログラムでアップデートできない場合があ"
+      "ります。",
+      "",
+      "  Windows は、米国Microsoft Corporation の米国及びその他の国における登録商標です。",
+      "",
+  });
   EXPECT_EQ(terms.substr(terms.size() - 4), "\r\n\r\n");
   // Code page 932: 注 is 92 8D.
-  EXPECT_EQ(static_cast<unsigned char>(lines[4][1]), 0x92);
-  EXPECT_EQ(static_cast<unsigned char>(lines[4][2]), 0x8D);
+  EXPECT_EQ(static_cast<unsigned char>(Lines(terms)[4][1]), 0x92);
+  EXPECT_EQ(static_cast<unsigned char>(Lines(terms)[4][2]), 0x8D);
 }
 
 TEST(AgreementTermsTest, TheTitleIsTheFixedPrefixWithTwoBlanksAndTheModelName) {

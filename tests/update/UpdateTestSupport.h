@@ -13,7 +13,7 @@
 #include "drive/DriveBus.h"
 #include "drive/PassThroughTransport.h"
 #include "sim/FakePassThroughApi.h"
-#include "sim/FirmwareRecord.h"
+#include "firmware/FirmwareRecord.h"
 #include "sim/VirtualDrive.h"
 #include "update/CarriedPackageData.h"
 #include "update/FirmwarePackage.h"
@@ -88,8 +88,8 @@ inline std::vector<std::uint8_t> CarriedFirmware() {
 // placeholder's identity record; a real firmware image has none.
 inline bool CarriesPlaceholder() {
   const std::vector<std::uint8_t> image = CarriedFirmware();
-  sim::FirmwareIdentity identity{};
-  return sim::ReadFirmwareIdentity(image.data(), static_cast<std::uint32_t>(image.size()),
+  firmware::FirmwareIdentity identity{};
+  return firmware::ReadFirmwareIdentity(image.data(), static_cast<std::uint32_t>(image.size()),
                                    &identity);
 }
 

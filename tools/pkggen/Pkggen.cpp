@@ -11,7 +11,8 @@
 #include <ostream>
 #include <sstream>
 
-#include "sim/FirmwareRecord.h"
+#include "firmware/CarriedIdentity.h"
+#include "firmware/FirmwareRecord.h"
 #include "update/FirmwarePackage.h"
 
 namespace fwu::pkggen {
@@ -207,8 +208,9 @@ const char kUsage[] =
     "  pkggen --out SOURCE --entry IMAGE TAG VERSION LEVEL BLOCKS [--entry ...]\n"
     "      write the package source, one entry per --entry, in that order\n"
     "  pkggen --check SOURCE [--firmware IMAGE]...\n"
-    "      check a generated package source; each --firmware names the image\n"
-    "      the next entry must carry\n"
+    "      check a generated package source, and that it carries this build's\n"
+    "      identity (firmware/CarriedIdentity.h); each --firmware names the\n"
+    "      image the next entry must carry\n"
     "IMAGE: exactly 196608 (30000h) bytes, in the order the drive receives them.\n"
     "LEVEL: -128 to 255, decimal, 0x20 or 20h. BLOCKS: 0 to 6.\n";
 
@@ -347,12 +349,14 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return Refuse(err, args[1] + ": " + why);
   }
   std::vector<std::string> problems;
-  if (!CheckPackage(package, firmware, &problems)) {
+  const bool consistent = CheckPackage(package, firmware, &problems);
+  if (!CheckCarriedIdentity(package, &problems) || !consistent) {
     for (const std::string& problem : problems) err << "pkggen: " << args[1] << ": " << problem << "\n";
     return 1;
   }
   out << "pkggen: " << args[1] << ": consistent, " << package.entryCount << " entr"
-      << (package.entryCount == 1 ? "y" : "ies") << "\n";
+      << (package.entryCount == 1 ? "y" : "ies") << ", tag " << Quoted(package.tags[0])
+      << " version " << Quoted(package.versions[0]) << " as this build carries\n";
   return 0;
 }
 
@@ -601,6 +605,42 @@ bool CheckPackage(const ParsedPackage& package,
   return problems->size() == before;
 }
 
+bool CheckCarriedIdentity(const ParsedPackage& package, std::vector<std::string>* problems) {
+  const std::size_t before = problems->size();
+  if (package.entryCount != 1 || package.tags.size() != 1 || package.versions.size() != 1) {
+    problems->push_back("the package has " + std::to_string(package.entryCount) +
+                        " entries; this build carries exactly 1");
+    return false;
+  }
+  if (package.stored.size() != StoredPackageSize(1) || package.declaredSize != StoredPackageSize(1)) {
+    problems->push_back("the stored package is " + std::to_string(package.stored.size()) +
+                        " bytes (kStoredSize " + std::to_string(package.declaredSize) +
+                        "); this build's is " + std::to_string(StoredPackageSize(1)));
+    return false;
+  }
+  const char* const tags[] = {package.tags[0].c_str()};
+  const char* const versions[] = {package.versions[0].c_str()};
+  const FirmwarePackage view(package.stored.data(), 1, tags, versions);
+  if (package.tags[0] != firmware::kCarriedTag) {
+    problems->push_back("tag " + Quoted(package.tags[0]) + "; this build carries " +
+                        Quoted(firmware::kCarriedTag));
+  }
+  if (package.versions[0] != firmware::kCarriedVersion) {
+    problems->push_back("version " + Quoted(package.versions[0]) + "; this build carries " +
+                        Quoted(firmware::kCarriedVersion));
+  }
+  if (view.Level(0) != firmware::kCarriedLevel) {
+    problems->push_back("level " + Hex(static_cast<std::uint8_t>(view.Level(0))) +
+                        "; this build carries " +
+                        Hex(static_cast<std::uint8_t>(firmware::kCarriedLevel)));
+  }
+  if (view.BlockCount(0) != firmware::kCarriedBlockCount) {
+    problems->push_back("block count " + std::to_string(view.BlockCount(0)) +
+                        "; this build carries " + std::to_string(firmware::kCarriedBlockCount));
+  }
+  return problems->size() == before;
+}
+
 std::vector<std::uint8_t> MakePlaceholder(const std::string& revision, const std::string& tag,
                                           std::int8_t level) {
   std::vector<std::uint8_t> image(kImageSize);
@@ -612,14 +652,13 @@ std::vector<std::uint8_t> MakePlaceholder(const std::string& revision, const std
     state ^= state << 5;
     byte = static_cast<std::uint8_t>(state >> 24);
   }
-  std::uint8_t* record = image.data() + sim::kRecordOffset;
-  for (std::uint32_t i = 0; i < sim::kRecordSize; ++i) record[i] = 0;
-  for (int i = 0; i < 8; ++i) record[i] = static_cast<std::uint8_t>(sim::kRecordMagic[i]);
-  for (int i = 0; i < 4; ++i) record[8 + i] = static_cast<std::uint8_t>(revision[i]);
-  record[12] = static_cast<std::uint8_t>(tag[0]);
-  record[13] = static_cast<std::uint8_t>(tag[1]);
-  record[14] = static_cast<std::uint8_t>(level);
-  PutLe32(record + 16, sim::ImageSumWithoutSumField(image.data(), kImageSize));
+  firmware::FirmwareIdentity identity;
+  for (int i = 0; i < 4; ++i) identity.revision[i] = revision[i];
+  identity.tag[0] = tag[0];
+  identity.tag[1] = tag[1];
+  identity.level = static_cast<std::uint8_t>(level);
+  // The image is larger than the record's end, so the write cannot fail.
+  (void)firmware::WriteFirmwareIdentity(image.data(), kImageSize, identity);
   return image;
 }
 

@@ -62,8 +62,14 @@ bool CheckPackage(const ParsedPackage& package,
                   const std::vector<std::vector<std::uint8_t>>& firmware,
                   std::vector<std::string>* problems);
 
+// This build's identity (firmware/CarriedIdentity.h): exactly one entry, with
+// that tag, version, level and block count, in a stored package of exactly
+// the size one entry takes. Every difference is appended to problems; true
+// when there is none. The release check runs it after CheckPackage.
+bool CheckCarriedIdentity(const ParsedPackage& package, std::vector<std::string>* problems);
+
 // The placeholder firmware image: pseudo-random bytes from a fixed seed with
-// the identity record of sim/FirmwareRecord.h at its offset. The identity
+// the identity record of firmware/FirmwareRecord.h (with its CRC) at its offset. The identity
 // values must have passed the checks above (revision as a version).
 std::vector<std::uint8_t> MakePlaceholder(const std::string& revision, const std::string& tag,
                                           std::int8_t level);

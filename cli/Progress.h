@@ -1,0 +1,40 @@
+// The download's progress on the console. The worker's time is its waits
+// (kDownloadWaitMilliseconds); the commands between them take milliseconds.
+// So the sleeper the worker is given measures the progress exactly: it
+// sleeps in slices of at most one second, and after each slice draws a bar
+// on a terminal or, for a log or a pipe, one plain line per tenth. Between
+// slices it looks for caught signals and says that the update goes on.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/ConsoleSystemApi.h"
+
+namespace fwu::cli {
+
+inline constexpr std::uint32_t kProgressSlice = 1000;
+inline constexpr int kBarWidth = 40;
+
+class ProgressSleeper : public Sleeper {
+ public:
+  ProgressSleeper(ConsoleSystemApi& system, bool japanese, bool bar);
+
+  void Sleep(std::uint32_t milliseconds) override;
+  // Draws the last state (100% after a whole download) and ends the line.
+  void Finish();
+  // Signals that came during the download.
+  int SignalsHeld() const { return signalsHeld_; }
+
+ private:
+  void Draw();
+
+  ConsoleSystemApi& system_;
+  bool japanese_;
+  bool bar_;
+  std::uint32_t elapsed_ = 0;
+  int lastTenth_ = 0;
+  int signalsHeld_ = 0;
+  bool drawn_ = false;
+};
+
+}  // namespace fwu::cli

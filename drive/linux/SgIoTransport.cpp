@@ -1,0 +1,326 @@
+// The SG_IO transport: the scan over the optical drives sysfs lists, the
+// exclusive claim for an update, and the one-request path that turns a
+// finished sg_io_hdr into a command status, kept sense and an error text.
+#include "drive/linux/SgIoTransport.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "drive/CommandStatus.h"
+#include "drive/DriveModel.h"
+#include "drive/StatusTexts.h"
+#include "drive/UnitAttentionRetry.h"
+
+namespace fwu {
+namespace {
+
+constexpr int kQueryFlags = O_RDWR | O_NONBLOCK;
+constexpr int kClaimBlockFlags = O_RDONLY | O_NONBLOCK | O_EXCL;
+constexpr int kClaimGenericFlags = O_RDWR | O_NONBLOCK | O_EXCL;
+constexpr int kFirstSgVersion3 = 30000;
+constexpr std::uint8_t kSenseBytesShown = 24;
+
+// Host status values of the Linux SCSI midlayer that have a text of their
+// own; DID_NO_CONNECT and DID_BAD_TARGET are what a selection time-out is
+// on a parallel bus.
+constexpr std::uint16_t kDidNoConnect = 0x01;
+constexpr std::uint16_t kDidTimeOut = 0x03;
+constexpr std::uint16_t kDidBadTarget = 0x04;
+constexpr std::uint8_t kHostSelectionTimeout = 0x11;
+// The driver byte: its low bits carry the driver's own verdict, 08h only
+// says that sense bytes came back.
+constexpr std::uint16_t kDriverStatusMask = 0x07;
+constexpr std::uint16_t kDriverTimeout = 0x06;
+
+int DirectionFlag(CdbDirection direction, std::uint32_t dataLength) {
+  if (dataLength == 0) return SG_DXFER_NONE;
+  switch (direction) {
+    case CdbDirection::None:
+      return SG_DXFER_NONE;
+    case CdbDirection::Out:
+      return SG_DXFER_TO_DEV;
+    case CdbDirection::In:
+      return SG_DXFER_FROM_DEV;
+    case CdbDirection::Unspecified:
+      break;
+  }
+  // The kernel copies the buffer to the device and the reply back over it.
+  return SG_DXFER_TO_FROM_DEV;
+}
+
+std::string Format(const char* format, unsigned value) {
+  char text[48];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+std::string SystemText(const std::string& path, int error) {
+  return path + ": " + std::strerror(error) + "\n";
+}
+
+// Fixed-format sense from what the drive returned: descriptor format
+// (72h/73h) keeps key, ASC and ASCQ in bytes 1 to 3 and is rewritten into
+// the fixed positions that LastSense, the retry and the texts read.
+void KeepSense(const std::uint8_t* raw, std::uint8_t length, std::uint8_t* kept) {
+  std::memset(kept, 0, kSgIoSenseSize);
+  if (length == 0) return;
+  const std::uint8_t code = raw[0] & 0x7F;
+  if (code == 0x72 || code == 0x73) {
+    kept[0] = static_cast<std::uint8_t>(0x70 | (code & 1));
+    if (length > 1) kept[2] = raw[1] & 0x0F;
+    if (length > 2) kept[12] = raw[2];
+    if (length > 3) kept[13] = raw[3];
+    kept[7] = 10;
+    return;
+  }
+  std::memcpy(kept, raw, length);
+}
+
+std::string HostStatusText(std::uint16_t host) {
+  if (host == kDidNoConnect || host == kDidBadTarget) {
+    return HostAdapterStatusText(kHostSelectionTimeout);
+  }
+  if (host == kDidTimeOut) return AspiRequestStatusText(0x00);
+  return Format("Unknown Host status:%02X", host);
+}
+
+}  // namespace
+
+SgIoTransport::SgIoTransport(ScsiGenericApi& api, FileTreeApi& files, NodeRoots roots)
+    : api_(api), files_(files), roots_(std::move(roots)) {}
+
+SgIoTransport::~SgIoTransport() { Release(); }
+
+std::uint8_t SgIoTransport::ScanDevices() {
+  Release();
+  hasSelection_ = false;
+  inventory_.clear();
+  supported_.clear();
+  for (const OpticalNode& node : FindOpticalNodes(files_, roots_)) {
+    SgIoDevice device;
+    device.node = node;
+    InquireAtScan(&device);
+    device.supported =
+        device.inquired && IsOpticalType(device.inquiry[0]) && ProductMatches(device.inquiry);
+    inventory_.push_back(device);
+    if (inventory_.back().supported) supported_.push_back(inventory_.size() - 1);
+  }
+  return static_cast<std::uint8_t>(supported_.size() < 255 ? supported_.size() : 255);
+}
+
+void SgIoTransport::InquireAtScan(SgIoDevice* device) {
+  if (device->node.genericPath.empty()) {
+    device->openError = ENODEV;
+    return;
+  }
+  const NodeHandle node = api_.Open(device->node.genericPath.c_str(), kQueryFlags);
+  if (node == NodeHandle::Invalid) {
+    device->openError = api_.LastError();
+    return;
+  }
+  int version = 0;
+  if (!api_.GenericVersion(node, &version) || version < kFirstSgVersion3) {
+    device->openError = ENOTTY;
+    api_.Close(node);
+    return;
+  }
+  std::uint8_t cdb[6] = {op::kInquiry, 0, 0, 0, kSgIoInquiryLength, 0};
+  const std::uint8_t result = SendWithUnitAttentionRetry(cdb, 0, sense_, [&] {
+    return RunOn(node, device->node.genericPath, cdb, 6, device->inquiry, kSgIoInquiryLength,
+                 CdbDirection::In, kSgIoDefaultTimeout, "Inquiry");
+  });
+  device->inquired = result == status::kComplete;
+  if (!device->inquired) device->errorText = errorText_;
+  api_.Close(node);
+}
+
+std::string SgIoTransport::DeviceText(int index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= supported_.size()) return std::string();
+  const SgIoDevice& device = inventory_[supported_[index]];
+  char identification[29] = {};
+  std::memcpy(identification, device.inquiry + 8, 28);
+  return device.node.blockPath + ": " + std::string(identification);
+}
+
+void SgIoTransport::SelectDevice(std::uint8_t index) {
+  if (index >= supported_.size()) return;
+  // A device list entry is always an inventory index.
+  (void)SelectInventory(supported_[index]);
+}
+
+bool SgIoTransport::SelectInventory(std::size_t index) {
+  if (index >= inventory_.size()) return false;
+  if (!hasSelection_ || selected_ != index) Release();
+  selected_ = index;
+  hasSelection_ = true;
+  return true;
+}
+
+int SgIoTransport::DeviceListIndexOf(std::size_t inventoryIndex) const {
+  for (std::size_t i = 0; i < supported_.size(); ++i) {
+    if (supported_[i] == inventoryIndex) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+const SgIoDevice* SgIoTransport::Selected() const {
+  return hasSelection_ ? &inventory_[selected_] : nullptr;
+}
+
+void SgIoTransport::LastSense(std::uint8_t* asc, std::uint8_t* ascq) const {
+  *asc = sense_[12];
+  *ascq = sense_[13];
+}
+
+std::uint8_t SgIoTransport::Send(const CommandRequest& request) {
+  return SendCommand(request.cdb, request.cdbLength, request.data, request.dataLength,
+                     request.direction, request.timeoutSeconds, request.label);
+}
+
+std::uint8_t SgIoTransport::SendCommand(std::uint8_t* cdb, std::uint8_t cdbLength,
+                                        std::uint8_t* data, std::uint32_t dataLength,
+                                        CdbDirection direction, int timeoutSeconds,
+                                        const char* label) {
+  return SendWithUnitAttentionRetry(cdb, 0, sense_, [&] {
+    return ExecuteRequest(cdb, cdbLength, data, dataLength, direction, timeoutSeconds, label);
+  });
+}
+
+ClaimOutcome SgIoTransport::Claim() {
+  Release();
+  lastErrno_ = 0;
+  const SgIoDevice* device = Selected();
+  if (device == nullptr) {
+    lastErrno_ = ENODEV;
+    return ClaimOutcome::BlockNodeFailed;
+  }
+  heldBlock_ = api_.Open(device->node.blockPath.c_str(), kClaimBlockFlags);
+  if (heldBlock_ == NodeHandle::Invalid) {
+    lastErrno_ = api_.LastError();
+    return ClaimOutcome::BlockNodeFailed;
+  }
+  heldGeneric_ = device->node.genericPath.empty()
+                     ? NodeHandle::Invalid
+                     : api_.Open(device->node.genericPath.c_str(), kClaimGenericFlags);
+  if (heldGeneric_ == NodeHandle::Invalid) {
+    lastErrno_ = device->node.genericPath.empty() ? ENODEV : api_.LastError();
+    CloseHeld();
+    return ClaimOutcome::GenericNodeFailed;
+  }
+  return ClaimOutcome::Claimed;
+}
+
+void SgIoTransport::Release() { CloseHeld(); }
+
+void SgIoTransport::CloseHeld() {
+  // The sg node first: closing the sr node sends the drive PREVENT ALLOW
+  // MEDIUM REMOVAL 00, which should come after the last command of ours.
+  if (heldGeneric_ != NodeHandle::Invalid) api_.Close(heldGeneric_);
+  if (heldBlock_ != NodeHandle::Invalid) api_.Close(heldBlock_);
+  heldGeneric_ = NodeHandle::Invalid;
+  heldBlock_ = NodeHandle::Invalid;
+}
+
+std::uint8_t SgIoTransport::ExecuteRequest(const std::uint8_t* cdb, std::uint8_t cdbLength,
+                                           std::uint8_t* data, std::uint32_t dataLength,
+                                           CdbDirection direction, int timeoutSeconds,
+                                           const char* label) {
+  scsiStatus_ = 0;
+  hostStatus_ = 0;
+  driverStatus_ = 0;
+  rawSenseLength_ = 0;
+  std::memset(sense_, 0, sizeof sense_);
+  lastErrno_ = 0;
+  const SgIoDevice* device = Selected();
+  if (device == nullptr) {
+    errorText_ = AspiRequestStatusText(status::kNoDevice);
+    return status::kNoDevice;
+  }
+  if (dataLength > device->node.transferLimit) {
+    errorText_ = "Buffer Too Big";
+    return status::kBufferTooBig;
+  }
+  errorText_.clear();
+  if (heldGeneric_ != NodeHandle::Invalid) {
+    return RunOn(heldGeneric_, device->node.genericPath, cdb, cdbLength, data, dataLength,
+                 direction, timeoutSeconds, label);
+  }
+  const std::string& path = device->node.genericPath;
+  const NodeHandle node = path.empty() ? NodeHandle::Invalid : api_.Open(path.c_str(), kQueryFlags);
+  if (node == NodeHandle::Invalid) {
+    lastErrno_ = path.empty() ? ENODEV : api_.LastError();
+    errorText_ = Format("Get Handle Error: %d\n", static_cast<unsigned>(lastErrno_)) +
+                 SystemText(path.empty() ? device->node.blockPath : path, lastErrno_);
+    return status::kError;
+  }
+  const std::uint8_t result =
+      RunOn(node, path, cdb, cdbLength, data, dataLength, direction, timeoutSeconds, label);
+  api_.Close(node);
+  return result;
+}
+
+std::uint8_t SgIoTransport::RunOn(NodeHandle node, const std::string& path, const std::uint8_t* cdb,
+                                  std::uint8_t cdbLength, std::uint8_t* data,
+                                  std::uint32_t dataLength, CdbDirection direction,
+                                  int timeoutSeconds, const char* label) {
+  scsiStatus_ = 0;
+  hostStatus_ = 0;
+  driverStatus_ = 0;
+  rawSenseLength_ = 0;
+  std::memset(sense_, 0, sizeof sense_);
+  errorText_.clear();
+  std::uint8_t cdbCopy[16] = {};
+  std::memcpy(cdbCopy, cdb, cdbLength < sizeof cdbCopy ? cdbLength : sizeof cdbCopy);
+  sg_io_hdr_t header;
+  std::memset(&header, 0, sizeof header);
+  header.interface_id = 'S';
+  header.dxfer_direction = DirectionFlag(direction, dataLength);
+  header.cmd_len = cdbLength;
+  header.mx_sb_len = kSgIoSenseSize;
+  header.dxfer_len = dataLength;
+  header.dxferp = dataLength != 0 ? data : nullptr;
+  header.cmdp = cdbCopy;
+  header.sbp = rawSense_;
+  header.timeout =
+      static_cast<unsigned>(timeoutSeconds > 0 ? timeoutSeconds : kSgIoDefaultTimeout) * 1000u;
+  std::memset(rawSense_, 0, sizeof rawSense_);
+
+  if (api_.SendRequest(node, &header) != 0) {
+    lastErrno_ = api_.LastError();
+    errorText_ = Format("SG_IO Error: %d\n", static_cast<unsigned>(lastErrno_)) +
+                 SystemText(path, lastErrno_);
+    return status::kError;
+  }
+
+  scsiStatus_ = header.status;
+  hostStatus_ = header.host_status;
+  driverStatus_ = header.driver_status;
+  rawSenseLength_ = header.sb_len_wr < kSgIoSenseSize ? header.sb_len_wr : kSgIoSenseSize;
+  KeepSense(rawSense_, rawSenseLength_, sense_);
+  // The texts are built only for a failure: a command that succeeds costs
+  // no allocation.
+  const char* prefix = label != nullptr ? label : "";
+  if (hostStatus_ != 0) {
+    errorText_ = prefix + std::string(" Status : ") + HostStatusText(hostStatus_);
+    return status::kError;
+  }
+  if ((driverStatus_ & kDriverStatusMask) == kDriverTimeout) {
+    errorText_ = prefix + std::string(" Status : ") + AspiRequestStatusText(0x00);
+    return status::kError;
+  }
+  if ((driverStatus_ & kDriverStatusMask) != 0) {
+    errorText_ = prefix + Format(" Status : Unknown Driver status:%02X", driverStatus_);
+    return status::kError;
+  }
+  if (scsiStatus_ != 0) {
+    errorText_ = ComposePassThroughErrorText(scsiStatus_, sense_, kSenseBytesShown, prefix);
+    return status::kError;
+  }
+  return status::kComplete;
+}
+
+}  // namespace fwu

@@ -1,0 +1,127 @@
+// SgIoTransport: the drive transport of the Linux console program. It finds
+// the optical drives through sysfs (drive/linux/SgIoNodes.h), asks each one
+// for its INQUIRY data, and sends every CDB as one SG_IO request on the
+// drive's sg node opened read-write: the kernel lets vendor commands through
+// there, where the sr node and a read-only sg node refuse them, and closing
+// an sg node sends the drive nothing (closing sr sends PREVENT ALLOW MEDIUM
+// REMOVAL 00). The system is reached only through ScsiGenericApi, so the
+// whole transport runs on the host against sim/FakeScsiGenericApi.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "drive/Cdb.h"
+#include "drive/Transport.h"
+#include "drive/linux/SgIoNodes.h"
+#include "platform/FileTreeApi.h"
+#include "platform/ScsiGenericApi.h"
+
+namespace fwu {
+
+// Every command carries its own time-out here, so the default is the time
+// a command really gets: the 200 s the pass-through requests carry.
+inline constexpr int kSgIoDefaultTimeout = 200;
+inline constexpr std::uint8_t kSgIoSenseSize = 32;
+inline constexpr int kSgIoInquiryLength = 44;
+
+// What the scan learned of one optical drive.
+struct SgIoDevice {
+  OpticalNode node;
+  int openError = 0;  // errno of opening the sg node at the scan; 0 when it opened
+  bool inquired = false;
+  std::string errorText;  // the transport's text of a failed INQUIRY or open at the scan
+  std::uint8_t inquiry[kSgIoInquiryLength] = {};
+  bool supported = false;  // an optical device type with the model's product identification
+};
+
+enum class ClaimOutcome { Claimed, BlockNodeFailed, GenericNodeFailed };
+
+class SgIoTransport : public Transport {
+ public:
+  SgIoTransport(ScsiGenericApi& api, FileTreeApi& files, NodeRoots roots = NodeRoots());
+  ~SgIoTransport() override;
+  SgIoTransport(const SgIoTransport&) = delete;
+  SgIoTransport& operator=(const SgIoTransport&) = delete;
+
+  // Every optical drive goes into the inventory; the supported ones also
+  // into the device list, whose size is returned.
+  std::uint8_t ScanDevices() override;
+  // "/dev/sr0: " and the 28 characters of INQUIRY bytes 8 to 35; empty for
+  // an index outside the device list.
+  std::string DeviceText(int index) const override;
+  // An index outside the device list is ignored.
+  void SelectDevice(std::uint8_t index) override;
+  // Sense bytes 12 and 13, in fixed format whatever format the drive used.
+  void LastSense(std::uint8_t* asc, std::uint8_t* ascq) const override;
+  std::string LastErrorText() const override { return errorText_; }
+  int DefaultTimeout() const override { return kSgIoDefaultTimeout; }
+  std::uint8_t Send(const CommandRequest& request) override;
+
+  // One command on the selected drive with an explicit data phase, with the
+  // unit-attention retry.
+  std::uint8_t SendCommand(std::uint8_t* cdb, std::uint8_t cdbLength, std::uint8_t* data,
+                           std::uint32_t dataLength, CdbDirection direction, int timeoutSeconds,
+                           const char* label);
+
+  // Every optical drive of the last scan, supported or not.
+  const std::vector<SgIoDevice>& Inventory() const { return inventory_; }
+  // Selects an inventory entry (any optical drive); false outside it.
+  bool SelectInventory(std::size_t index);
+  // The device list index of an inventory entry; -1 when it is not listed.
+  int DeviceListIndexOf(std::size_t inventoryIndex) const;
+  // The inventory entry commands go to, or null before a selection.
+  const SgIoDevice* Selected() const;
+
+  // Holds the selected drive for an update: its sr node opened with O_EXCL
+  // (refused while a disc is mounted, and nothing mounts one meanwhile) and
+  // its sg node opened read-write with O_EXCL; every command then uses that
+  // sg handle. LastErrno() tells why a claim failed.
+  ClaimOutcome Claim();
+  void Release();
+
+  // errno of the last open or SG_IO that failed; 0 when the last command
+  // reached the drive.
+  int LastErrno() const { return lastErrno_; }
+  // The SCSI status, host status and driver status of the last request that
+  // reached the drive, the sense bytes as the drive gave them and their count.
+  std::uint8_t LastScsiStatus() const { return scsiStatus_; }
+  std::uint16_t LastHostStatus() const { return hostStatus_; }
+  std::uint16_t LastDriverStatus() const { return driverStatus_; }
+  const std::uint8_t* LastRawSense() const { return rawSense_; }
+  std::uint8_t LastRawSenseLength() const { return rawSenseLength_; }
+
+ private:
+  std::uint8_t ExecuteRequest(const std::uint8_t* cdb, std::uint8_t cdbLength, std::uint8_t* data,
+                              std::uint32_t dataLength, CdbDirection direction, int timeoutSeconds,
+                              const char* label);
+  std::uint8_t RunOn(NodeHandle node, const std::string& path, const std::uint8_t* cdb,
+                     std::uint8_t cdbLength, std::uint8_t* data, std::uint32_t dataLength,
+                     CdbDirection direction, int timeoutSeconds, const char* label);
+  void InquireAtScan(SgIoDevice* device);
+  void CloseHeld();
+
+  ScsiGenericApi& api_;
+  FileTreeApi& files_;
+  NodeRoots roots_;
+
+  std::vector<SgIoDevice> inventory_;
+  std::vector<std::size_t> supported_;  // inventory indices of the device list
+  std::size_t selected_ = 0;
+  bool hasSelection_ = false;
+  NodeHandle heldBlock_ = NodeHandle::Invalid;
+  NodeHandle heldGeneric_ = NodeHandle::Invalid;
+
+  int lastErrno_ = 0;
+  std::uint8_t scsiStatus_ = 0;
+  std::uint16_t hostStatus_ = 0;
+  std::uint16_t driverStatus_ = 0;
+  // Fixed-format sense of the last request, zeroed when each request starts.
+  std::uint8_t sense_[kSgIoSenseSize] = {};
+  std::uint8_t rawSense_[kSgIoSenseSize] = {};
+  std::uint8_t rawSenseLength_ = 0;
+  std::string errorText_;
+};
+
+}  // namespace fwu

@@ -1,0 +1,63 @@
+// The console seam: what the Linux console program asks of the system
+// besides the drive and the file tree. Terminals and the three outputs, the
+// environment, the lock file, the logind sleep inhibitor, the caught
+// signals, the clock and the sleeps. The Linux forwarder is
+// platform/linux/LinuxConsoleSystem; host tests use sim/ScriptedConsole.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/Sleeper.h"
+
+namespace fwu {
+
+enum class ConsoleStream { Out, Err, Log };
+enum class LockHandle : int { None = -1 };
+enum class InhibitorHandle : int { None = -1 };
+
+class ConsoleSystemApi : public Sleeper {
+ public:
+  ~ConsoleSystemApi() override = default;
+
+  virtual bool InputIsTerminal() = 0;
+  virtual bool OutputIsTerminal() = 0;
+  // Columns of the terminal on standard output; 0 when unknown.
+  virtual int TerminalColumns() = 0;
+  // The variable's value, or null when it is not set.
+  virtual const char* Environment(const char* name) = 0;
+
+  // Log writes go nowhere until OpenLog succeeded.
+  virtual void Write(ConsoleStream stream, const std::string& text) = 0;
+  // Opens the file for appending; false with *error = errno.
+  virtual bool OpenLog(const std::string& path, int* error) = 0;
+  // One line of standard input without its line end; false at the end of
+  // the input or when a caught signal interrupted the read.
+  virtual bool ReadLine(std::string* line) = 0;
+
+  // flock(LOCK_EX | LOCK_NB) on the file, created when missing; None with
+  // *error = errno (EWOULDBLOCK: another process holds it).
+  virtual LockHandle TryLock(const std::string& path, int* error) = 0;
+  virtual void Unlock(LockHandle lock) = 0;
+
+  // A systemd-logind "block" inhibitor for sleep, shutdown and idle; None
+  // with *error telling why when no logind answers.
+  virtual InhibitorHandle Inhibit(const char* who, const char* why, std::string* error) = 0;
+  virtual void ReleaseInhibitor(InhibitorHandle inhibitor) = 0;
+
+  // SIGINT, SIGTERM and SIGHUP are caught for the whole run: none ends the
+  // program by itself. Returns the first one that came since the last call
+  // and forgets it; 0 when none came.
+  virtual int TakeSignal() = 0;
+  // While held, the three signals are blocked rather than caught, so that
+  // none interrupts a system call (an SG_IO cut short by a signal would
+  // leave the command running in the kernel and report a failure);
+  // TakeSignal still reports one that is pending.
+  virtual void HoldSignals(bool held) = 0;
+
+  virtual std::uint64_t MonotonicMilliseconds() = 0;
+  // Sleeps the whole time, also when a caught signal comes meanwhile.
+  void Sleep(std::uint32_t milliseconds) override = 0;
+};
+
+}  // namespace fwu

@@ -1,0 +1,106 @@
+// The scripted console: outputs into strings, a clock moved by the sleeps.
+#include "sim/ScriptedConsole.h"
+
+#include <cerrno>
+
+namespace fwu::sim {
+
+const char* ScriptedConsole::Environment(const char* name) {
+  const auto found = environment.find(name);
+  return found == environment.end() ? nullptr : found->second.c_str();
+}
+
+void ScriptedConsole::Write(ConsoleStream stream, const std::string& text) {
+  switch (stream) {
+    case ConsoleStream::Out:
+      out += text;
+      return;
+    case ConsoleStream::Err:
+      err += text;
+      return;
+    case ConsoleStream::Log:
+      if (logOpen_) log += text;
+      return;
+  }
+}
+
+bool ScriptedConsole::OpenLog(const std::string& path, int* error) {
+  if (logOpenError != 0) {
+    *error = logOpenError;
+    return false;
+  }
+  logPath = path;
+  logOpen_ = true;
+  return true;
+}
+
+bool ScriptedConsole::ReadLine(std::string* line) {
+  if (readSignal_ != 0) {
+    pendingSignal_ = readSignal_;
+    readSignal_ = 0;
+    return false;
+  }
+  if (inputLines.empty()) return false;
+  *line = inputLines.front();
+  inputLines.pop_front();
+  return true;
+}
+
+LockHandle ScriptedConsole::TryLock(const std::string& path, int* error) {
+  const auto failure = lockErrors.find(path);
+  if (failure != lockErrors.end()) {
+    *error = failure->second;
+    return LockHandle::None;
+  }
+  if (locksHeldElsewhere.count(path) != 0) {
+    *error = EWOULDBLOCK;
+    return LockHandle::None;
+  }
+  ++locksHeld;
+  Event("lock " + path);
+  return static_cast<LockHandle>(nextHandle_++);
+}
+
+void ScriptedConsole::Unlock(LockHandle lock) {
+  if (lock == LockHandle::None) return;
+  --locksHeld;
+  Event("unlock");
+}
+
+InhibitorHandle ScriptedConsole::Inhibit(const char* who, const char* why, std::string* error) {
+  (void)who;
+  (void)why;
+  if (!logindError.empty()) {
+    *error = logindError;
+    return InhibitorHandle::None;
+  }
+  ++inhibitorsHeld;
+  Event("inhibit");
+  return static_cast<InhibitorHandle>(nextHandle_++);
+}
+
+void ScriptedConsole::ReleaseInhibitor(InhibitorHandle inhibitor) {
+  if (inhibitor == InhibitorHandle::None) return;
+  --inhibitorsHeld;
+  Event("release inhibitor");
+}
+
+void ScriptedConsole::HoldSignals(bool held) {
+  signalsHeld = held;
+  Event(held ? "hold signals" : "release signals");
+}
+
+int ScriptedConsole::TakeSignal() {
+  const int signal = pendingSignal_;
+  pendingSignal_ = 0;
+  return signal;
+}
+
+void ScriptedConsole::Sleep(std::uint32_t milliseconds) {
+  sleeps.push_back(milliseconds);
+  now_ += milliseconds;
+  const auto signal = sleepSignals_.find(static_cast<int>(sleeps.size()));
+  if (signal != sleepSignals_.end() && pendingSignal_ == 0) pendingSignal_ = signal->second;
+}
+
+}  // namespace fwu::sim

@@ -1,0 +1,354 @@
+// Whole runs of --help, --version, --list and --check: every exit code they
+// give, the lines a person reads, the JSON a script reads, and that neither
+// action ever changes a drive.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "cli/ExitCodes.h"
+#include "tests/cli/ConsoleRig.h"
+
+namespace fwu::cli {
+namespace {
+
+using test::ConsoleRig;
+using test::EmptyDrive;
+
+// A column of the drive list: at least 11 characters and a blank.
+std::string Pad(const std::string& text) {
+  return text + std::string(text.size() < 11 ? 11 - text.size() : 0, ' ') + " ";
+}
+
+TEST(ConsoleInfo, HelpVersionAndAWrongLine) {
+  struct Case {
+    std::vector<std::string> line;
+    int exit;
+    const char* out;
+    const char* err;
+  };
+  const Case cases[] = {
+      {{"--help"}, kExitDone, "Usage: qk4410upd [OPTION]...", ""},
+      {{"--version"}, kExitDone, "qk4410upd 5.2.0 (carried firmware 1A14)\n", ""},
+      {{"--lang", "ja", "--version"}, kExitDone, "qk4410upd 5.2.0（内蔵ファームウェア 1A14）", ""},
+      {{"--bogus"},
+       kExitUsage,
+       "",
+       "qk4410upd: unknown option --bogus\nTry 'qk4410upd --help' for more information.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line[0]);
+    ConsoleRig rig;
+    EXPECT_EQ(rig.Run(c.line), c.exit);
+    EXPECT_NE(rig.console.out.find(c.out), std::string::npos) << rig.console.out;
+    EXPECT_EQ(rig.console.err, c.err);
+    EXPECT_EQ(rig.drive.CommandCount(), 0u) << "no drive is asked anything";
+  }
+}
+
+TEST(ConsoleInfo, AWrongLineIsToldInTheLocalesLanguage) {
+  ConsoleRig rig;
+  rig.console.environment["LANG"] = "ja_JP.UTF-8";
+  EXPECT_EQ(rig.Run({"--bogus"}), kExitUsage);
+  EXPECT_EQ(rig.console.err,
+            "qk4410upd: unknown option --bogus\n詳しくは 'qk4410upd --help' を実行して下さい。\n");
+}
+
+TEST(ConsoleList, ListsEveryOpticalDriveWithItsVerdict) {
+  ConsoleRig rig;
+  sim::DriveConfig other = EmptyDrive();
+  std::memcpy(other.vendor, "OTHERCO ", 9);
+  std::memcpy(other.product, "DVD-ROM XY      ", 17);
+  sim::VirtualDrive otherDrive(other);
+  sim::OpticalEntry second;
+  second.name = "sr1";
+  second.generic = "sg1";
+  second.vendor = "OTHERCO";
+  second.model = "DVD-ROM XY";
+  rig.Attach(second, &otherDrive);
+  sim::VirtualDrive current(EmptyDrive("1A14"));
+  sim::OpticalEntry third;
+  third.name = "sr2";
+  third.generic = "sg2";
+  rig.Attach(third, &current);
+  sim::OpticalEntry fourth;
+  fourth.name = "sr3";
+  fourth.generic = "sg3";
+  fourth.revision = "1A13";
+  rig.Attach(fourth, &current);
+  rig.devices.FailOpen(rig.Dev("sg3"), EACCES);
+
+  EXPECT_EQ(rig.Run({"--list"}), kExitDone);
+
+  const std::string expected =
+      "DEVICE      SG          VENDOR    PRODUCT           REV   VERDICT\n" + Pad(rig.Dev("sr0")) +
+      Pad(rig.Dev("sg0")) + "VANTRIX   OPTIC-RW QK-4410  1A12  Update available: 1A12 -> 1A14\n" +
+      Pad(rig.Dev("sr1")) + Pad(rig.Dev("sg1")) +
+      "OTHERCO   DVD-ROM XY        1A12  Not Support.\n" + Pad(rig.Dev("sr2")) +
+      Pad(rig.Dev("sg2")) +
+      "VANTRIX   OPTIC-RW QK-4410  1A14  Unnecessary Firmware Update Drive.\n" +
+      Pad(rig.Dev("sr3")) + Pad(rig.Dev("sg3")) +
+      "VANTRIX   OPTIC-RW QK-4410  1A13  No access: Permission denied\n";
+  EXPECT_EQ(rig.console.out, expected);
+  EXPECT_EQ(rig.console.err, "");
+  EXPECT_EQ(rig.WritingCommands(), 0u);
+  EXPECT_EQ(otherDrive.CountLogged(0x1D), 0u) << "another model gets no vendor page";
+}
+
+TEST(ConsoleList, JsonNamesEveryFieldAScriptNeeds) {
+  ConsoleRig rig;
+  EXPECT_EQ(rig.Run({"--list", "--json"}), kExitDone);
+  EXPECT_EQ(rig.console.out, "{\"drives\": [{\"device\": \"" + rig.Dev("sr0") + "\", \"sg\": \"" +
+                                 rig.Dev("sg0") +
+                                 "\", \"vendor\": \"VANTRIX\", \"product\": \"OPTIC-RW QK-4410\", "
+                                 "\"revision\": \"1A12\", \"verdict\": \"update-available\", "
+                                 "\"carried\": \"1A14\", \"transfer_limit\": 1048576}]}\n");
+}
+
+TEST(ConsoleList, NoOpticalDriveIsNotFoundInBothLanguages) {
+  struct Case {
+    const char* lang;
+    const char* err;
+  };
+  for (const Case& c : {Case{"en", "qk4410upd: no optical drive found\n"},
+                        Case{"ja", "qk4410upd: 光ディスクドライブが見つかりません\n"}}) {
+    SCOPED_TRACE(c.lang);
+    ConsoleRig rig;
+    // A machine whose sysfs lists no block device at all.
+    std::filesystem::remove_all(rig.tree.Roots().sys + "/class/block");
+    EXPECT_EQ(rig.Run({"--list", "--lang", c.lang}), kExitNotFound);
+    EXPECT_EQ(rig.console.out, "");
+    EXPECT_EQ(rig.console.err, c.err);
+    rig.console.err.clear();
+    EXPECT_EQ(rig.Run({"--list", "--json"}), kExitNotFound);
+    EXPECT_EQ(rig.console.out, "{\"drives\": []}\n");
+  }
+}
+
+// --check on one drive: the exit code of every verdict and failure, and the
+// line that says it. The drive is never changed.
+TEST(ConsoleCheck, EveryOutcomeHasItsExitCodeAndLine) {
+  struct Case {
+    const char* name;
+    const char* revision;
+    std::function<void(ConsoleRig&)> arrange;
+    std::vector<std::string> line;
+    int exit;
+    std::string out;  // with DEV standing for the fixture's device folder
+    std::string err;
+  };
+  const Case cases[] = {
+      {"update needed",
+       "1A12",
+       nullptr,
+       {"--check"},
+       kExitDone,
+       "DEV/sr0: VANTRIX OPTIC-RW QK-4410 firmware 1A12: the update would install firmware 1A14 "
+       "(about 3 minutes).\n",
+       ""},
+      {"named by its sg node",
+       "1A12",
+       nullptr,
+       {"--check", "DEV/sg0"},
+       kExitDone,
+       "DEV/sr0: VANTRIX OPTIC-RW QK-4410 firmware 1A12: the update would install firmware 1A14 "
+       "(about 3 minutes).\n",
+       ""},
+      {"named by its bare name",
+       "1A12",
+       nullptr,
+       {"--check", "sr0"},
+       kExitDone,
+       "DEV/sr0: VANTRIX OPTIC-RW QK-4410 firmware 1A12: the update would install firmware 1A14 "
+       "(about 3 minutes).\n",
+       ""},
+      {"current",
+       "1A14",
+       nullptr,
+       {"--check"},
+       kExitCurrent,
+       "DEV/sr0: VANTRIX OPTIC-RW QK-4410 firmware 1A14: Unnecessary Firmware Update Drive.\n",
+       ""},
+      {"a newer one than carried",
+       "1A15",
+       nullptr,
+       {"--check"},
+       kExitCurrent,
+       "DEV/sr0: VANTRIX OPTIC-RW QK-4410 firmware 1A15: Unnecessary Firmware Update Drive.\n",
+       ""},
+      {"firmware of another line",
+       "1B12",
+       nullptr,
+       {"--check"},
+       kExitNotSupported,
+       "DEV/sr0: VANTRIX OPTIC-RW QK-4410 firmware 1B12: Not support firmware.\n",
+       ""},
+      {"firmware of another generation",
+       "2A12",
+       nullptr,
+       {"--check"},
+       kExitNotSupported,
+       "DEV/sr0: VANTRIX OPTIC-RW QK-4410 firmware 2A12: Not Support.\n",
+       ""},
+      {"another model",
+       "1A12",
+       [](ConsoleRig& rig) {
+         const std::uint8_t inquiry[36] = {5,   0x80, 5,   2,   31,  0,   0,   0,   'O',
+                                           'T', 'H',  'E', 'R', 'C', 'O', ' ', 'D', 'V',
+                                           'D', '-',  'R', 'O', 'M', ' ', 'X', 'Y', ' ',
+                                           ' ', ' ',  ' ', ' ', ' ', '1', '0', '0', '0'};
+         rig.drive.SetInquiryData(inquiry, sizeof inquiry);
+       },
+       {"--check", "DEV/sr0"},
+       kExitNotSupported,
+       "",
+       "qk4410upd: DEV/sr0: OTHERCO DVD-ROM XY is not the OPTIC-RW QK-4410: Not Support.\n"},
+      {"no such device",
+       "1A12",
+       nullptr,
+       {"--check", "DEV/sr7"},
+       kExitNotFound,
+       "",
+       "qk4410upd: DEV/sr7: no such device\n"},
+      {"not an optical drive",
+       "1A12",
+       [](ConsoleRig& rig) { rig.tree.AddBlock("sda"); },
+       {"--check", "DEV/sda"},
+       kExitNotSupported,
+       "",
+       "qk4410upd: DEV/sda: not an optical drive\n"},
+      {"sg node without permission",
+       "1A12",
+       [](ConsoleRig& rig) { rig.devices.FailOpen(rig.Dev("sg0"), EACCES); },
+       {"--check"},
+       kExitNoAccess,
+       "",
+       "qk4410upd: DEV/sr0: cannot open its sg node DEV/sg0: Permission denied\n"},
+      {"vendor commands filtered",
+       "1A12",
+       [](ConsoleRig& rig) { rig.devices.FailRequests(rig.Dev("sg0"), EPERM, 0x1D); },
+       {"--check"},
+       kExitNoAccess,
+       "",
+       "qk4410upd: DEV/sr0: the kernel refused the command on DEV/sg0: Operation not permitted\n"
+       "  The update's vendor commands pass only on the sg node opened read-write"},
+      {"no sg node",
+       "1A12",
+       [](ConsoleRig& rig) {
+         sim::OpticalEntry bare;
+         bare.name = "sr1";
+         bare.generic.clear();
+         rig.Attach(bare, &rig.drive);
+       },
+       {"--check", "DEV/sr1"},
+       kExitNoAccess,
+       "",
+       "qk4410upd: DEV/sr1: the drive has no sg node: load the sg module (modprobe sg)\n"},
+      {"the scan's INQUIRY fails",
+       "1A12",
+       [](ConsoleRig& rig) { rig.devices.FailRequests(rig.Dev("sg0"), EIO); },
+       {"--check"},
+       kExitFailed,
+       "",
+       "qk4410upd: DEV/sr0: the drive did not answer: SG_IO Error: 5\nDEV/sg0: Input/output "
+       "error\n"},
+      {"drive refuses the identity query",
+       "1A12",
+       [](ConsoleRig& rig) {
+         rig.drive.InjectFault(sim::Fault::Check(0x1D, 5, 0x26, 0, sim::kFaultAlways));
+       },
+       {"--check"},
+       kExitFailed,
+       "",
+       "qk4410upd: DEV/sr0: the drive did not answer: Send Diagnostic 26-00 (00)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConsoleRig rig(EmptyDrive(c.revision));
+    if (c.arrange) c.arrange(rig);
+    std::vector<std::string> line = c.line;
+    const std::string dev = rig.tree.Roots().dev;
+    for (std::string& word : line) {
+      if (word.compare(0, 3, "DEV") == 0) word = dev + word.substr(3);
+    }
+    const auto expand = [&](std::string text) {
+      for (std::size_t at = text.find("DEV"); at != std::string::npos; at = text.find("DEV", at)) {
+        text.replace(at, 3, dev);
+      }
+      return text;
+    };
+    EXPECT_EQ(rig.Run(line), c.exit);
+    EXPECT_EQ(rig.console.out, expand(c.out));
+    EXPECT_EQ(rig.console.err.substr(0, expand(c.err).size()), expand(c.err));
+    EXPECT_EQ(rig.WritingCommands(), 0u);
+  }
+}
+
+// Without --device the check (and the update) takes the best drive of the
+// machine: one to update before one that is current, and says why none
+// will do otherwise.
+TEST(ConsoleCheck, WithoutADeviceTheBestDriveOfTheMachineIsTaken) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> revisions;  // one drive of the model each; "-": another model
+    int exit;
+    const char* device;  // the drive the line names
+  };
+  const Case cases[] = {
+      {"the one to update after a current one", {"1A14", "1A12"}, kExitDone, "sr1"},
+      {"the first of two to update", {"1A12", "1A13"}, kExitDone, "sr0"},
+      {"current before firmware of another line", {"1B12", "1A14"}, kExitCurrent, "sr1"},
+      {"another model is passed over", {"-", "1A12"}, kExitDone, "sr1"},
+      {"only other models", {"-", "-"}, kExitNotFound, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConsoleRig rig(EmptyDrive(c.revisions[0][0] == '-' ? "1A12" : c.revisions[0]));
+    if (c.revisions[0][0] == '-') rig.drive.SetDeviceType(0);
+    std::vector<std::unique_ptr<sim::VirtualDrive>> more;
+    for (std::size_t i = 1; i < c.revisions.size(); ++i) {
+      const bool other = c.revisions[i][0] == '-';
+      more.push_back(
+          std::make_unique<sim::VirtualDrive>(EmptyDrive(other ? "1A12" : c.revisions[i])));
+      if (other) more.back()->SetDeviceType(0);
+      sim::OpticalEntry entry;
+      entry.name = "sr" + std::to_string(i);
+      entry.generic = "sg" + std::to_string(i);
+      rig.Attach(entry, more.back().get());
+    }
+    EXPECT_EQ(rig.Run({"--check"}), c.exit);
+    if (c.device != nullptr) {
+      EXPECT_EQ(rig.console.out.compare(0, rig.Dev(c.device).size() + 1, rig.Dev(c.device) + ":"),
+                0)
+          << rig.console.out;
+    } else {
+      EXPECT_EQ(rig.console.err, "qk4410upd: no OPTIC-RW QK-4410 found\n");
+    }
+  }
+}
+
+TEST(ConsoleCheck, NoPermissionNamesTheGroupThatOwnsTheSgNode) {
+  ConsoleRig rig;
+  const std::string sg = rig.Dev("sg0");
+  // The fixture's node is handed to group 24 (cdrom on Debian), as udev does.
+  if (::chown(sg.c_str(), static_cast<uid_t>(-1), 24) != 0) {
+    GTEST_SKIP() << "the fixture's node cannot be given to another group by this user";
+  }
+  const std::string group = rig.files.GroupOf(sg);
+  rig.devices.FailOpen(sg, EACCES);
+  EXPECT_EQ(rig.Run({"--check"}), kExitNoAccess);
+  EXPECT_EQ(rig.console.err,
+            "qk4410upd: " + rig.Dev("sr0") + ": cannot open its sg node " + sg +
+                ": Permission denied\n  " + sg + " belongs to group '" + group +
+                "': add your user to that group and log in again, or run as root.\n"
+                "  The update's vendor commands pass only on the sg node opened read-write; the "
+                "kernel refuses them on the sr node unless the program runs as root or with "
+                "CAP_SYS_RAWIO.\n");
+}
+
+}  // namespace
+}  // namespace fwu::cli
