@@ -157,10 +157,13 @@ void UpdateApp::EndWithoutTarget(const TargetSearchResult& search) {
   // would have done, and the resume entry goes with them since nothing is
   // left to resume. A drive of the model that is there but gave no answer
   // this time keeps both: the next logon then retries the update without a
-  // second settings restart.
-  if (!search.modelDriveUnusable && CycleUnfinished()) {
+  // second settings restart. A resume entry with no cycle left to resume
+  // (its removal failed on the start that finished the update) would start
+  // the program at every logon: it goes too.
+  const bool unfinished = CycleUnfinished();
+  if (!search.modelDriveUnusable || !unfinished) RemoveResumeEntry();
+  if (!search.modelDriveUnusable && unfinished) {
     const bool keepParentKey = DetermineKeepParentKey();
-    RemoveResumeEntry();
     changeCount = JournalledCount();
     FinishCycle(keepParentKey);
   }

@@ -326,7 +326,10 @@ TEST_P(RoadsTest, TheResumeEntryNamesTheProgramsOwnFile) {
   }
 }
 
-TEST_P(RoadsTest, TheResumeEntryStaysWhenTheRunEndsBeforeTheResumeCheck) {
+// A resume entry whose removal failed on the start that finished the update
+// would start the program at every logon: with no cycle left to resume, a
+// start that finds no target to update removes it.
+TEST_P(RoadsTest, AResumeEntryWithNothingToResumeGoesWhenNoTargetIsFound) {
   Registry().PutString(kHkeyCurrentUser, kRunKeyPath, kExeName, kModulePath);
   struct Case {
     const char* name;
@@ -343,8 +346,9 @@ TEST_P(RoadsTest, TheResumeEntryStaysWhenTheRunEndsBeforeTheResumeCheck) {
     if (c.revision != nullptr) machine_.AddDrive(DriveWith(c.revision));
     auto run = Start();
     EXPECT_EQ(run->MessageTexts(), std::vector<std::string>{c.message});
-    EXPECT_EQ(RunEntry(), std::string(kModulePath));
+    EXPECT_FALSE(RunEntry());
     EXPECT_TRUE(run->dialogs.shown.empty());
+    Registry().PutString(kHkeyCurrentUser, kRunKeyPath, kExeName, kModulePath);
   }
 }
 
