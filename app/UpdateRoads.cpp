@@ -132,7 +132,9 @@ void UpdateApp::FinishCycle(bool keepParentKey) {
   // "Changed" keeps the count written before the restart, so after a
   // partial restore the count can stay above 0 although a retry emptied
   // the journal; the journal itself tells whether anything is left.
-  if (changeCount == 0 || JournalIsEmpty()) {
+  // A restart marker without the profile would stop every later start with
+  // the different-user message: the profile goes only once the marker has.
+  if ((changeCount == 0 || JournalIsEmpty()) && RemoveRestartMarker()) {
     RemoveUserKeys(keepParentKey);
     system_.Sleep(0);
   }

@@ -648,6 +648,33 @@ TEST_P(RoadsTest, AModelDriveThatFailsAtTheResumedStartKeepsTheCycleForTheNextLo
   }
 }
 
+// The profile is what tells the user who ran the settings road from another
+// one: a restart marker left without it would send every later start away.
+// When the marker cannot be deleted, the profile stays with it and the next
+// start, once the delete works, ends the cycle.
+TEST_P(RoadsTest, AMarkerThatCannotBeDeletedKeepsTheProfileUntilItGoes) {
+  SettingsRoad();
+  Registry().FailOnPath(RegCall::DeleteKey, kHkeyLocalMachine, kRestartMarkerPath,
+                        err::kAccessDenied);
+  WindowOutcome window;
+  auto resumed = Start([&](ProgramRun& r) {
+    r.dialogs.updateWindow = PresenterWindow(WindowScript{}, r.system.codePage, &window);
+  });
+  ExpectFlashed(*machine_.drives[0]);
+  EXPECT_EQ(resumed->Count("ExitWindowsEx"), 1);
+  EXPECT_TRUE(Marker());
+  EXPECT_TRUE(Registry().KeyExists(kHkeyCurrentUser, kProfile));
+  machine_.Restart();
+
+  Registry().ClearFaults();
+  auto next = Start();
+  EXPECT_EQ(next->MessageTexts(),
+            std::vector<std::string>{AppMessageText(AppMessage::FirmwareCurrent, false)});
+  EXPECT_EQ(next->Count("ExitWindowsEx"), 0);
+  EXPECT_EQ(Hklm(), machineBefore_);
+  EXPECT_FALSE(Registry().KeyExists(kHkeyCurrentUser, "Software\Vantrix_ODD"));
+}
+
 // A write-back that fails keeps its entry: the setting's old value is never
 // lost, the per-user keys stay, and no start restarts the computer for it on
 // its own; the start after the update restores it without a restart.
