@@ -164,6 +164,12 @@ void UpdateApp::EndWithoutTarget(const TargetSearchResult& search) {
   // the program at every logon: it goes too.
   const bool unfinished = CycleUnfinished();
   if (!search.modelDriveUnusable || !unfinished) RemoveResumeEntry();
+  // A removal of the per-user keys cut short can leave the profile key with
+  // nothing in it; it goes once the marker has, for the same reason as at
+  // the end of a cycle.
+  if (!unfinished && RemoveRestartMarker()) {
+    RemoveIfEmpty(registry_, Profile::CompanyPath(), appName_.c_str());
+  }
   if (!search.modelDriveUnusable && unfinished) {
     const bool keepParentKey = DetermineKeepParentKey();
     changeCount = JournalledCount();

@@ -675,6 +675,23 @@ TEST_P(RoadsTest, AMarkerThatCannotBeDeletedKeepsTheProfileUntilItGoes) {
   EXPECT_FALSE(Registry().KeyExists(kHkeyCurrentUser, "Software\Vantrix_ODD"));
 }
 
+// A removal of the per-user keys cut short at its last step leaves the
+// profile key empty; the next start removes it, and only it: what else lies
+// under the company key is not this program's to judge.
+TEST_P(RoadsTest, AnEmptyProfileKeyLeftByAnInterruptedRemovalGoesAtTheNextStart) {
+  Registry().PutKey(kHkeyCurrentUser, kProfile);
+  Registry().PutString(kHkeyCurrentUser, "Software\\Vantrix_ODD\\OtherTool", "Path", "C:\\OT");
+  machine_.drives.clear();
+  machine_.AddDrive(DriveWith("1A14"));
+  auto run = Start();
+  EXPECT_EQ(run->MessageTexts(),
+            std::vector<std::string>{AppMessageText(AppMessage::FirmwareCurrent, false)});
+  EXPECT_FALSE(Registry().KeyExists(kHkeyCurrentUser, kProfile));
+  EXPECT_EQ(TextValue(Registry(), kHkeyCurrentUser, "Software\\Vantrix_ODD\\OtherTool", "Path"),
+            std::string("C:\\OT"));
+  EXPECT_EQ(Hklm(), machineBefore_);
+}
+
 // A write-back that fails keeps its entry: the setting's old value is never
 // lost, the per-user keys stay, and no start restarts the computer for it on
 // its own; the start after the update restores it without a restart.
