@@ -188,7 +188,7 @@ std::uint8_t FakeAspiApi::Execute(aspi::SRB_ExecSCSICmd* block) {
   Pending request{block, block->SRB_PostProc, drive->second, -1};
   switch (completion) {
     case AspiCompletion::Immediate:
-      if (FinishExecuteRequest(block, static_cast<std::uint8_t*>(data), *drive->second)) {
+      if (Answer(block, *drive->second)) {
         if (hostAdapterStatus != 0) {
           block->SRB_HaStat = hostAdapterStatus;
           block->SRB_Status = status::kError;
@@ -240,10 +240,20 @@ void FakeAspiApi::Finish(const Pending& request, std::uint8_t statusOverride) {
   }
   bool finished = false;
   if (statusOverride == status::kComplete) {
-    finished = FinishExecuteRequest(block, static_cast<std::uint8_t*>(data), *request.drive);
+    finished = Answer(block, *request.drive);
   }
   if (!finished) block->SRB_Status = status::kAborted;
   Signal(request.event);
+}
+
+bool FakeAspiApi::Answer(aspi::SRB_ExecSCSICmd* block, VirtualDrive& drive) {
+  auto* data = static_cast<std::uint8_t*>(Resolve(block->SRB_BufPointer));
+  if (!FinishExecuteRequest(block, data, drive)) return false;
+  const bool dataOut = DirectionOfFlags(block->SRB_Flags) == ScsiDirection::Out;
+  if (dataOutScribble != 0 && dataOut && data != nullptr) {
+    std::memset(data, dataOutScribble, block->SRB_BufLen);
+  }
+  return true;
 }
 
 void FakeAspiApi::CompletePending() {
@@ -316,9 +326,7 @@ bool FakeAspiApi::PollEvent(EventHandle handle) {
     if (--request.pollsLeft == 0) {
       const Pending finishing = request;
       pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(i));
-      const bool answered = FinishExecuteRequest(
-          finishing.block, static_cast<std::uint8_t*>(Resolve(finishing.block->SRB_BufPointer)),
-          *finishing.drive);
+      const bool answered = Answer(finishing.block, *finishing.drive);
       if (answered) {
         Signal(id);
       } else {

@@ -83,6 +83,10 @@ class FakeAspiApi : public AspiApi {
   // drive did.
   std::uint8_t hostAdapterStatus = 0;
   int pendingPolls = 3;
+  // Non-zero: once the drive has read a data-out request, the layer fills
+  // its whole bounce buffer with this byte, as a layer that uses the buffer
+  // for its own work may; the caller then sees whatever the layer left.
+  std::uint8_t dataOutScribble = 0;
   AspiAbortAnswer abortAnswer = AspiAbortAnswer::Honoured;
   // The next n CreateEvent / AllocateZeroed calls fail.
   int failEvents = 0;
@@ -162,6 +166,8 @@ class FakeAspiApi : public AspiApi {
   std::uint8_t Execute(aspi::SRB_ExecSCSICmd* block);
   std::uint8_t Abort(aspi::SRB_Abort* block);
   void Finish(const Pending& request, std::uint8_t statusOverride);
+  // FinishExecuteRequest, then the data-out scribble.
+  bool Answer(aspi::SRB_ExecSCSICmd* block, VirtualDrive& drive);
   void Signal(std::uint32_t event);
   void* Resolve(aspi::LayerAddress address) const;
   // Bytes of live layer memory from p on; 0 when p lies in none.

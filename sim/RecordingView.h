@@ -71,7 +71,10 @@ class RecordingView : public ui::UpdateView {
   void ShowAbout() override { ++aboutShown; }
   void Beep() override { ++beeps; }
   void SetBusyCursor(bool on) override { busy = on; }
-  void EndDialog(int result) override { ended = result; }
+  void EndDialog(int result) override {
+    ended = result;
+    if (onEnd) onEnd();
+  }
 
   int Progress() const { return progress.empty() ? -1 : progress.back(); }
   const std::string& Status() { return texts[IDT_STATUS]; }
@@ -103,6 +106,8 @@ class RecordingView : public ui::UpdateView {
   int beeps = 0;
   bool busy = false;
   std::optional<int> ended;
+  // Called inside EndDialog: what the window reads from the presenter then.
+  std::function<void()> onEnd;
 };
 
 }  // namespace fwu::sim

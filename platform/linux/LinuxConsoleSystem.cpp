@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <systemd/sd-bus.h>
 #include <time.h>
 #include <unistd.h>
@@ -113,7 +114,20 @@ bool LinuxConsoleSystem::ReadLine(std::string* line) {
 }
 
 LockHandle LinuxConsoleSystem::TryLock(const std::string& path, int* error) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  // The lock file is shared by every user who may update the drive: it is
+  // opened read-only (flock needs no write access) and without O_CREAT when
+  // it exists, since the kernel refuses O_CREAT on another user's file in a
+  // sticky folder such as /run/lock (fs.protected_regular); a new one is
+  // made readable by all, whatever the umask.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      (void)::fchmod(fd, 0644);  // a file the umask narrowed still locks for its owner
+    } else if (errno == EEXIST) {
+      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);  // another copy made it meanwhile
+    }
+  }
   if (fd < 0) {
     *error = errno;
     return LockHandle::None;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "drive/CommandStatus.h"
@@ -202,16 +203,41 @@ TEST_F(ExecutionTest, HostAdapterStatusReachesTheTextAndTheKeptBytes) {
   EXPECT_EQ(TransportPeek::HostAdapterStatus(*transport), 0);
 }
 
-TEST_F(ExecutionTest, DataIsCopiedInWhateverTheDirection) {
+TEST_F(ExecutionTest, DataIsCopiedInAndBackWhateverTheDirection) {
+  // Whatever the bounce buffer holds when the layer is done comes back over
+  // the caller's whole buffer: on a short read, the bytes the drive did not
+  // send are the ones copied in; after a data-out request, what the layer
+  // left there.
+  struct Case {
+    const char* name;
+    std::uint8_t scribble;  // FakeAspiApi::dataOutScribble
+    std::function<std::uint8_t(DriveBus&, std::uint8_t*)> run;
+    std::vector<std::uint8_t> sent;  // the caller's buffer before the command
+    std::size_t from;                // first byte checked
+    std::uint8_t expected;           // what every byte from there holds afterwards
+  } cases[] = {
+      {"READ(10) answered with 16 of 2048 bytes", 0,
+       [](DriveBus& b, std::uint8_t* d) { return b.Read10(d, 2048, 16, 1, 0, 0); },
+       std::vector<std::uint8_t>(2048, 0xA5), 16, 0xA5},
+      {"SEND DIAGNOSTIC the layer wrote over", 0x5A,
+       [](DriveBus& b, std::uint8_t* d) { return b.SendDiagnostic(0, d, 8); },
+       {0x88, 0x00, 0x00, 0x04, 0x00, 0x40, 0x00, 0x00}, 0, 0x5A},
+  };
   StartSelected();
-  // The drive answers READ(10) with 16 of the 2048 bytes: the rest of the
-  // bounce buffer still holds what was copied in, and so comes back as it was.
   sim::Fault shortRead = sim::Fault::Of(sim::FaultKind::ShortTransfer, 0x28);
   shortRead.shortLength = 16;
   ASSERT_TRUE(drive->InjectFault(shortRead));
-  std::vector<std::uint8_t> block(2048, 0xA5);
-  ASSERT_EQ(bus->Read10(block.data(), 2048, 16, 1, 0, 0), status::kComplete);
-  for (std::size_t i = 16; i < block.size(); ++i) ASSERT_EQ(block[i], 0xA5) << i;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    aspi.dataOutScribble = c.scribble;
+    std::vector<std::uint8_t> buffer = c.sent;
+    ASSERT_EQ(c.run(*bus, buffer.data()), status::kComplete);
+    for (std::size_t i = c.from; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], c.expected) << i;
+  }
+  // The drive read the page before the layer wrote over it.
+  const sim::LogEntry& sent = drive->LogAt(drive->LogSize() - 1);
+  EXPECT_TRUE(sent.hasPage);
+  EXPECT_EQ(sent.pageFunction, 0x40);
 }
 
 TEST_F(ExecutionTest, ImmediateNoDeviceEndsAtOnce) {
@@ -437,12 +463,21 @@ TEST_F(ExecutionTest, SecondRequestOnABusyDeviceIsRefused) {
   sim::VirtualDrive other = MakeDrive();
   aspi.Attach(0, 1, &other);
   StartSelected();
+  std::uint8_t reply[36] = {};
+  ASSERT_EQ(bus->Inquiry(reply, sizeof reply), status::kComplete);
   std::uint8_t nested = 0xFF;
   std::uint8_t otherDevice = 0xFF;
   std::string nestedText;
+  std::string rawText;
   aspi.duringExecute = [&] {
     nested = bus->TestUnitReady();
     nestedText = bus->LastErrorText();
+    // A refused built-in command leaves the kept label to the last one that
+    // ran, which a raw execution then names.
+    (void)bus->StartStopUnit(0, 0, 1);  // refused as busy too
+    std::uint8_t modeSense[6] = {0x1A, 0, 0x3F, 0, 0, 0};
+    (void)bus->ExecuteCdb6(modeSense, 0, nullptr, 0);  // refused as busy too
+    rawText = bus->LastErrorText();
     bus->SelectDevice(1);
     otherDevice = bus->TestUnitReady();
     bus->SelectDevice(0);
@@ -450,6 +485,7 @@ TEST_F(ExecutionTest, SecondRequestOnABusyDeviceIsRefused) {
   EXPECT_EQ(bus->TestUnitReady(), status::kComplete);
   EXPECT_EQ(nested, status::kDeviceBusy);
   EXPECT_EQ(nestedText, "Test Unit Ready Status : This target is executing now.");
+  EXPECT_EQ(rawText, "Inquiry Status : This target is executing now.");
   EXPECT_EQ(otherDevice, status::kComplete);  // the mark is per device
   // The first request's mark is cleared when it ends.
   EXPECT_EQ(bus->TestUnitReady(), status::kComplete);

@@ -506,7 +506,9 @@ TEST_F(PassThroughTest, ACdbTheBlockCannotCarryIsRefusedWithoutARequest) {
     request.timeoutSeconds = 30;
     EXPECT_EQ(transport.Send(request), c.status);
     EXPECT_EQ(api.Requests().size(), c.status == 0xE0 ? 0u : 1u);
-    if (c.status == 0xE0) EXPECT_EQ(transport.LastErrorText(), "Invalid SRB.");
+    if (c.status == 0xE0) {
+      EXPECT_EQ(transport.LastErrorText(), "Invalid SRB.");
+    }
   }
 }
 
@@ -603,6 +605,10 @@ TEST_F(PassThroughTest, ABusyDeviceRefusesBeforeItLooksAtTheLength) {
 
 TEST_F(PassThroughTest, CommandWhileOneIsInFlightIsRefusedWithoutOpeningADevice) {
   ListOnE();
+  // The kept sense of an earlier failure: the refused caller must leave it.
+  drive.InjectFault(Fault::Check(0x00, 0x02, 0x3A, 0x01));
+  ASSERT_EQ(bus.TestUnitReady(), 0x04);
+  ASSERT_EQ(Sense(), "58/1");
   std::uint8_t nestedStatus = 0;
   std::string nestedText;
   std::string nestedSense;
@@ -621,7 +627,7 @@ TEST_F(PassThroughTest, CommandWhileOneIsInFlightIsRefusedWithoutOpeningADevice)
   EXPECT_EQ(bus.TestUnitReady(), 0x01);
   EXPECT_EQ(nestedStatus, 0xFD);
   EXPECT_EQ(nestedText, "Inuse");
-  EXPECT_EQ(nestedSense, "0/0");
+  EXPECT_EQ(nestedSense, "58/1");
   EXPECT_EQ(opensAfter, opensBefore);
   // The command that ran keeps its own outcome, not the refused caller's.
   EXPECT_EQ(bus.LastErrorText(), "");

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include "sim/VirtualDrive.h"
 #include "sim/RecordingView.h"
 #include "tests/ui/ScriptedThreadApi.h"
+#include "ui/presenter/ShutdownGuard.h"
 #include "ui/presenter/UiTexts.h"
 #include "ui/presenter/UpdatePresenter.h"
 #include "ui/res/resource.h"
@@ -410,6 +412,46 @@ TEST_F(UpdateWindowTest, EveryCloseRequestShowsTheCancelNoticeWhenSettingsWereCh
   }
 }
 
+// The window takes its shutdown guard from the presenter when it is asked to
+// end: on every way out, log-off must pass from that moment on.
+enum class WindowEnd { CloseBeforeAnUpdate, UpdateCompletes, CloseOnceTheGivenUpWorkerEnded };
+
+class WindowEndTest : public UpdateWindowTest, public ::testing::WithParamInterface<WindowEnd> {};
+
+TEST_P(WindowEndTest, LiftsTheShutdownGuardBeforeTheWindowEnds) {
+  std::optional<bool> queryEndSessionRefused;
+  view.onEnd = [&] {
+    queryEndSessionRefused =
+        DecideShutdownMessage(kWmQueryEndSession, 0, presenter->ClosingAllowed()).answered;
+  };
+  switch (GetParam()) {
+    case WindowEnd::CloseBeforeAnUpdate:
+      AddDrive('E');
+      Open();
+      presenter->OnCloseWindowButton();
+      break;
+    case WindowEnd::UpdateCompletes:
+      OpenAndStart();
+      threads.exitCode = 0;
+      Tick();
+      break;
+    case WindowEnd::CloseOnceTheGivenUpWorkerEnded:
+      OpenAndStart();
+      Tick(100);
+      presenter->OnCloseWindowButton();
+      threads.exitCode = 1;
+      presenter->OnTimer(kWorkerWaitTimerId);
+      break;
+  }
+  ASSERT_EQ(view.ended, 1);
+  EXPECT_EQ(queryEndSessionRefused, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayOut, WindowEndTest,
+                         ::testing::Values(WindowEnd::CloseBeforeAnUpdate,
+                                           WindowEnd::UpdateCompletes,
+                                           WindowEnd::CloseOnceTheGivenUpWorkerEnded));
+
 TEST_F(UpdateWindowTest, NoDriveCommandIsSentWhileTheWorkerMayRun) {
   OpenAndStart();
   const std::uint32_t commands = drives[0]->CommandCount();
@@ -499,14 +541,26 @@ TEST_F(UpdateWindowTest, CloseRequestsWhileWaitingOrWhileTheNoticeIsOpenShowNoSe
   // and further ticks of the wait arrive.
   threads.exitCode = 1;
   int nested = 0;
+  bool insideNotice = false;
   view.onNotice = [&](NoticeKind kind) {
     if (kind != NoticeKind::Cancel || nested++ > 0) return;
+    insideNotice = true;
     presenter->OnCloseRequest();
     presenter->OnTimer(kWorkerWaitTimerId);
+    insideNotice = false;
+  };
+  // The window ends once, when the notice has been answered.
+  int ends = 0;
+  bool endedUnderTheNotice = false;
+  view.onEnd = [&] {
+    ++ends;
+    endedUnderTheNotice |= insideNotice;
   };
   presenter->OnTimer(kWorkerWaitTimerId);
   EXPECT_EQ(view.NoticeCount(NoticeKind::Cancel), 1);
   EXPECT_EQ(view.ended, 1);
+  EXPECT_EQ(ends, 1);
+  EXPECT_FALSE(endedUnderTheNotice);
   EXPECT_EQ(presenter->UpdateResult(), UpdateResult::RestoreAndRestart);
 }
 
