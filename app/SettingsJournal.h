@@ -40,8 +40,8 @@ class SettingsJournal {
 
   // Writes every journalled value back whose key and value still exist,
   // newest entry first, and deletes its entry once the value is written and
-  // on disk; an entry with
-  // fewer than its four values recorded no change and is deleted too.
+  // on disk; an entry with fewer than its four values recorded no change and
+  // is deleted too.
   // *changeCount is lowered by one for each entry removed. Entries that
   // cannot be restored (the value is gone, the write or the flush failed, the
   // entry is not one this program writes) stay for a later attempt.

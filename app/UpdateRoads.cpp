@@ -167,7 +167,7 @@ void UpdateApp::EndWithoutTarget(const TargetSearchResult& search) {
   // A removal of the per-user keys cut short can leave the profile key with
   // nothing in it; it goes once the marker has, for the same reason as at
   // the end of a cycle.
-  if (!unfinished && RemoveRestartMarker()) {
+  if (!unfinished && KeyExists(registry_, profile_.Path()) && RemoveRestartMarker()) {
     RemoveIfEmpty(registry_, Profile::CompanyPath(), appName_.c_str());
   }
   if (!search.modelDriveUnusable && unfinished) {
