@@ -5,12 +5,6 @@
 
 namespace fwu {
 
-// Caption of every message box of the application object, in both languages.
-inline constexpr char kMessageCaption[] = "Firmware Update Utility";
-
-// The ANSI code page that selects the Japanese texts.
-inline constexpr int kJapaneseAnsiCodePage = 932;
-
 enum class AppMessage {
   NoVersionInfo,    // GetVersionExA failed
   UnknownPlatform,  // neither the 9x nor the NT platform

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/AppTexts.h"
+#include "platform/CodePage.h"
 
 namespace fwu {
 
@@ -18,7 +18,7 @@ bool IsCp932LeadByte(unsigned char byte) {
 
 std::string ProgramNameFromModulePath(const char* modulePath, int codePage) {
   if (modulePath == nullptr) return std::string();
-  const bool doubleByte = codePage == kJapaneseAnsiCodePage;
+  const bool doubleByte = codePage == kJapaneseCodePage;
   const char* nameStart = modulePath;
   for (const char* p = modulePath; *p != '\0'; ++p) {
     if (doubleByte && IsCp932LeadByte(static_cast<unsigned char>(*p))) {

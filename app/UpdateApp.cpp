@@ -5,6 +5,8 @@
 #include "app/AppTexts.h"
 #include "app/ProgramPath.h"
 #include "app/RegistryKey.h"
+#include "platform/CodePage.h"
+#include "product/Product.h"
 
 namespace fwu {
 
@@ -35,11 +37,11 @@ UpdateApp::UpdateApp(SystemApi& system, RegistryApi& registry, Dialogs& dialogs,
       appName_(ProgramName(system)),
       profile_(registry, appName_) {}
 
-bool UpdateApp::Japanese() const { return codePage == kJapaneseAnsiCodePage; }
+bool UpdateApp::Japanese() const { return IsJapanese(codePage); }
 
 void UpdateApp::ShowMessage(const char* text) {
   // The result is IDOK, the only button.
-  (void)system_.MessageBox(text, kMessageCaption, mb::kOk);
+  (void)system_.MessageBox(text, kProductCaption, mb::kOk);
 }
 
 bool UpdateApp::RunStartup() {

@@ -66,7 +66,9 @@ void MemcpyAndSum(benchmark::State& state) {
 }
 BENCHMARK(MemcpyAndSum);
 
-const FloorPair kBuildAndVerify("BuildAndVerify", "MemcpyAndSum", "3 or less");
+// Reported only: the update waits 127.5 s for the drive, so a few tens of
+// microseconds here buy nothing.
+const FloorPair kBuildAndVerify("BuildAndVerify", "MemcpyAndSum", "reported; no target");
 
 }  // namespace
 }  // namespace fwu::bench

@@ -12,6 +12,7 @@
 #include "cli/PowerRule.h"
 #include "cli/Progress.h"
 #include "drive/CommandStatus.h"
+#include "product/Product.h"
 #include "update/DownloadWorker.h"
 
 namespace fwu::cli {
@@ -117,7 +118,7 @@ int ConsoleApp::Run(const std::vector<std::string>& arguments) {
     for (int entry = 0; entry < package_.EntryCount(); ++entry) {
       versions += (entry == 0 ? "" : ", ") + std::string(package_.Version(entry));
     }
-    Say(kVersionLine, {kProgramVersion, versions});
+    Say(kVersionLine, {kProductVersion, versions});
     return kExitDone;
   }
   if (!options.logFile.empty()) {

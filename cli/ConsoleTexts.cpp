@@ -1,7 +1,10 @@
 // The console program's texts. The verdicts repeat the version check's
 // status texts exactly (a test binds them to update/DriveCheck); the terms
-// are the agreement of the Windows program, told for the console.
+// are the agreement of the Windows program, told for the console, under the
+// caption of both programs.
 #include "cli/ConsoleTexts.h"
+
+#include "product/Product.h"
 
 namespace fwu::cli {
 
@@ -150,7 +153,7 @@ const Text kGenericNodeBusy = {
     "qk4410upd: 中止: %s は他のプログラムが使用中です（%s）。終了してからやり直して下さい。\n"};
 
 const Text kTerms = {
-    "Firmware Update Utility for  %s\n"
+    FWU_PRODUCT_CAPTION " for  %s\n"
     "\n"
     "Please read these terms and instructions carefully before using this program. If you accept "
     "them, answer \"y\" to proceed.\n"
@@ -170,7 +173,7 @@ const Text kTerms = {
     "6) Do not turn off the power supply or reset the system while updating the firmware.\n"
     "7) This program may be unable to update some previous versions of firmware.\n"
     "\n",
-    "Firmware Update Utility For  %s\n"
+    FWU_PRODUCT_CAPTION " For  %s\n"
     "\n"
     "本プログラムをご使用になる前に、必ず注意事項をお読み下さい。本プログラムは以下の条件に合意頂"
     "ける場合にのみご利用頂くことができます。以下の条件に合意頂ける場合には \"y\" と入力してご利用"

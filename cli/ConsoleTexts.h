@@ -20,7 +20,6 @@ struct Text {
 std::string Fill(const char* format, std::initializer_list<std::string> arguments);
 
 inline constexpr char kProgramName[] = "qk4410upd";
-inline constexpr char kProgramVersion[] = "5.2.0";
 // What logind shows for the inhibitor, to administrators: English.
 inline constexpr char kInhibitorWhy[] = "The drive's firmware is being written";
 

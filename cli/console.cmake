@@ -20,7 +20,10 @@ target_link_libraries(fwu_linux PUBLIC PkgConfig::FWU_SYSTEMD)
 add_executable(qk4410upd ${CMAKE_SOURCE_DIR}/cli/linux/Main.cpp)
 target_link_libraries(qk4410upd PRIVATE fwu_cli fwu_linux)
 install(TARGETS qk4410upd RUNTIME DESTINATION bin)
-install(FILES ${CMAKE_SOURCE_DIR}/cli/qk4410upd.1 DESTINATION share/man/man1)
+# The manual page names the version of cmake/product.cmake.
+configure_file(${CMAKE_SOURCE_DIR}/cli/qk4410upd.1.in ${FWU_GENERATED_DIR}/product/qk4410upd.1
+               @ONLY)
+install(FILES ${FWU_GENERATED_DIR}/product/qk4410upd.1 DESTINATION share/man/man1)
 
 # The tests of the transport and of the console program's runs; the drive
 # tests run their one CDB table through the SG_IO transport too (their texts

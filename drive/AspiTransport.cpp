@@ -13,11 +13,12 @@
 #include "drive/CommandStatus.h"
 #include "drive/DriveModel.h"
 #include "drive/UnitAttentionRetry.h"
+#include "platform/CodePage.h"
+#include "product/Product.h"
 
 namespace fwu {
 namespace {
 
-constexpr int kJapaneseCodePage = 932;
 // Long enough for any system directory of the 9x family and the file name.
 constexpr std::uint32_t kPathSize = 260;
 
@@ -66,8 +67,8 @@ bool AspiTransport::Initialised() const {
 }
 
 void AspiTransport::ShowLoadMessage(AspiLoadMessage message) {
-  const bool useJapanese = system_.AnsiCodePage() == kJapaneseCodePage;
-  system_.MessageBox(AspiLoadMessageText(message, useJapanese), kWarningCaption, mb::kOk);
+  const bool useJapanese = IsJapanese(system_.AnsiCodePage());
+  system_.MessageBox(AspiLoadMessageText(message, useJapanese), kProductCaption, mb::kOk);
 }
 
 void AspiTransport::Load() {

@@ -14,6 +14,7 @@
 #include "drive/DriveModel.h"
 #include "drive/StatusTexts.h"
 #include "drive/UnitAttentionRetry.h"
+#include "platform/CodePage.h"
 #include "platform/SystemApi.h"
 
 namespace fwu {
@@ -175,7 +176,7 @@ std::string PassThroughTransport::SystemMessageLine(std::uint32_t code) {
 }
 
 std::string PassThroughTransport::OpenFailureText(std::uint32_t code) {
-  const char* first = CodePage() == static_cast<int>(kJapaneseCodePage)
+  const char* first = IsJapanese(CodePage())
                           ? "ハンドル取得に失敗しました: "
                           : "Get Handle Error: ";
   return first + Decimal(code) + "\n" + SystemMessageLine(code);

@@ -1,12 +1,14 @@
 // The code-to-text tables and the two compose rules of the drive layer's
-// failure texts. The texts are English in both language modes and stand
-// exactly as the drive layer has always written them, typos included.
+// failure texts. The texts are English in both language modes and are kept
+// letter for letter, typos included: they are what users report and what
+// the README's table of messages lists.
 #include "drive/StatusTexts.h"
 
 #include <cstdio>
 
 #include "drive/CommandStatus.h"
 #include "platform/SystemApi.h"
+#include "product/Product.h"
 
 namespace fwu {
 
@@ -174,7 +176,7 @@ std::string ComposeAspiErrorText(const AspiFailure& failure, SystemApi& system) 
                     AspiRequestStatusText(failure.requestStatus));
       system.MessageBeep(mb::kIconExclamation);
       // The box only informs; which button closed it changes nothing.
-      (void)system.MessageBox(warning, kWarningCaption, mb::kOk | mb::kIconExclamation);
+      (void)system.MessageBox(warning, kProductCaption, mb::kOk | mb::kIconExclamation);
       break;
     }
   }

@@ -28,10 +28,6 @@ extern const StatusRecord kHostAdapterStatusTable[5];
 extern const StatusRecord kAspiTargetStatusTable[4];
 extern const StatusRecord kPassThroughTargetStatusTable[9];
 
-// The caption of the warning that an unknown ASPI request status raises,
-// and of the ASPI load messages.
-inline constexpr char kWarningCaption[] = "Firmware Update Utility";
-
 // The messages of a failed ASPI layer load, in English and in code page 932.
 enum class AspiLoadMessage { NoVersionInfo, LayerFailed };
 const char* AspiLoadMessageText(AspiLoadMessage message, bool japanese);

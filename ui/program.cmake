@@ -7,14 +7,15 @@ set(FWU_RES_WORK ${CMAKE_BINARY_DIR}/ui-res)
 set(FWU_RESOURCE_OBJECT ${FWU_RES_WORK}/qk4410upd_res.o)
 set(FWU_RESOURCE_FILE ${FWU_RES_WORK}/qk4410upd.res)
 file(GLOB FWU_RES_SOURCES CONFIGURE_DEPENDS ${FWU_RES_DIR}/*.rc ${FWU_RES_DIR}/*.rh
-     ${FWU_RES_DIR}/*.h ${FWU_RES_DIR}/*.ico ${FWU_RES_DIR}/*.manifest)
+     ${FWU_RES_DIR}/*.h ${FWU_RES_DIR}/*.ico)
 add_custom_command(
   OUTPUT ${FWU_RESOURCE_OBJECT} ${FWU_RESOURCE_FILE}
-  COMMAND sh ${FWU_RES_DIR}/build-resources.sh ${CMAKE_RC_COMPILER} ${FWU_RES_WORK}
-          ${FWU_RESOURCE_OBJECT} coff
-  COMMAND sh ${FWU_RES_DIR}/build-resources.sh ${CMAKE_RC_COMPILER} ${FWU_RES_WORK}
-          ${FWU_RESOURCE_FILE} res
+  COMMAND sh ${FWU_RES_DIR}/build-resources.sh ${CMAKE_RC_COMPILER} ${FWU_GENERATED_DIR}
+          ${FWU_RES_WORK} ${FWU_RESOURCE_OBJECT} coff
+  COMMAND sh ${FWU_RES_DIR}/build-resources.sh ${CMAKE_RC_COMPILER} ${FWU_GENERATED_DIR}
+          ${FWU_RES_WORK} ${FWU_RESOURCE_FILE} res
   DEPENDS ${FWU_RES_SOURCES} ${FWU_RES_DIR}/build-resources.sh
+          ${FWU_GENERATED_DIR}/product/Product.h ${FWU_GENERATED_DIR}/product/qk4410upd.manifest
   COMMENT "Compiling the dialog templates (code page 932)"
   VERBATIM)
 add_custom_target(fwu_resources DEPENDS ${FWU_RESOURCE_OBJECT} ${FWU_RESOURCE_FILE})

@@ -3,8 +3,7 @@
 // as the drive receives it, which stored position it comes from:
 // send[256g + i] = stored[256g + kImageOrderTable[i]]. The package generator
 // includes this same header, so the program and the tool never disagree about
-// the order. A constant the compiler sees: the send-image build turns each
-// entry into an immediate offset.
+// the order.
 #pragma once
 
 #include <cstdint>

@@ -62,7 +62,7 @@ bool Parse(int argc, char** argv, Options* options) {
     const std::string name = argv[i];
     const char* value = argv[i + 1];
     if (name == "--lang" && std::strcmp(value, "ja") == 0) {
-      options->codePage = ui::kJapaneseCodePage;
+      options->codePage = kJapaneseCodePage;
     } else if (name == "--lang" && std::strcmp(value, "en") == 0) {
       options->codePage = 1252;
     } else if (name == "--settings") {
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
   HINSTANCE instance = GetModuleHandleA(nullptr);
-  const bool japanese = ui::IsJapanese(options.codePage);
+  const bool japanese = IsJapanese(options.codePage);
 
   INT_PTR result = -1;
   NoticeKind kind = NoticeKind::Warning;

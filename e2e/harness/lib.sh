@@ -14,6 +14,10 @@
 : "${E2E_BUILD:?}"       # the windows build directory
 : "${E2E_CACHE:?}"       # where the template prefixes live
 
+# PRODUCT_CAPTION and PRODUCT_VERSION, as the build wrote them for scripts.
+# shellcheck source=/dev/null
+. "$E2E_BUILD/generated/product/product.sh" || exit 1
+
 E2E_TEMPLATE_RECIPE=3    # bump when _make_template changes
 E2E_SCREEN=1024x768
 E2E_WORK=""

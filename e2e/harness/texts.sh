@@ -6,13 +6,14 @@
 # control of each notice kind in that language (ID_* from resource.h).
 # shellcheck shell=bash
 
-# Window titles and the caption of every box: English in both languages.
-T_CAPTION="Firmware Update Utility"
-T_AGREEMENT_TITLE="Firmware Update Utility For  OPTIC-RW QK-4410"
-# The version in the title is the program's own.
-T_MAIN_TITLE="Firmware Update Utility Ver.5.2.0 for  OPTIC-RW QK-4410"
-T_ABOUT_TITLE="About  Firmware Update Utility"
-T_VERSION="Ver.5.2.0"
+# Window titles and the caption of every box: English in both languages,
+# built from the caption and the version the build wrote (PRODUCT_CAPTION,
+# PRODUCT_VERSION from product.sh, which lib.sh sources first).
+T_CAPTION=$PRODUCT_CAPTION
+T_AGREEMENT_TITLE="$PRODUCT_CAPTION For  OPTIC-RW QK-4410"
+T_MAIN_TITLE="$PRODUCT_CAPTION Ver.$PRODUCT_VERSION for  OPTIC-RW QK-4410"
+T_ABOUT_TITLE="About  $PRODUCT_CAPTION"
+T_VERSION="Ver.$PRODUCT_VERSION"
 
 # load_texts [LANGUAGE]: the T_* texts and ID_* notice text controls of
 # LANGUAGE (default E2E_LANGUAGE).

@@ -5,7 +5,7 @@
 begin win98 en
 install_program
 start_program
-caption="Firmware Update Utility"
+caption=$T_CAPTION
 wait_window "$caption" 30
 screenshot aspi-fail
 answer_msgbox "ASPI Initialize Fail!" "$caption"

@@ -4,7 +4,7 @@
 begin winxp ja
 install_program 'C:\Program Files\VANTRIX'
 start_program
-caption="Firmware Update Utility"
+caption=$T_CAPTION
 wait_window "$caption" 30
 screenshot no-target
 answer_msgbox '対象のCD ドライブが見つかりません。本プログラムはVANTRIX OPTIC-RW QK-4410 専用です。\r\nドライブが接続されている場合は、システムを再起動し、もう一度本プログラムを実行してください。' "$caption"

@@ -4,7 +4,7 @@
 begin winxp en
 install_program
 start_program
-caption="Firmware Update Utility"
+caption=$T_CAPTION
 wait_window "$caption" 30
 screenshot no-target
 answer_msgbox 'Target CD-Drive not found, The Update applies to VANTRIX OPTIC-RW QK-4410 CD-Drives Only.\r\nIf you insert a drive, please restart the computer and retry the update operation.' "$caption"

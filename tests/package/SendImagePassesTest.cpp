@@ -1,7 +1,6 @@
-// The edges of the send image passes: the verification walks the send image
-// in columns of positions and in rounds of 16-bit partial sums, so every
-// position of a span, the bytes behind the last whole span and the largest
-// byte values must all still count exactly once.
+// The edges of the send image verification: every position of the image
+// counts in its class, from the first byte to the last, and the largest byte
+// values add up without overflow.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -17,8 +16,8 @@ namespace {
 using test::HandEntry;
 using test::OwnedPackage;
 
-// 13 x 16 positions: the period after which the verification's per-position
-// sums repeat their classes.
+// 13 x 16 positions: every class occurs 16 times in a span of this length,
+// so a run of whole spans touches each class at many positions.
 constexpr std::uint32_t kSpanBytes = 208;
 
 class SendImagePasses : public ::testing::Test {
@@ -57,8 +56,8 @@ TEST_F(SendImagePasses, EveryPositionCounts) {
   EXPECT_TRUE(Verify());
 }
 
-// The largest byte values fill the 16-bit partial sums to the brim: an
-// image of FFh bytes verifies, and one byte less anywhere does not.
+// The largest byte values give the largest sums (15,124 x FFh in a class):
+// an image of FFh bytes verifies, and one byte less anywhere does not.
 TEST_F(SendImagePasses, LargestBytesDoNotOverflowThePartialSums) {
   Build(std::vector<std::uint8_t>(kImageSize, 0xFF));
   EXPECT_TRUE(Verify());

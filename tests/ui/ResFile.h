@@ -201,7 +201,8 @@ inline bool ReadMenu(const std::vector<std::uint8_t>& data, std::vector<MenuItem
 
 // The program's compiled resources for one test suite: the .res file named
 // by FWU_RESOURCE_FILE, or one compiled into a temporary folder with the
-// build's own script (ui/res/build-resources.sh).
+// build's own script (ui/res/build-resources.sh) and this build's generated
+// product files.
 class CompiledResources {
  public:
   CompiledResources() = default;
@@ -230,7 +231,7 @@ class CompiledResources {
       path = workDir_ + "/qk4410upd.res";
       const std::string command = "sh '" + RepositoryRoot() +
                                   "/ui/res/build-resources.sh' i686-w64-mingw32-windres '" +
-                                  workDir_ + "' '" + path + "' res";
+                                  FWU_GENERATED_DIR "' '" + workDir_ + "' '" + path + "' res";
       buildStatus = std::system(command.c_str());
     }
     std::ifstream in(path, std::ios::binary);

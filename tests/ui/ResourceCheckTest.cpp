@@ -150,7 +150,7 @@ std::vector<ExpectedDialog> DialogTable() {
        {
            {IDI_ABOUT_ICON, kStatic, nullptr, kNoCheck, kNoCheck, kNoCheck, kNoCheck, kWsVisible,
             0},
-           {IDT_ABOUT_NAME, kStatic, kProgramTitle, kNoCheck, kNoCheck, kNoCheck, kNoCheck,
+           {IDT_ABOUT_NAME, kStatic, kProductCaption, kNoCheck, kNoCheck, kNoCheck, kNoCheck,
             kWsVisible, 0},
            {IDT_ABOUT_VERSION, kStatic, kVersionText, kNoCheck, kNoCheck, kNoCheck, kNoCheck,
             kWsVisible, 0},
@@ -243,7 +243,7 @@ TEST_F(ResourceCheckTest, EveryDialogTemplateMatchesTheTable) {
     EXPECT_EQ(dialog.menu.ordinal, want.menu == 0 ? -1 : want.menu);
     // The titles stay English; the main window and the agreement replace theirs at run time.
     EXPECT_EQ(Cp932(dialog.title),
-              want.id == IDD_ABOUT ? "About  Firmware Update Utility" : kProgramTitle);
+              want.id == IDD_ABOUT ? "About  Firmware Update Utility" : kProductCaption);
 
     ASSERT_EQ(dialog.controls.size(), want.controls.size());
     for (const ExpectedControl& expected : want.controls) {

@@ -1,21 +1,21 @@
 // The texts of the user interface, English and Japanese side by side. The
 // Japanese literals are compiled to code page 932 bytes, which is what the
 // Win32 A functions take. Titles, captions, the program name and the version
-// stay English in both languages.
+// stay English in both languages. The caption and the version come from
+// product/Product.h, the language rule from platform/CodePage.h.
 #pragma once
+
+#include "platform/CodePage.h"
+#include "product/Product.h"
 
 namespace fwu::ui {
 
-// The language rule: Japanese exactly when the ANSI code page is 932.
-inline constexpr int kJapaneseCodePage = 932;
-constexpr bool IsJapanese(int codePage) { return codePage == kJapaneseCodePage; }
-
-inline constexpr char kProgramTitle[] = "Firmware Update Utility";
-inline constexpr char kVersionText[] = "Ver.5.2.0";
-// Printf form of the main window's title; %s is the model identification.
-inline constexpr char kUpdateTitleFormat[] = "Firmware Update Utility Ver.5.2.0 for  %s";
+inline constexpr char kVersionText[] = "Ver." FWU_PRODUCT_VERSION;
+// Printf form of the main window's title: the version text, then the model
+// identification.
+inline constexpr char kUpdateTitleFormat[] = FWU_PRODUCT_CAPTION " %s for  %s";
 // The agreement's title is this followed by the model name.
-inline constexpr char kAgreementTitlePrefix[] = "Firmware Update Utility For  ";
+inline constexpr char kAgreementTitlePrefix[] = FWU_PRODUCT_CAPTION " For  ";
 
 // A text in both languages; Pick chooses by the language rule.
 struct Texts {

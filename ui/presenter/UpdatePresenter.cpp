@@ -38,7 +38,7 @@ void UpdatePresenter::OnInit() {
   view_.SetControlText(IDT_DRIVE_LABEL, kDriveLabel.Pick(japanese_));
   Scan();
   char title[128];
-  std::snprintf(title, sizeof title, kUpdateTitleFormat, kModelName);
+  std::snprintf(title, sizeof title, kUpdateTitleFormat, kVersionText, kModelName);
   view_.SetTitle(title);
 }
 

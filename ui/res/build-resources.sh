@@ -3,14 +3,18 @@
 # they are converted to code page 932 (with every backslash that is the
 # second byte of a double-byte character escaped, so that the resource
 # compiler does not read it as an escape) and compiled with code page 932.
+# GENERATED is the build's generated/ folder (cmake/product.cmake), where the
+# scripts find product/Product.h and the manifest.
 #
-# Usage: build-resources.sh WINDRES WORKDIR OUTPUT [coff|res]
+# Usage: build-resources.sh WINDRES GENERATED WORKDIR OUTPUT [coff|res]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 windres=$1
-work=$2
-output=$3
-format=${4:-coff}
+generated=$2
+work=$3
+output=$4
+format=${5:-coff}
+[ -f "$generated/product/Product.h" ] || { echo "build-resources: no $generated/product/Product.h" >&2; exit 1; }
 mkdir -p "$work"
 for source in "$here"/*.rc "$here"/*.rh; do
   name=$(basename "$source")
@@ -19,4 +23,4 @@ for source in "$here"/*.rc "$here"/*.rh; do
     "$work/$name.932" > "$work/$name"
   rm -f "$work/$name.932"
 done
-"$windres" -c 932 -I "$work" -I "$here" -O "$format" -i "$work/qk4410upd.rc" -o "$output"
+"$windres" -c 932 -I "$work" -I "$here" -I "$generated" -O "$format" -i "$work/qk4410upd.rc" -o "$output"

@@ -18,7 +18,7 @@ void NoticeDialog::SetText(const char* text) {
 
 BOOL NoticeDialog::OnInit() {
   SetControlText(variant_.textControlId, text_.c_str());
-  SetTitle(kProgramTitle);
+  SetTitle(kProductCaption);
   if (!variant_.hasCancelButton) return TRUE;
   // The dialog manager would give the focus to the first button, OK, and a
   // stray Space (or Enter on a focused button) would then agree to change

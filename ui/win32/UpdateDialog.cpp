@@ -148,7 +148,7 @@ bool UpdateDialog::StartTimer(int timerId, std::uint32_t milliseconds) {
 void UpdateDialog::StopTimer(int timerId) { KillTimer(Window(), static_cast<UINT_PTR>(timerId)); }
 
 void UpdateDialog::ShowMessage(const char* text) {
-  MessageBoxA(Window(), text, kProgramTitle, MB_OK);
+  MessageBoxA(Window(), text, kProductCaption, MB_OK);
 }
 
 int UpdateDialog::ShowNotice(NoticeKind kind, bool japanese) {
