@@ -7,8 +7,10 @@
 // (app/JournalRules.h).
 #include "app/SettingsJournal.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace fwu {
 
@@ -73,17 +75,18 @@ bool IsIncomplete(RegistryKey& entry) {
   return false;
 }
 
-// A name the journal gives its entries ("  1", " 42", "1000"); nothing else
-// under "Change" is the journal's to remove.
-bool IsEntryName(const char* name) {
+// The number of a name the journal gives its entries ("  1", " 42",
+// "1000"); 0 for anything else under "Change", which is not the journal's to
+// remove.
+std::uint32_t EntryNumber(const char* name) {
   const char* p = name;
   while (*p == ' ') ++p;
   std::uint32_t number = 0;
   for (const char* d = p; *d != '\0'; ++d) {
-    if (*d < '0' || *d > '9' || number > 100000000) return false;
+    if (*d < '0' || *d > '9' || number > 100000000) return 0;
     number = number * 10 + static_cast<std::uint32_t>(*d - '0');
   }
-  return number != 0 && Profile::EntryName(number) == name;
+  return number != 0 && Profile::EntryName(number) == name ? number : 0;
 }
 
 int HexDigit(char c) {
@@ -292,11 +295,12 @@ bool SettingsJournal::ChangeNt(bool apply, std::uint32_t* counter) {
 }
 
 SettingsJournal::EntryOutcome SettingsJournal::RestoreEntry(RegistryKey& change,
-                                                            const char* entryName) {
+                                                            const char* entryName,
+                                                            std::vector<std::string>* held) {
   RegistryKey entry(api_);
   if (entry.Open(change.Handle(), entryName) != err::kSuccess) return EntryOutcome::Kept;
   if (IsIncomplete(entry)) {
-    return IsEntryName(entryName) ? EntryOutcome::Incomplete : EntryOutcome::Kept;
+    return EntryNumber(entryName) != 0 ? EntryOutcome::Incomplete : EntryOutcome::Kept;
   }
   char subKey[kTextBufferSize];
   char valueName[kTextBufferSize];
@@ -321,6 +325,20 @@ SettingsJournal::EntryOutcome SettingsJournal::RestoreEntry(RegistryKey& change,
       return EntryOutcome::Kept;
   }
   if (!IsJournalledSetting(subKey, valueName, type)) return EntryOutcome::Kept;
+  // A newer entry of the same setting that stayed holds the value this older
+  // one would overwrite: writing the older first would let the newer one win
+  // on the next start, so the older waits for it.
+  const std::string setting = std::string(subKey) + "\\" + valueName;
+  if (std::find(held->begin(), held->end(), setting) != held->end()) return EntryOutcome::Kept;
+  const EntryOutcome outcome = WriteBack(subKey, valueName, type, number, text);
+  if (outcome == EntryOutcome::Kept) held->push_back(setting);
+  return outcome;
+}
+
+SettingsJournal::EntryOutcome SettingsJournal::WriteBack(const char* subKey,
+                                                         const char* valueName,
+                                                         std::uint32_t type, std::uint32_t number,
+                                                         const char* text) {
   RegistryKey system(api_);
   if (system.Open(kHkeyLocalMachine, subKey) != err::kSuccess) return EntryOutcome::Kept;
   // Only a value that still exists is put back; a vanished one keeps its entry.
@@ -352,19 +370,22 @@ void SettingsJournal::RestoreSettings(std::uint32_t* changeCount) {
       err::kSuccess) {
     return;
   }
-  const SubKeyRange entries = change.SubKeys();
-  for (SubKeyIterator entry = entries.begin(); entry != entries.end();) {
-    // A removed entry lets the next one move into its index. An entry that
-    // cannot be deleted (on NT, one with subkeys) is stepped over, or the
-    // loop would restore it for ever.
-    if (RestoreEntry(change, *entry) != EntryOutcome::Kept &&
-        change.DeleteSubKey(*entry) == err::kSuccess) {
+  // A setting changed again by a later start has a newer entry holding the
+  // value the earlier start left: entries are undone newest first, so that the
+  // oldest old value is the one written last. Names that are not the
+  // journal's own come last, in the order they enumerate.
+  std::vector<std::string> names;
+  for (const char* name : change.SubKeys()) names.emplace_back(name);
+  std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return EntryNumber(a.c_str()) > EntryNumber(b.c_str());
+  });
+  std::vector<std::string> held;
+  for (const std::string& name : names) {
+    if (RestoreEntry(change, name.c_str(), &held) != EntryOutcome::Kept &&
+        change.DeleteSubKey(name.c_str()) == err::kSuccess) {
       // The count read from "Changed" may lag behind an interrupted change.
       if (counter != 0) --counter;
-      entry.Removed();
-      continue;
     }
-    ++entry;
   }
   *changeCount = counter;
 }

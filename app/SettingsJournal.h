@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/JournalRules.h"
 #include "app/Profile.h"
@@ -37,9 +38,10 @@ class SettingsJournal {
   // InspectSettings when apply is false, ApplySettings when it is true.
   bool ChangeSettings(bool apply, std::uint32_t* changeCount);
 
-  // Writes every journalled value back whose key and value still exist and
-  // deletes its entry once the value is written and on disk; an entry with
-  // fewer than its four values recorded no change and is deleted too.
+  // Writes every journalled value back whose key and value still exist,
+  // newest entry first, and deletes its entry once the value is written and
+  // on disk; an entry with fewer than its four values recorded no change and
+  // is deleted too.
   // *changeCount is lowered by one for each entry removed. Entries that
   // cannot be restored (the value is gone, the write or the flush failed, the
   // entry is not one this program writes) stay for a later attempt.
@@ -72,7 +74,12 @@ class SettingsJournal {
   bool Journal(const std::string& path, const char* valueName, std::uint32_t type,
                std::uint32_t oldNumber, const char* oldText, std::uint32_t* counter);
   bool EntryExists(std::uint32_t number);
-  EntryOutcome RestoreEntry(RegistryKey& change, const char* entryName);
+  // held lists the settings (key path and value name) of newer entries that
+  // stayed; an older entry of one of them stays too.
+  EntryOutcome RestoreEntry(RegistryKey& change, const char* entryName,
+                            std::vector<std::string>* held);
+  EntryOutcome WriteBack(const char* subKey, const char* valueName, std::uint32_t type,
+                         std::uint32_t number, const char* text);
 
   RegistryApi& api_;
   Profile& profile_;

@@ -110,13 +110,27 @@ bool UpdateApp::HandleRestartMarker() {
   }
   (void)profileKey.Close();
 
-  RegistryKey software(registry_);
-  if (software.Open(kHkeyLocalMachine, kSoftwareKey) == err::kSuccess) {
-    // A marker that stays only means the next start asks for the profile
-    // again, which this user has: nothing to report.
-    (void)software.DeleteTree(kRestartMarkerName, isNt);
-  }
+  // A marker that stays only means the next start asks for the profile
+  // again, which this user keeps until the marker is gone: the end of the
+  // cycle tries again before it removes the profile.
+  (void)RemoveRestartMarker();
   return true;
+}
+
+bool UpdateApp::RemoveRestartMarker() {
+  RegistryKey software(registry_);
+  if (software.Open(kHkeyLocalMachine, kSoftwareKey) != err::kSuccess) return false;
+  RegistryKey marker(registry_);
+  const long opened = marker.Open(software.Handle(), kRestartMarkerName, reg::kKeyRead);
+  (void)marker.Close();  // only asked whether it is there
+  if (opened == err::kSuccess) {
+    if (software.DeleteTree(kRestartMarkerName, isNt) != err::kSuccess) return false;
+  } else if (opened != err::kFileNotFound) {
+    return false;
+  }
+  // The system writes each hive when it chooses: a deletion that is not on
+  // disk could come back after a power cut, when the profile is gone.
+  return software.Flush() == err::kSuccess;
 }
 
 void UpdateApp::SwitchScreenSaverOff() {

@@ -74,6 +74,9 @@ class UpdateApp {
   // The restart marker and the user check: false when the run must end
   // (another user than the one who ran the settings road is logged on).
   bool HandleRestartMarker();
+  // Deletes the restart marker when it is there and puts the deletion on
+  // disk; true when it is gone for good.
+  bool RemoveRestartMarker();
   void SwitchScreenSaverOff();
   // Switches the screen saver back on when it was on at start.
   void RestoreScreenSaver();
@@ -92,7 +95,7 @@ class UpdateApp {
   // True when the profile's "Change" key holds no entry.
   bool JournalIsEmpty();
   // The end of a cycle: the journalled settings are put back and, once no
-  // entry is left, the per-user keys go.
+  // entry is left and the restart marker is gone, the per-user keys go.
   void FinishCycle(bool keepParentKey);
   void RemoveUserKeys(bool keepParentKey);
   // Removes the keys that the update road's read of "Changed" made when

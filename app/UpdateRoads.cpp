@@ -132,7 +132,9 @@ void UpdateApp::FinishCycle(bool keepParentKey) {
   // "Changed" keeps the count written before the restart, so after a
   // partial restore the count can stay above 0 although a retry emptied
   // the journal; the journal itself tells whether anything is left.
-  if (changeCount == 0 || JournalIsEmpty()) {
+  // A restart marker without the profile would stop every later start with
+  // the different-user message: the profile goes only once the marker has.
+  if ((changeCount == 0 || JournalIsEmpty()) && RemoveRestartMarker()) {
     RemoveUserKeys(keepParentKey);
     system_.Sleep(0);
   }
@@ -157,10 +159,19 @@ void UpdateApp::EndWithoutTarget(const TargetSearchResult& search) {
   // would have done, and the resume entry goes with them since nothing is
   // left to resume. A drive of the model that is there but gave no answer
   // this time keeps both: the next logon then retries the update without a
-  // second settings restart.
-  if (!search.modelDriveUnusable && CycleUnfinished()) {
+  // second settings restart. A resume entry with no cycle left to resume
+  // (its removal failed on the start that finished the update) would start
+  // the program at every logon: it goes too.
+  const bool unfinished = CycleUnfinished();
+  if (!search.modelDriveUnusable || !unfinished) RemoveResumeEntry();
+  // A removal of the per-user keys cut short can leave the profile key with
+  // nothing in it; it goes once the marker has, for the same reason as at
+  // the end of a cycle.
+  if (!unfinished && KeyExists(registry_, profile_.Path()) && RemoveRestartMarker()) {
+    RemoveIfEmpty(registry_, Profile::CompanyPath(), appName_.c_str());
+  }
+  if (!search.modelDriveUnusable && unfinished) {
     const bool keepParentKey = DetermineKeepParentKey();
-    RemoveResumeEntry();
     changeCount = JournalledCount();
     FinishCycle(keepParentKey);
   }

@@ -16,20 +16,41 @@ void PowerLine::CutAt(std::size_t step) {
   cutAt_ = step;
 }
 
+void PowerLine::FailAt(std::size_t step) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  failAt_ = step;
+}
+
+void PowerLine::FailNext(const std::string& prefix) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  failNext_ = prefix;
+}
+
 void PowerLine::Restore() {
   std::lock_guard<std::mutex> lock(mutex_);
   cutAt_ = 0;
+  failAt_ = 0;
+  failNext_.clear();
   steps_ = 0;
   cut_ = false;
   cutStep_.clear();
+  failedStep_.clear();
+  trace_.clear();
 }
 
 bool PowerLine::Step(const std::string& what) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++steps_;
+  trace_.push_back(what);
   if (!cut_ && cutAt_ != 0 && steps_ == cutAt_) {
     cut_ = true;
     cutStep_ = "step " + std::to_string(steps_) + ": " + what;
+  }
+  const bool named = !failNext_.empty() && what.compare(0, failNext_.size(), failNext_) == 0;
+  if (!cut_ && ((failAt_ != 0 && steps_ == failAt_) || named)) {
+    if (named) failNext_.clear();
+    failedStep_ = "step " + std::to_string(steps_) + ": " + what;
+    return false;
   }
   return !cut_;
 }
@@ -47,6 +68,16 @@ std::size_t PowerLine::Steps() const {
 std::string PowerLine::CutStep() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return cutStep_;
+}
+
+std::vector<std::string> PowerLine::Trace() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return trace_;
+}
+
+std::string PowerLine::FailedStep() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return failedStep_;
 }
 
 bool PowerLine::DriveGate(void* context) {

@@ -1,7 +1,8 @@
 // A power cut at one exact moment of a run. Every registry write and every
 // drive command is one step of the run; PowerLine counts them and, at the step
 // chosen, the machine loses its power: that step and everything after it
-// change nothing any more. CuttableRegistry puts the line in front of a
+// change nothing any more. It can also fail one step alone: that call fails
+// and the machine goes on with power. CuttableRegistry puts the line in front of a
 // registry; a VirtualDrive takes it as its power gate.
 //
 // Why "every later call fails" and not "the run stops": the program runs on,
@@ -25,7 +26,11 @@ class PowerLine {
  public:
   // Step 1 is the first write or command from now on; 0 never cuts.
   void CutAt(std::size_t step);
-  // Powers the machine back up and counts from 0 again; no cut armed.
+  // Step `step` alone fails; 0 fails none. Independent of the cut.
+  void FailAt(std::size_t step);
+  // The next step whose name starts with prefix fails alone.
+  void FailNext(const std::string& prefix);
+  // Powers the machine back up and counts from 0 again; no cut or failure armed.
   void Restore();
 
   // One step: true when it may go ahead. The step the cut is armed for and
@@ -37,6 +42,10 @@ class PowerLine {
   std::size_t Steps() const;
   // The step the power went at, with its name; empty while the power is on.
   std::string CutStep() const;
+  // The name of every step counted so far, in order (step 1 first).
+  std::vector<std::string> Trace() const;
+  // The step that failed alone, with its name; empty when none did.
+  std::string FailedStep() const;
 
   // A VirtualDrive power gate: context is a PowerLine.
   static bool DriveGate(void* context);
@@ -44,9 +53,13 @@ class PowerLine {
  private:
   mutable std::mutex mutex_;
   std::size_t cutAt_ = 0;
+  std::size_t failAt_ = 0;
+  std::string failNext_;
   std::size_t steps_ = 0;
   bool cut_ = false;
   std::string cutStep_;
+  std::string failedStep_;
+  std::vector<std::string> trace_;
 };
 
 // A registry behind a power line. Writes (SetValueEx, DeleteKey, DeleteValue,

@@ -1,7 +1,8 @@
 // The real main-window presenter as the update window of ScriptedDialogs, so
 // that a whole start runs the same drive check, package selection, download
-// worker (on a host thread) and closing rules as the program. The test says
-// what the user does: pick a drive, click Start Update or CANCEL.
+// worker (on a host thread, in lock-step with the window's timer) and closing
+// rules as the program. The test says what the user does (sim/WindowPlayer.h):
+// pick a drive, click Start Update or CANCEL.
 #pragma once
 
 #include <functional>
@@ -10,13 +11,11 @@
 
 #include "app/Dialogs.h"
 #include "drive/DriveBus.h"
+#include "sim/WindowPlayer.h"
 
 namespace fwu::apptest {
 
-struct WindowScript {
-  int selectDrive = -1;      // list index the user picks; -1 keeps the window's choice
-  bool startUpdate = true;   // false: the user clicks CANCEL at once
-};
+using WindowScript = sim::WindowScript;
 
 // What the window showed and how it ended.
 struct WindowOutcome {

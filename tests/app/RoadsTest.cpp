@@ -326,7 +326,10 @@ TEST_P(RoadsTest, TheResumeEntryNamesTheProgramsOwnFile) {
   }
 }
 
-TEST_P(RoadsTest, TheResumeEntryStaysWhenTheRunEndsBeforeTheResumeCheck) {
+// A resume entry whose removal failed on the start that finished the update
+// would start the program at every logon: with no cycle left to resume, a
+// start that finds no target to update removes it.
+TEST_P(RoadsTest, AResumeEntryWithNothingToResumeGoesWhenNoTargetIsFound) {
   Registry().PutString(kHkeyCurrentUser, kRunKeyPath, kExeName, kModulePath);
   struct Case {
     const char* name;
@@ -343,8 +346,9 @@ TEST_P(RoadsTest, TheResumeEntryStaysWhenTheRunEndsBeforeTheResumeCheck) {
     if (c.revision != nullptr) machine_.AddDrive(DriveWith(c.revision));
     auto run = Start();
     EXPECT_EQ(run->MessageTexts(), std::vector<std::string>{c.message});
-    EXPECT_EQ(RunEntry(), std::string(kModulePath));
+    EXPECT_FALSE(RunEntry());
     EXPECT_TRUE(run->dialogs.shown.empty());
+    Registry().PutString(kHkeyCurrentUser, kRunKeyPath, kExeName, kModulePath);
   }
 }
 
@@ -642,6 +646,50 @@ TEST_P(RoadsTest, AModelDriveThatFailsAtTheResumedStartKeepsTheCycleForTheNextLo
     EXPECT_FALSE(RunEntry());
     machine_.Restart();
   }
+}
+
+// The profile is what tells the user who ran the settings road from another
+// one: a restart marker left without it would send every later start away.
+// When the marker cannot be deleted, the profile stays with it and the next
+// start, once the delete works, ends the cycle.
+TEST_P(RoadsTest, AMarkerThatCannotBeDeletedKeepsTheProfileUntilItGoes) {
+  SettingsRoad();
+  Registry().FailOnPath(RegCall::DeleteKey, kHkeyLocalMachine, kRestartMarkerPath,
+                        err::kAccessDenied);
+  WindowOutcome window;
+  auto resumed = Start([&](ProgramRun& r) {
+    r.dialogs.updateWindow = PresenterWindow(WindowScript{}, r.system.codePage, &window);
+  });
+  ExpectFlashed(*machine_.drives[0]);
+  EXPECT_EQ(resumed->Count("ExitWindowsEx"), 1);
+  EXPECT_TRUE(Marker());
+  EXPECT_TRUE(Registry().KeyExists(kHkeyCurrentUser, kProfile));
+  machine_.Restart();
+
+  Registry().ClearFaults();
+  auto next = Start();
+  EXPECT_EQ(next->MessageTexts(),
+            std::vector<std::string>{AppMessageText(AppMessage::FirmwareCurrent, false)});
+  EXPECT_EQ(next->Count("ExitWindowsEx"), 0);
+  EXPECT_EQ(Hklm(), machineBefore_);
+  EXPECT_FALSE(Registry().KeyExists(kHkeyCurrentUser, "Software\Vantrix_ODD"));
+}
+
+// A removal of the per-user keys cut short at its last step leaves the
+// profile key empty; the next start removes it, and only it: what else lies
+// under the company key is not this program's to judge.
+TEST_P(RoadsTest, AnEmptyProfileKeyLeftByAnInterruptedRemovalGoesAtTheNextStart) {
+  Registry().PutKey(kHkeyCurrentUser, kProfile);
+  Registry().PutString(kHkeyCurrentUser, "Software\\Vantrix_ODD\\OtherTool", "Path", "C:\\OT");
+  machine_.drives.clear();
+  machine_.AddDrive(DriveWith("1A14"));
+  auto run = Start();
+  EXPECT_EQ(run->MessageTexts(),
+            std::vector<std::string>{AppMessageText(AppMessage::FirmwareCurrent, false)});
+  EXPECT_FALSE(Registry().KeyExists(kHkeyCurrentUser, kProfile));
+  EXPECT_EQ(TextValue(Registry(), kHkeyCurrentUser, "Software\\Vantrix_ODD\\OtherTool", "Path"),
+            std::string("C:\\OT"));
+  EXPECT_EQ(Hklm(), machineBefore_);
 }
 
 // A write-back that fails keeps its entry: the setting's old value is never

@@ -138,7 +138,9 @@ TEST(RestoreSettingsTest, ThousandsOfEntriesAreAllRestored) {
   m.journal.RestoreSettings(&count);
   EXPECT_EQ(count, 0u);
   EXPECT_TRUE(m.Entries().empty());
-  EXPECT_EQ(m.Hklm(kCdrom, "Autorun"), "dword:000003e7");  // "999" sorts last
+  // Undone newest first, by number and not by how the names sort ("1000"
+  // sorts before "999"): the oldest entry's value is the one left.
+  EXPECT_EQ(m.Hklm(kCdrom, "Autorun"), "dword:00000001");
 }
 
 TEST(RestoreSettingsTest, EntryWithForeignSubkeysDoesNotLoopForEver) {
@@ -297,6 +299,33 @@ TEST(RestoreSettingsTest, AnEntryWithoutAllFourValuesIsRemovedAndChangesNothing)
       EXPECT_EQ(m.Hklm(kChannel, "MasterDeviceTimingMode"), "dword:00002010");
       EXPECT_EQ(m.reg.OpenHandleCount(), 0u);
     }
+  }
+}
+
+// A setting journalled twice (a later settings road found it still unsafe
+// after a write of the first road failed) holds the first road's value in
+// the newer entry: the oldest old value must be the one left in the end,
+// also when the newer entry's write-back fails once.
+TEST(RestoreSettingsTest, ASettingJournalledTwiceGetsItsOldestValueBack) {
+  for (bool newerFailsOnce : {false, true}) {
+    SCOPED_TRACE(newerFailsOnce ? "the newer write-back fails once" : "no failure");
+    Machine m(RegistryFlavour::Nt);
+    m.reg.PutDword(kHkeyLocalMachine, kChannel, "MasterDeviceTimingModeAllowed", 0x1F);
+    m.PutEntry("  1", kChannel, "MasterDeviceTimingModeAllowed", journal::kTypeDword,
+               0xFFFFFFFF);
+    m.PutEntry("  2", kChannel, "MasterDeviceTimingModeAllowed", journal::kTypeDword, 0x1F);
+    if (newerFailsOnce) m.reg.FailNthCall(RegCall::SetValueEx, 1, err::kAccessDenied);
+    std::uint32_t count = 2;
+    m.journal.RestoreSettings(&count);
+    if (newerFailsOnce) {
+      EXPECT_EQ(count, 2u);
+      EXPECT_EQ(m.Entries(), (std::vector<std::string>{"  1", "  2"}));
+      m.reg.DropAllHandles();  // the next start tries again
+      m.journal.RestoreSettings(&count);
+    }
+    EXPECT_EQ(count, 0u);
+    EXPECT_TRUE(m.Entries().empty());
+    EXPECT_EQ(m.Hklm(kChannel, "MasterDeviceTimingModeAllowed"), "dword:ffffffff");
   }
 }
 

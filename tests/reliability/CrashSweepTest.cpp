@@ -1,66 +1,63 @@
-// The crash-point sweep: the whole two-start update (settings road and
-// restart, resumed update road with the download, restore and restart, and
-// the start after it) is cut at every registry write and every drive command
-// in turn, on a 9x and on an NT machine. After each cut the machine comes
-// back up and the program is started again, with the user accepting
-// everything, until a start ends without asking for a restart.
+// The crash-point sweep. Every road of the two-start update (tests/
+// reliability/Roads.h) runs once without faults; then, on a fresh machine
+// each time, it is cut at every registry write and every drive command in
+// turn, and separately made to fail at every registry write alone (the call
+// fails, the program goes on). After each cut the machine comes back up and
+// the program is started again, with the user accepting everything, until a
+// start ends without asking for a restart; on the reference road the first
+// start of each such recovery is itself cut at every registry write it makes
+// (double faults), and the road is cut at every write with a registry that
+// writes its hives lazily: a cut keeps, per hive, only what was flushed or
+// written by a clean restart, and the system's own lazy writer may have put
+// any hive on disk just before: once the system hives, once the user's.
 //
-// For every cut point: right after the cut every system setting is either
-// unchanged or journalled with its old value; at the end every setting is
-// back, the per-user keys, the resume entry and the restart marker are gone
-// (so the journal and "Changed" went together), the drive carries the new
-// firmware and was flashed once, the start after that ends at once with "the
-// firmware is current", and no start wrote to the registry, asked for a
-// restart or ended while the download worker could still be writing.
+// For every fault: right after a cut every system setting is either unchanged
+// or journalled with its old value. Then the user logs on and starts the
+// program until a start changes nothing (what a kept entry or cycle leaves is
+// finished at a later logon); that start just says the road's last word, and
+// by then every setting is back, the per-user keys, the resume entry and the
+// restart marker are gone, nothing interrupted is left, other programs' keys
+// are all there, and the drive was flashed once (none when it was taken out).
+// No main window opened while the road's unsafe value was as it was, and no
+// start wrote to the registry, asked for a restart or ended while the
+// download worker was running.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "app/AppTexts.h"
 #include "sim/RegText.h"
-#include "tests/reliability/ReliabilityRig.h"
+#include "tests/reliability/Roads.h"
 #include "tests/reliability/Summary.h"
 
 namespace fwu::reliability {
 namespace {
 
-constexpr int kRoadStarts = 6;      // three starts make the whole road
+using sim::kCompanyPath;
+using sim::kExeName;
+using sim::kProfilePath;
+using sim::UnrecoverableSettings;
+
+constexpr int kRoadStarts = 8;      // the longest road makes five starts
 constexpr int kRecoveryStarts = 8;  // more would mean the program keeps restarting
-constexpr std::size_t kReportedProblems = 12;
+constexpr int kSettleStarts = 3;    // logons after the road until nothing changes
+constexpr std::size_t kReportedProblems = 3;  // per road and family
 constexpr std::uint8_t kSendDiagnostic = 0x1D;
+constexpr char kDriveCommand[] = "drive command";
 
-struct Road {
-  std::vector<StartOutcome> starts;
-  bool ended = false;  // a start ended without asking for a restart
-};
-
-// Starts the program, and again after every restart it asks for. With
-// stopAtCut the road ends with the start in which the power went.
-Road RunRoad(Machine& machine, int maxStarts, bool stopAtCut) {
-  Road road;
-  for (int i = 0; i < maxStarts; ++i) {
-    road.starts.push_back(machine.Start());
-    if (stopAtCut && machine.power.Cut()) return road;
-    if (!road.starts.back().restartRequested) {
-      road.ended = true;
-      return road;
-    }
-    machine.Restart();
-  }
-  return road;
-}
-
-// What the program may leave in the user's hive after a cut, besides
-// nothing at all. Both hold no setting and strand nobody:
-//   EmptyCompanyKey: "Software\Vantrix_ODD" without anything in it. A cut
-//     after the profile access created it makes the next start believe that
-//     another program made it, so the end of the update keeps it.
+// What the program may leave in the user's hive, besides nothing at all:
+//   EmptyCompanyKey: "Software\Vantrix_ODD" without anything of ours in it.
+//     A cut after the profile access created it makes the next start believe
+//     that another program made it, so the end of the update keeps it. It
+//     holds no setting and strands nobody.
 //   InterruptedEntries: the profile key with journal entries that a cut left
-//     without all four values. Their settings were never changed (a setting
-//     changes only once its entry is complete), and the restore keeps entries
-//     it cannot read, so they stay with the profile key.
+//     without all four values. Counted when the recovery leaves them; the
+//     start after the recovery must not find them any more.
 enum class Litter { None, EmptyCompanyKey, InterruptedEntries, Other };
 
 bool EntryComplete(const MemoryRegistry& registry, const std::string& entry) {
@@ -70,21 +67,21 @@ bool EntryComplete(const MemoryRegistry& registry, const std::string& entry) {
   return true;
 }
 
-Litter LitterOf(const Machine& machine, const std::string& originalHkcu) {
-  MemoryRegistry rest(machine.registry.Flavour());
-  (void)ApplyRegText(rest, machine.Hkcu());
-  (void)rest.RemoveKey(kHkeyCurrentUser, kCompanyPath);
-  if (rest.Dump(kHkeyCurrentUser) != originalHkcu) return Litter::Other;
+Litter LitterOf(const Machine& machine, const std::string& expectedHkcu) {
   const MemoryRegistry& r = machine.registry;
-  if (!r.KeyExists(kHkeyCurrentUser, kCompanyPath)) return Litter::None;
-  const std::vector<std::string> below = r.SubKeyNames(kHkeyCurrentUser, kCompanyPath);
-  if (below.empty()) {
-    return r.Dump(kHkeyCurrentUser, kCompanyPath) ==
-                   "[HKEY_CURRENT_USER\\" + std::string(kCompanyPath) + "]\n\n"
-               ? Litter::EmptyCompanyKey
-               : Litter::Other;
+  if (machine.Hkcu() == expectedHkcu) return Litter::None;
+  // Everything but our profile and the company key as the user expects it?
+  MemoryRegistry rest(r.Flavour());
+  (void)ApplyRegText(rest, machine.Hkcu());
+  (void)rest.RemoveKey(kHkeyCurrentUser, kProfilePath);
+  MemoryRegistry expected(r.Flavour());
+  (void)ApplyRegText(expected, expectedHkcu);
+  if (!expected.KeyExists(kHkeyCurrentUser, kCompanyPath)) {
+    if (!rest.SubKeyNames(kHkeyCurrentUser, kCompanyPath).empty()) return Litter::Other;
+    (void)rest.RemoveKey(kHkeyCurrentUser, kCompanyPath);
   }
-  if (below != std::vector<std::string>{kExeName}) return Litter::Other;
+  if (rest.Dump(kHkeyCurrentUser) != expectedHkcu) return Litter::Other;
+  if (!r.KeyExists(kHkeyCurrentUser, kProfilePath)) return Litter::EmptyCompanyKey;
   if (r.SubKeyNames(kHkeyCurrentUser, kProfilePath) != std::vector<std::string>{"Change"}) {
     return Litter::Other;
   }
@@ -97,159 +94,412 @@ Litter LitterOf(const Machine& machine, const std::string& originalHkcu) {
   return Litter::InterruptedEntries;
 }
 
-enum class DriveAtCut { Untouched, InsideDownload, Updated };
+enum class DriveAtFault { Untouched, InsideDownload, Updated };
 
-DriveAtCut DriveStateOf(const sim::VirtualDrive& drive) {
-  if (drive.FlashCount() > 0) return DriveAtCut::Updated;
-  if (drive.CountLogged(kSendDiagnostic, 0xF0) > 0) return DriveAtCut::InsideDownload;
-  return DriveAtCut::Untouched;
+DriveAtFault DriveStateOf(const sim::VirtualDrive& drive) {
+  if (drive.FlashCount() > 0) return DriveAtFault::Updated;
+  if (drive.CountLogged(kSendDiagnostic, 0xF0) > 0) return DriveAtFault::InsideDownload;
+  return DriveAtFault::Untouched;
 }
 
-struct SweepFigures {
-  std::size_t tried = 0;
-  std::size_t lost = 0;    // cut points after which a setting was or stayed lost
-  std::size_t failed = 0;  // cut points with any problem, lost settings included
+enum class FaultKind { Cut, FailingWrite, DoubleCut, LazyCut };
+
+// One fault plan: a first cut or a failing write at step, and for a double
+// fault a second cut at step `second` of the recovery from the first.
+// For a lazy-flush cut: the hives the system's lazy writer wrote just before.
+enum class LazyWriter { SystemHives, UserHive };
+
+struct Plan {
+  FaultKind kind;
+  std::size_t step;
+  std::size_t second = 0;
+  LazyWriter writer = LazyWriter::SystemHives;
+};
+
+struct Figures {
+  std::size_t cuts = 0;
+  std::size_t failingWrites = 0;
+  std::size_t doubleFaults = 0;
+  std::size_t lazyFlush = 0;
+  std::size_t lost = 0;    // faults after which a setting was or stayed lost
+  std::size_t failed = 0;  // faults with any problem, lost settings included
   std::size_t untouched = 0;
   std::size_t insideDownload = 0;
   std::size_t updated = 0;
   std::size_t emptyCompanyKey = 0;
   std::size_t interruptedEntries = 0;
-  std::vector<std::string> problems;
+  std::vector<std::string> problems;       // the first few, in full
+  std::map<std::string, std::size_t> kinds;  // faults per kind of problem
+
+  std::size_t Tried() const { return cuts + failingWrites + doubleFaults + lazyFlush; }
+  void Add(const Figures& f) {
+    cuts += f.cuts;
+    failingWrites += f.failingWrites;
+    doubleFaults += f.doubleFaults;
+    lazyFlush += f.lazyFlush;
+    lost += f.lost;
+    failed += f.failed;
+    untouched += f.untouched;
+    insideDownload += f.insideDownload;
+    updated += f.updated;
+    emptyCompanyKey += f.emptyCompanyKey;
+    interruptedEntries += f.interruptedEntries;
+    problems.insert(problems.end(), f.problems.begin(), f.problems.end());
+    for (const auto& [kind, n] : f.kinds) kinds[kind] += n;
+  }
 };
 
-void Note(SweepFigures* figures, const std::string& problem) {
-  if (figures->problems.size() < kReportedProblems) figures->problems.push_back(problem);
-}
+class RoadSweep {
+ public:
+  RoadSweep(const RoadCase& road, Family family) : road_(road), family_(family) {
+    Machine machine(family);
+    Prepare(machine);
+    originalHklm_ = machine.Hklm();
+    originalHkcu_ = machine.Hkcu();
+    if (road.unsafePath != nullptr) {
+      unsafe_ = machine.registry.GetValue(kHkeyLocalMachine, road.unsafePath, road.unsafeName);
+    }
+  }
 
-// The road on one flavour, cut at every step; returns the figures.
-SweepFigures Sweep(Flavour flavour) {
-  SweepFigures figures;
-  Machine reference(flavour);
-  const std::string originalHklm = reference.Hklm();
-  const std::string originalHkcu = reference.Hkcu();
-  const Road whole = RunRoad(reference, kRoadStarts, false);
-  const std::size_t steps = reference.power.Steps();
-  EXPECT_TRUE(whole.ended);
-  EXPECT_EQ(whole.starts.size(), 3u) << "settings road, update road, the start after it";
-  EXPECT_EQ(reference.drive.FlashCount(), 1u);
-  EXPECT_EQ(reference.Hklm(), originalHklm);
-  EXPECT_EQ(reference.Hkcu(), originalHkcu);
-  EXPECT_GT(steps, 50u) << "the road makes registry writes and drive commands";
+  // The road without faults: what it must do, and the steps to fault.
+  const std::vector<std::string>& Reference() {
+    Machine machine(family_);
+    Prepare(machine);
+    RoadRun run;
+    RunRoad(machine, road_, kRoadStarts, false, &run);
+    std::vector<std::string> problems;
+    int notices = 0;
+    for (const StartOutcome& start : run.starts) notices += start.Count("notice reboot");
+    if (notices != road_.rebootNotices) {
+      problems.push_back(std::to_string(notices) + " settings restarts asked, " +
+                         std::to_string(road_.rebootNotices) + " expected");
+    }
+    trace_ = machine.power.Trace();
+    (void)CheckEnd(machine, run, &problems, nullptr);  // a loss is a problem like any
+    Record(Name() + " without faults", problems, false, "no fault");
+    return trace_;
+  }
 
-  const std::string current = AppMessageText(AppMessage::FirmwareCurrent, false);
-  for (std::size_t step = 1; step <= steps; ++step) {
-    ++figures.tried;
-    Machine machine(flavour);
-    machine.power.CutAt(step);
-    const Road cut = RunRoad(machine, kRoadStarts, true);
-    const std::string where = std::string(FlavourName(flavour)) + " " + machine.power.CutStep() +
-                              " (start " + std::to_string(cut.starts.size()) + ")";
+  void Run(const Plan& plan, std::vector<std::string>* recoveryTrace = nullptr) {
+    Machine machine(family_);
+    Prepare(machine);
     std::vector<std::string> problems;
     bool lost = false;
-    if (!machine.power.Cut()) problems.push_back("the road ended before the cut");
-
-    for (const std::string& setting : UnrecoverableSettings(machine, originalHklm)) {
-      lost = true;
-      problems.push_back("at the cut, not journalled: " + setting);
+    RoadRun road;
+    if (plan.kind == FaultKind::LazyCut) machine.registry.SetLazyFlush(true);
+    if (plan.kind == FaultKind::FailingWrite) {
+      machine.power.FailAt(plan.step);
+      RunRoad(machine, road_, kRoadStarts, false, &road);
+      if (!road.ended) problems.push_back("the road never stops restarting");
+    } else {
+      machine.power.CutAt(plan.step);
+      RunRoad(machine, road_, kRoadStarts, true, &road);
+      if (!machine.power.Cut()) problems.push_back("the road ended before the cut");
+      if (plan.kind == FaultKind::LazyCut) {
+        // Nothing changed since the cut: the live state is the one before it.
+        if (plan.writer == LazyWriter::UserHive) {
+          machine.registry.LazyWrite(kHkeyCurrentUser);
+        } else {
+          machine.registry.LazyWrite(kHkeyLocalMachine, "SYSTEM");
+          machine.registry.LazyWrite(kHkeyLocalMachine, "SOFTWARE");
+        }
+      }
+      CountDrive(machine);
+      machine.Restart();  // what reached the disk is what the machine has now
+      lost |= LostAt(machine, "at the cut", &problems);
+      machine.power.Restore();
+      if (plan.kind == FaultKind::DoubleCut) {
+        machine.power.CutAt(plan.second);
+        RoadRun recovery;
+        RunRoad(machine, road_, kRecoveryStarts, true, &recovery);
+        Keep(recovery, &road);
+        if (!machine.power.Cut()) problems.push_back("the recovery ended before the second cut");
+        machine.Restart();
+        lost |= LostAt(machine, "at the second cut", &problems);
+        machine.power.Restore();
+      }
+      RoadRun recovery;
+      recovery.nextTurn = road_.turns.size();  // the user now accepts everything
+      RunRoad(machine, road_, kRecoveryStarts, false, &recovery);
+      if (recoveryTrace != nullptr) {
+        // The first start after the cut is the one that recovers from it.
+        *recoveryTrace = machine.power.Trace();
+        if (!recovery.stepsAfter.empty()) recoveryTrace->resize(recovery.stepsAfter.front());
+      }
+      if (!recovery.ended) problems.push_back("the starts after the cut never stop restarting");
+      Keep(recovery, &road);
     }
+    lost |= CheckEnd(machine, road, &problems, &figures_);
+    std::string where = Name() + " " + Describe(plan, machine);
+    Count(plan);
+    Record(where, problems, lost, KindName(plan.kind));
+  }
+
+  const Figures& Result() const { return figures_; }
+  std::string Name() const { return std::string(sim::FamilyName(family_)) + " " + road_.name; }
+
+ private:
+  void Prepare(Machine& machine) const {
+    if (road_.prepare != nullptr) road_.prepare(machine);
+  }
+
+  static void Keep(const RoadRun& from, RoadRun* into) {
+    into->starts.insert(into->starts.end(), from.starts.begin(), from.starts.end());
+    into->foreignKeyAdded |= from.foreignKeyAdded;
+  }
+
+  bool LostAt(const Machine& machine, const std::string& when, std::vector<std::string>* problems) {
+    bool lost = false;
+    for (const std::string& setting : UnrecoverableSettings(machine, originalHklm_)) {
+      lost = true;
+      problems->push_back(when + ", not journalled: " + setting);
+    }
+    return lost;
+  }
+
+  void CountDrive(const Machine& machine) {
     switch (DriveStateOf(machine.drive)) {
-      case DriveAtCut::Untouched:
-        ++figures.untouched;
+      case DriveAtFault::Untouched:
+        ++figures_.untouched;
         break;
-      case DriveAtCut::InsideDownload:
-        ++figures.insideDownload;
+      case DriveAtFault::InsideDownload:
+        ++figures_.insideDownload;
         break;
-      case DriveAtCut::Updated:
-        ++figures.updated;
+      case DriveAtFault::Updated:
+        ++figures_.updated;
         break;
     }
+  }
 
-    machine.Restart();
-    machine.power.Restore();
-    const Road recovery = RunRoad(machine, kRecoveryStarts, false);
-    if (!recovery.ended) problems.push_back("the starts after the cut never stop restarting");
-    for (const std::string& setting : UnrecoverableSettings(machine, originalHklm)) {
-      lost = true;
-      problems.push_back("at the end, not restored: " + setting);
+  // The starts after the road: what a kept journal entry or a kept cycle
+  // leaves is finished at a later logon, so the user logs on and the
+  // program starts again until a start changes nothing and asks for no
+  // restart. Returns that start, or null when the starts never settle.
+  const StartOutcome* Settle(Machine& machine, RoadRun* run) const {
+    for (int i = 0; i < kSettleStarts; ++i) {
+      machine.Restart();
+      const std::string hklm = machine.Hklm();
+      const std::string hkcu = machine.Hkcu();
+      StartScript script;
+      script.codePage = road_.codePage;
+      run->starts.push_back(machine.Start(script));
+      const StartOutcome& start = run->starts.back();
+      if (!start.restartRequested && machine.Hklm() == hklm && machine.Hkcu() == hkcu) {
+        return &start;
+      }
     }
-    if (machine.Hklm() != originalHklm) {
-      if (!lost) problems.push_back("system keys differ at the end");
-      lost = true;
+    return nullptr;
+  }
+
+  // The state once the starts have settled; true when a setting was lost.
+  // figures: where litter is counted, or null.
+  bool CheckEnd(Machine& machine, RoadRun& run, std::vector<std::string>* problems,
+                Figures* figures) {
+    const StartOutcome* settled = Settle(machine, &run);
+    if (settled == nullptr) {
+      problems->push_back("the starts after the road never settle");
+    } else {
+      // The start that changed nothing just says its last word.
+      const std::string word = LastWordText(machine.driveAttached, road_.codePage == 932);
+      if (settled->messages != std::vector<std::string>{word} || !settled->dialogs.empty() ||
+          settled->restartCalls != 0) {
+        std::string said;
+        for (const std::string& m : settled->messages) said += " \"" + m + "\"";
+        for (const std::string& d : settled->dialogs) said += " [" + d + "]";
+        problems->push_back("the settled start does not just end with its last word:" + said);
+      }
     }
-    switch (LitterOf(machine, originalHkcu)) {
+    const bool lost = LostAt(machine, "at the end", problems);
+    // Every value is back but the keys differ: the restart marker was left.
+    if (!lost && machine.Hklm() != originalHklm_) {
+      problems->push_back("system keys differ at the end:\n" + machine.Hklm());
+    }
+    const std::string expectedHkcu = ExpectedHkcu(family_, originalHkcu_, run.foreignKeyAdded);
+    switch (LitterOf(machine, expectedHkcu)) {
       case Litter::None:
         break;
       case Litter::EmptyCompanyKey:
-        ++figures.emptyCompanyKey;
+        if (figures != nullptr) ++figures->emptyCompanyKey;
         break;
       case Litter::InterruptedEntries:
-        ++figures.interruptedEntries;
+        if (figures != nullptr) ++figures->interruptedEntries;
+        problems->push_back("interrupted journal entries left behind");
         break;
       case Litter::Other:
-        problems.push_back("per-user keys differ at the end:\n" + machine.Hkcu());
+        problems->push_back("per-user keys differ at the end:\n" + machine.Hkcu());
         break;
     }
-    if (machine.drive.FlashCount() != 1u) {
-      problems.push_back("drive flashed " + std::to_string(machine.drive.FlashCount()) + " times");
+    // A road that took the drive out before its download flashes nothing.
+    const unsigned flashes = machine.driveAttached ? 1u : 0u;
+    if (machine.drive.FlashCount() != flashes) {
+      problems->push_back("drive flashed " + std::to_string(machine.drive.FlashCount()) + " times");
     }
-    for (const Road* road : {&cut, &recovery}) {
-      for (const StartOutcome& start : road->starts) {
-        for (const std::string& v : start.violations) problems.push_back(v);
+    for (const StartOutcome& start : run.starts) {
+      for (const std::string& v : start.violations) problems->push_back(v);
+      if (start.openKeysAfter != 0) problems->push_back("registry keys left open");
+      if (start.windowOpened && unsafe_) {
+        MemoryRegistry atWindow(machine.registry.Flavour());
+        (void)ApplyRegText(atWindow, start.hklmAtWindow);
+        const std::optional<RegValue> v =
+            atWindow.GetValue(kHkeyLocalMachine, road_.unsafePath, road_.unsafeName);
+        if (v && v->type == unsafe_->type && v->data == unsafe_->data) {
+          problems->push_back(std::string("the main window opened with ") + road_.unsafeName +
+                              " as it was");
+        }
       }
     }
-    for (const StartOutcome& start : recovery.starts) {
-      if (start.openKeysAfter != 0) problems.push_back("registry keys left open");
-    }
+    return lost;
+  }
 
-    // The start after all that goes straight through.
-    machine.Restart();
-    const std::string hklm = machine.Hklm();
-    const std::string hkcu = machine.Hkcu();
-    const StartOutcome next = machine.Start();
-    if (next.messages != std::vector<std::string>{current} || !next.dialogs.empty() ||
-        next.restartCalls != 0 || machine.Hklm() != hklm || machine.Hkcu() != hkcu) {
-      problems.push_back("the next start does not end with the firmware current");
+  std::string Describe(const Plan& plan, const Machine& machine) const {
+    switch (plan.kind) {
+      case FaultKind::Cut:
+        return "cut at step " + std::to_string(plan.step) + ": " + trace_.at(plan.step - 1);
+      case FaultKind::FailingWrite:
+        return "failing write at step " + std::to_string(plan.step) + ": " +
+               trace_.at(plan.step - 1);
+      case FaultKind::LazyCut:
+        return std::string("cut with lazy flush (") +
+               (plan.writer == LazyWriter::UserHive ? "user" : "system") +
+               " hive written) at step " + std::to_string(plan.step) + ": " +
+               trace_.at(plan.step - 1);
+      case FaultKind::DoubleCut:
+        return "cut at step " + std::to_string(plan.step) + ", then at recovery step " +
+               std::to_string(plan.second) + " (" + machine.power.CutStep() + ")";
     }
+    return "";
+  }
 
-    if (lost) ++figures.lost;
-    if (!problems.empty()) {
-      ++figures.failed;
-      std::string text = where + ":";
-      for (const std::string& p : problems) text += "\n  " + p;
-      Note(&figures, text);
+  void Count(const Plan& plan) {
+    switch (plan.kind) {
+      case FaultKind::Cut:
+        ++figures_.cuts;
+        break;
+      case FaultKind::FailingWrite:
+        ++figures_.failingWrites;
+        break;
+      case FaultKind::DoubleCut:
+        ++figures_.doubleFaults;
+        break;
+      case FaultKind::LazyCut:
+        ++figures_.lazyFlush;
+        break;
     }
   }
-  return figures;
+
+  static const char* KindName(FaultKind kind) {
+    switch (kind) {
+      case FaultKind::Cut:
+        return "cut";
+      case FaultKind::FailingWrite:
+        return "failing write";
+      case FaultKind::DoubleCut:
+        return "double cut";
+      case FaultKind::LazyCut:
+        return "lazy-flush cut";
+    }
+    return "";
+  }
+
+  void Record(const std::string& where, const std::vector<std::string>& problems, bool lost,
+              const char* fault) {
+    if (lost) ++figures_.lost;
+    if (problems.empty()) return;
+    ++figures_.failed;
+    std::set<std::string> kinds;
+    for (const std::string& p : problems) {
+      std::string kind = p.substr(0, p.find_first_of(":\n"));
+      if (kind.rfind("registry write while", 0) == 0) kind = "registry write while the worker runs";
+      kinds.insert(std::string(fault) + ": " + kind);
+    }
+    for (const std::string& kind : kinds) ++figures_.kinds[kind];
+    if (figures_.problems.size() >= kReportedProblems) return;
+    std::string text = where + ":";
+    for (const std::string& p : problems) text += "\n  " + p;
+    figures_.problems.push_back(text);
+  }
+
+  std::vector<std::string> trace_;  // the steps of the road without faults
+  const RoadCase& road_;
+  Family family_;
+  std::string originalHklm_;
+  std::string originalHkcu_;
+  std::optional<RegValue> unsafe_;  // the road's unsafe value as it was
+  Figures figures_;
+};
+
+// Sweeps one road on one family; the reference road also gets the double
+// faults and the lazy-flush cuts (the other roads write nothing in another
+// order, so there they would repeat the reference road's cuts at far higher cost).
+Figures SweepRoad(const RoadCase& road, Family family, bool reference) {
+  RoadSweep sweep(road, family);
+  const std::vector<std::string> trace = sweep.Reference();
+  for (std::size_t step = 1; step <= trace.size(); ++step) {
+    std::vector<std::string> recovery;
+    sweep.Run(Plan{FaultKind::Cut, step}, &recovery);
+    // Between two registry writes the hives on disk stay as they are, so a
+    // lazily flushing registry adds nothing to a cut at a drive command.
+    if (trace[step - 1] == kDriveCommand) continue;
+    sweep.Run(Plan{FaultKind::FailingWrite, step});
+    if (!reference) continue;
+    for (LazyWriter writer : {LazyWriter::SystemHives, LazyWriter::UserHive}) {
+      sweep.Run(Plan{FaultKind::LazyCut, step, 0, writer});
+    }
+    for (std::size_t second = 1; second <= recovery.size(); ++second) {
+      if (recovery[second - 1] != kDriveCommand) sweep.Run(Plan{FaultKind::DoubleCut, step, second});
+    }
+  }
+  return sweep.Result();
 }
 
-TEST(CrashSweep, EveryCutOfTheTwoStartRoadLosesNothingAndStrandsNobody) {
-  SweepFigures total;
-  std::string perFlavour;
-  for (Flavour flavour : {Flavour::Win9x, Flavour::Nt}) {
-    SCOPED_TRACE(FlavourName(flavour));
-    const SweepFigures f = Sweep(flavour);
-    total.tried += f.tried;
-    total.lost += f.lost;
-    total.failed += f.failed;
-    total.emptyCompanyKey += f.emptyCompanyKey;
-    total.interruptedEntries += f.interruptedEntries;
-    char part[160];
+struct Job {
+  const RoadCase* road;
+  Family family;
+  Figures figures;
+};
+
+TEST(CrashSweep, EveryFaultOnEveryRoadLosesNothingAndStrandsNobody) {
+  std::vector<Job> jobs;
+  for (Family family : {Family::Win9x, Family::Nt}) {
+    for (const RoadCase& road : Roads()) {
+      if (!road.ntOnly || family == Family::Nt) jobs.push_back(Job{&road, family, Figures{}});
+    }
+  }
+  for (Job& job : jobs) {
+    job.figures = SweepRoad(*job.road, job.family, job.road == &Roads().front());
+  }
+
+  Figures total;
+  std::string perFamily;
+  for (Family family : {Family::Win9x, Family::Nt}) {
+    Figures familyFigures;
+    for (const Job& job : jobs) {
+      if (job.family != family) continue;
+      const Figures& f = job.figures;
+      std::printf("  %s %s: %zu tried, %zu lost, %zu failed\n", sim::FamilyName(family),
+                  job.road->name, f.Tried(), f.lost, f.failed);
+      for (const auto& [kind, n] : f.kinds) std::printf("      %zu: %s\n", n, kind.c_str());
+      familyFigures.Add(f);
+    }
+    char part[200];
     std::snprintf(part, sizeof part,
                   "%s%s %zu (drive untouched %zu, inside the download %zu, updated %zu)",
-                  perFlavour.empty() ? "" : "; ", FlavourName(flavour), f.tried, f.untouched,
-                  f.insideDownload, f.updated);
-    perFlavour += part;
-    for (const std::string& p : f.problems) ADD_FAILURE() << p;
-    EXPECT_EQ(f.failed, 0u) << FlavourName(flavour) << ": " << f.failed << " of " << f.tried
-                            << " cut points went wrong (the first " << f.problems.size()
-                            << " are listed above)";
+                  perFamily.empty() ? "" : "; ", sim::FamilyName(family), familyFigures.Tried(),
+                  familyFigures.untouched, familyFigures.insideDownload, familyFigures.updated);
+    perFamily += part;
+    total.Add(familyFigures);
   }
-  char line[640];
+  for (const std::string& p : total.problems) ADD_FAILURE() << p;
+  EXPECT_EQ(total.failed, 0u) << total.failed << " of " << total.Tried()
+                              << " faults went wrong (the first of each road are listed above)";
+  char line[800];
   std::snprintf(line, sizeof line,
-                "crash points: %zu tried, %zu lost, %zu failed; left behind: an empty "
-                "Software\\Vantrix_ODD %zu, interrupted journal entries %zu [%s]",
-                total.tried, total.lost, total.failed, total.emptyCompanyKey,
-                total.interruptedEntries, perFlavour.c_str());
+                "crash points: %zu tried (cuts %zu, failing writes %zu, double faults %zu, lazy "
+                "flush %zu), %zu lost, %zu failed; left behind: an empty Software\\Vantrix_ODD "
+                "%zu, interrupted journal entries %zu [%s]",
+                total.Tried(), total.cuts, total.failingWrites, total.doubleFaults,
+                total.lazyFlush, total.lost, total.failed, total.emptyCompanyKey,
+                total.interruptedEntries, perFamily.c_str());
   Summarise("crash_points", line);
 }
 

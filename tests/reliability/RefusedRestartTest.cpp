@@ -8,10 +8,15 @@
 #include <vector>
 
 #include "app/AppTexts.h"
-#include "tests/reliability/ReliabilityRig.h"
+#include "sim/SettingsCheck.h"
 
 namespace fwu::reliability {
 namespace {
+
+using sim::Family;
+using sim::Machine;
+using sim::RestartScript;
+using sim::StartOutcome;
 
 struct Refusal {
   const char* name;
@@ -25,13 +30,13 @@ const Refusal kRefusals[] = {
     {"ExitWindowsEx fails", RestartScript{1, 1, 0}, false},
 };
 
-class RefusedRestartTest : public ::testing::TestWithParam<Flavour> {};
+class RefusedRestartTest : public ::testing::TestWithParam<Family> {};
 
 TEST_P(RefusedRestartTest, AManualStartContinuesFromEitherRefusedRestart) {
   const std::vector<std::string> resumedRoad{"notice warning", "update window"};
   const std::string current = AppMessageText(AppMessage::FirmwareCurrent, false);
   for (const Refusal& refusal : kRefusals) {
-    if (refusal.ntOnly && GetParam() != Flavour::Nt) continue;
+    if (refusal.ntOnly && GetParam() != Family::Nt) continue;
     for (int refusedRestart : {1, 2}) {
       SCOPED_TRACE(std::string(refusal.name) + ", restart " + std::to_string(refusedRestart));
       Machine machine(GetParam());
@@ -75,9 +80,9 @@ TEST_P(RefusedRestartTest, AManualStartContinuesFromEitherRefusedRestart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFamilies, RefusedRestartTest,
-                         ::testing::Values(Flavour::Win9x, Flavour::Nt),
-                         [](const ::testing::TestParamInfo<Flavour>& info) {
-                           return std::string(FlavourName(info.param));
+                         ::testing::Values(Family::Win9x, Family::Nt),
+                         [](const ::testing::TestParamInfo<Family>& info) {
+                           return std::string(sim::FamilyName(info.param));
                          });
 
 }  // namespace

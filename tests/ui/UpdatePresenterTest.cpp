@@ -21,7 +21,7 @@
 #include "sim/HostThreadApi.h"
 #include "sim/RecordingSleeper.h"
 #include "sim/VirtualDrive.h"
-#include "tests/ui/RecordingView.h"
+#include "sim/RecordingView.h"
 #include "tests/ui/ScriptedThreadApi.h"
 #include "ui/presenter/ShutdownGuard.h"
 #include "ui/presenter/UiTexts.h"
@@ -32,7 +32,7 @@
 namespace fwu::ui {
 namespace {
 
-using testing::RecordingView;
+using sim::RecordingView;
 using testing::ScriptedThreadApi;
 
 constexpr int kEnglish = 1252;

@@ -1,6 +1,7 @@
-// A recording UpdateView for the presenter tests: it keeps the window's state
-// (texts, enabled controls, list, progress, timers) the way the dialog would
-// and records everything shown, in order.
+// The UpdateView double: it keeps the window's state (texts, enabled
+// controls, list, progress, timers) the way the dialog would and records
+// everything shown, in order. Used by the presenter tests and as the main
+// window of the whole-program machine.
 #pragma once
 
 #include <functional>
@@ -9,17 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "app/Dialogs.h"
 #include "ui/presenter/UpdateView.h"
 #include "ui/res/resource.h"
 
-namespace fwu::ui::testing {
+namespace fwu::sim {
 
 struct ShownNotice {
   NoticeKind kind;
   bool japanese;
 };
 
-class RecordingView : public UpdateView {
+class RecordingView : public ui::UpdateView {
  public:
   RecordingView() {
     // The template's states.
@@ -64,7 +66,7 @@ class RecordingView : public UpdateView {
     notices.push_back({kind, japanese});
     events.push_back("notice " + std::to_string(static_cast<int>(kind)));
     if (onNotice) onNotice(kind);
-    return 1;
+    return kDialogAccepted;  // the notices close with OK only
   }
   void ShowAbout() override { ++aboutShown; }
   void Beep() override { ++beeps; }
@@ -108,4 +110,4 @@ class RecordingView : public UpdateView {
   std::function<void()> onEnd;
 };
 
-}  // namespace fwu::ui::testing
+}  // namespace fwu::sim

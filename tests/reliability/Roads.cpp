@@ -1,0 +1,157 @@
+// The road table and the runner that plays a road's starts on a machine.
+#include "tests/reliability/Roads.h"
+
+#include <cstdio>
+
+#include "app/AppTexts.h"
+#include "app/Dialogs.h"
+#include "drive/DriveModel.h"
+#include "sim/RegText.h"
+
+namespace fwu::reliability {
+
+namespace {
+
+constexpr int kJapanese = 932;
+constexpr int kWestern = 1252;
+constexpr std::uint8_t kReceiveDiagnostic = 0x1C;
+
+void PutForeignKey(MemoryRegistry& registry) {
+  registry.PutString(kHkeyCurrentUser, kForeignPath, "Path", "C:\\OTHER\\TOOL.EXE");
+}
+
+Turn Declined(bool agreement) {
+  Turn turn;
+  (agreement ? turn.script.agreementAnswer : turn.script.rebootAnswer) = kDialogDeclined;
+  return turn;
+}
+
+Turn RefusedRestart() {
+  Turn turn;
+  turn.script.restart.exitWindowsResult = 0;
+  return turn;
+}
+
+Turn Plain() { return Turn{}; }
+
+Turn Before(void (*change)(Machine&)) {
+  Turn turn;
+  turn.before = change;
+  return turn;
+}
+
+// Every setting unsafe again, as a driver reinstall leaves them.
+void SettingsUnsafeAgain(Machine& machine) {
+  (void)ApplyRegText(machine.registry, std::string(SystemFixtureText(
+                                           machine.family == Family::Nt ? SystemFixture::Nt
+                                                                        : SystemFixture::Win9x)));
+}
+
+void DriveTakenOut(Machine& machine) { machine.driveAttached = false; }
+
+// The first write-back of the update road's restore fails.
+void FirstWriteBackFails(Machine& machine) { machine.power.FailNext("set value "); }
+
+// The drive is there but does not answer its identity query once.
+void IdentityFailsOnce(Machine& machine) {
+  (void)machine.drive.InjectFault(sim::Fault::Check(kReceiveDiagnostic, 0x02, 0x04, 0x01, 1));
+}
+
+void ForeignKeyFromTheStart(Machine& machine) { PutForeignKey(machine.registry); }
+
+constexpr char kDevice0[] = "SYSTEM\\CurrentControlSet\\Services\\atapi\\Parameters\\Device0";
+
+void DmaWithLeadingZero(Machine& machine) {
+  machine.registry.PutString(kHkeyLocalMachine, kDevice0, "DriverParameter",
+                             "DmaDetectionLevel = 0x01;");
+}
+
+Turn LogOn() {
+  Turn turn;
+  turn.logOnFirst = true;
+  return turn;
+}
+
+Turn ForeignKeyArrives() {
+  Turn turn;
+  turn.foreignKeyArrives = true;
+  return turn;
+}
+
+}  // namespace
+
+const std::vector<RoadCase>& Roads() {
+  static const std::vector<RoadCase> roads = {
+      {"reference", false, kWestern, nullptr, {}, 1},
+      {"reference, Japanese", false, kJapanese, nullptr, {}, 1},
+      {"second settings road", false, kWestern, nullptr,
+       {Plain(), Before(&SettingsUnsafeAgain)}, 2},
+      {"restore without restart", false, kWestern, nullptr,
+       {Plain(), Before(&DriveTakenOut)}, 1},
+      {"key removal after a partial restore", false, kWestern, nullptr,
+       {Plain(), Before(&FirstWriteBackFails)}, 1},
+      {"refused restart", false, kWestern, nullptr,
+       {RefusedRestart(), Plain()}, 1},
+      {"declined agreement", false, kWestern, nullptr,
+       {Declined(true), Plain()}, 1},
+      {"declined reboot notice", false, kWestern, nullptr,
+       {Declined(false), Plain()}, 2},
+      {"drive fails once after the settings restart", false, kWestern, nullptr,
+       {Plain(), Before(&IdentityFailsOnce), LogOn()}, 1},
+      {"foreign key under the company key", false, kWestern, &ForeignKeyFromTheStart, {}, 1},
+      {"foreign key arrives between the starts", false, kWestern, nullptr,
+       {Plain(), ForeignKeyArrives()}, 1},
+      {"DMA level written 0x01", true, kWestern, &DmaWithLeadingZero, {}, 1, kDevice0,
+       "DriverParameter"},
+  };
+  return roads;
+}
+
+void RunRoad(Machine& machine, const RoadCase& road, int maxStarts, bool stopAtCut, RoadRun* run) {
+  for (int i = 0; i < maxStarts; ++i) {
+    Turn turn;
+    const bool scripted = run->nextTurn < road.turns.size();
+    if (scripted) turn = road.turns[run->nextTurn];
+    ++run->nextTurn;
+    turn.script.codePage = road.codePage;
+    if (turn.logOnFirst) machine.Restart();
+    if (turn.foreignKeyArrives) {
+      PutForeignKey(machine.registry);
+      run->foreignKeyAdded = true;
+    }
+    if (turn.before != nullptr) turn.before(machine);
+    // What others did to the registry between the starts is on disk.
+    machine.registry.FlushAll();
+    run->starts.push_back(machine.Start(turn.script));
+    run->stepsAfter.push_back(machine.power.Steps());
+    if (stopAtCut && machine.power.Cut()) {
+      // The handles of a dead process go with it: the restart drops them.
+      run->starts.back().openKeysAfter = 0;
+      return;
+    }
+    if (run->starts.back().restartRequested) {
+      machine.Restart();
+    } else if (run->nextTurn >= road.turns.size()) {
+      run->ended = true;
+      return;
+    }
+    // Otherwise the user starts the program again by hand.
+  }
+}
+
+std::string ExpectedHkcu(Family family, const std::string& originalHkcu, bool foreignKeyAdded) {
+  if (!foreignKeyAdded) return originalHkcu;
+  MemoryRegistry expected(family == Family::Nt ? RegistryFlavour::Nt : RegistryFlavour::Win9x);
+  (void)ApplyRegText(expected, originalHkcu);
+  PutForeignKey(expected);
+  return expected.Dump(kHkeyCurrentUser);
+}
+
+std::string LastWordText(bool driveAttached, bool japanese) {
+  if (driveAttached) return AppMessageText(AppMessage::FirmwareCurrent, japanese);
+  char text[1024];
+  std::snprintf(text, sizeof text, AppMessageText(AppMessage::TargetNotFound, japanese), kModelName);
+  return text;
+}
+
+}  // namespace fwu::reliability
