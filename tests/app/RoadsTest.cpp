@@ -672,7 +672,7 @@ TEST_P(RoadsTest, AMarkerThatCannotBeDeletedKeepsTheProfileUntilItGoes) {
             std::vector<std::string>{AppMessageText(AppMessage::FirmwareCurrent, false)});
   EXPECT_EQ(next->Count("ExitWindowsEx"), 0);
   EXPECT_EQ(Hklm(), machineBefore_);
-  EXPECT_FALSE(Registry().KeyExists(kHkeyCurrentUser, "Software\Vantrix_ODD"));
+  EXPECT_FALSE(Registry().KeyExists(kHkeyCurrentUser, "Software\\Vantrix_ODD"));
 }
 
 // A removal of the per-user keys cut short at its last step leaves the
