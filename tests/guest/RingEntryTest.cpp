@@ -31,7 +31,9 @@ TEST_P(PieceBounds, RefusesPiecesOutsideTheMappingOrTheBuffer) {
       DataPieces{c.pieces.data(), static_cast<std::uint32_t>(c.pieces.size())}, kMapSize,
       c.capacity, &total);
   EXPECT_EQ(accepted, c.accepted) << c.what;
-  if (c.accepted) EXPECT_EQ(total, c.total) << c.what;
+  if (c.accepted) {
+    EXPECT_EQ(total, c.total) << c.what;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
