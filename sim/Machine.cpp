@@ -181,20 +181,20 @@ int WatchedSystem::ExitWindowsEx(std::uint32_t flags, std::uint32_t reason) {
 }
 
 ProgramRun::ProgramRun(Machine& machine)
-    : cuttable(machine.registry, machine.power), registry(cuttable, &log), rig(system),
-      machine_(machine) {
+    : registry(machine.registry, machine.power), rig(system), machine_(machine) {
   system.version = VersionOf(machine.platform);
   system.modulePath = kModulePath;
   // A drive that has lost its power never answers: one clock second per
   // read lets the ASPI time-out pass at once.
   rig.aspi.clockReadsPerSecond = 1;
-  cuttable.beforeWrite = [](void* context, const std::string& what) {
+  registry.log = &log;
+  registry.beforeWrite = [](void* context, const std::string& what) {
     auto* run = static_cast<ProgramRun*>(context);
     if (run->clock.Running()) {
       run->violations.push_back("registry write while the worker runs: " + what);
     }
   };
-  cuttable.beforeWriteContext = this;
+  registry.beforeWriteContext = this;
 }
 
 ProgramRun::~ProgramRun() = default;

@@ -28,7 +28,6 @@
 #include "sim/DriveRig.h"
 #include "sim/MemoryRegistry.h"
 #include "sim/PowerCut.h"
-#include "sim/RecordingRegistry.h"
 #include "sim/ScriptedDialogs.h"
 #include "sim/ScriptedSystem.h"
 #include "sim/SystemFixtures.h"
@@ -193,8 +192,7 @@ class ProgramRun {
   WatchedSystem system{clock, violations, &log};
   ScriptedDialogs dialogs{&log};
   // The machine's registry behind its power line, noting writes in the log.
-  CuttableRegistry cuttable;
-  RecordingRegistry registry;
+  CuttableRegistry registry;
   DriveRig rig;
 
   // The real presenter as the main window, played as script says (with the
