@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "app/AppTexts.h"
+#include "sim/Machine.h"
 #include "sim/RegText.h"
 #include "sim/SystemFixtures.h"
-#include "sim/Machine.h"
 
 namespace fwu::test {
 namespace {
