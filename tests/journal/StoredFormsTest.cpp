@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/JournalRules.h"
 #include "app/AppTexts.h"
+#include "app/JournalRules.h"
 #include "sim/Machine.h"
 #include "tests/journal/JournalTestSupport.h"
 
@@ -257,14 +257,14 @@ void PutOddForms(sim::Machine& machine) {
   MemoryRegistry& registry = machine.registry;
   if (machine.family == sim::Family::Win9x) {
     registry.PutValue(kHkeyLocalMachine, kHdc0, "IDEDMADRIVE1", reg::kRegDword, {0x01, 0, 0, 0});
-    registry.PutValue(kHkeyLocalMachine, "Enum\\"s + kScsiDevice, "DMACurrentlyUsed", reg::kRegBinary,
-                 {0x01, 0x00});
+    registry.PutValue(kHkeyLocalMachine, "Enum\\"s + kScsiDevice, "DMACurrentlyUsed",
+                      reg::kRegBinary, {0x01, 0x00});
   } else {
     registry.PutValue(kHkeyLocalMachine, kCdrom, "Autorun", reg::kRegBinary, {0x01, 0, 0, 0});
     registry.PutValue(kHkeyLocalMachine, kDevice0, "DriverParameter", reg::kRegExpandSz,
-                 Bytes(kLevel1 + '\0'));
+                      Bytes(kLevel1 + '\0'));
     registry.PutValue(kHkeyLocalMachine, kChannel, "MasterDeviceTimingMode", reg::kRegBinary,
-                 kDword2010);
+                      kDword2010);
   }
 }
 
