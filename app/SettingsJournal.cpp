@@ -2,11 +2,11 @@
 // disturb a firmware transfer, the entries that record their old values, and
 // the restore that puts them back. A walk changes a value only when it is
 // stored in the form in which its entry is restored, so that every change is
-// undone byte for byte, type included. The journal is read back after a restart
-// from a key the user can write, so the restore trusts none of it: texts are
-// length-checked and terminated, types must be those the journal writes, and
-// only settings of the kinds the walks change are ever written back
-// (app/JournalRules.h).
+// undone byte for byte, type included. The journal is read back after a
+// restart from a key the user can write, so the restore trusts none of it:
+// texts are length-checked and terminated, types must be those the journal
+// writes, and only settings of the kinds the walks change are ever written
+// back (app/JournalRules.h).
 #include "app/SettingsJournal.h"
 
 #include <algorithm>
