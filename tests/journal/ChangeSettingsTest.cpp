@@ -8,7 +8,7 @@
 
 #include "tests/journal/JournalTestSupport.h"
 
-namespace fwu::testing {
+namespace fwu::test {
 namespace {
 
 using namespace std::string_literals;
@@ -430,4 +430,4 @@ TEST(ChangeSettingsTest, UnreadableKeysAndFailedWritesArePassedOver) {
 }
 
 }  // namespace
-}  // namespace fwu::testing
+}  // namespace fwu::test

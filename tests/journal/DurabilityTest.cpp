@@ -11,7 +11,7 @@
 #include "sim/PowerCut.h"
 #include "tests/journal/JournalTestSupport.h"
 
-namespace fwu::testing {
+namespace fwu::test {
 namespace {
 
 struct Platform {
@@ -131,4 +131,4 @@ TEST_P(DurabilityTest, APowerCutDuringTheRestoreNeverDeletesAnEntryBeforeItsValu
 }
 
 }  // namespace
-}  // namespace fwu::testing
+}  // namespace fwu::test

@@ -14,7 +14,7 @@
 #include "sim/RegText.h"
 #include "sim/SystemFixtures.h"
 
-namespace fwu::testing {
+namespace fwu::test {
 
 inline constexpr char kAppName[] = "QK4410UP";
 inline constexpr char kChangeKey[] = "Software\\Vantrix_ODD\\QK4410UP\\Change";
@@ -74,4 +74,4 @@ inline const char* FlavourName(RegistryFlavour flavour) {
   return flavour == RegistryFlavour::Nt ? "Nt" : "Win9x";
 }
 
-}  // namespace fwu::testing
+}  // namespace fwu::test

@@ -10,7 +10,7 @@
 
 #include "tests/journal/JournalTestSupport.h"
 
-namespace fwu::testing {
+namespace fwu::test {
 namespace {
 
 using namespace std::string_literals;
@@ -363,4 +363,4 @@ TEST(RestoreSettingsTest, TextsOfUpTo127CharactersAreRestored) {
 }
 
 }  // namespace
-}  // namespace fwu::testing
+}  // namespace fwu::test

@@ -14,7 +14,7 @@
 #include "sim/Machine.h"
 #include "tests/journal/JournalTestSupport.h"
 
-namespace fwu::testing {
+namespace fwu::test {
 namespace {
 
 using namespace std::string_literals;
@@ -316,4 +316,4 @@ TEST_P(OddFormsStartTest, AFullCycleBesideOddFormsRestartsTwiceAndPutsEveryByteB
 }
 
 }  // namespace
-}  // namespace fwu::testing
+}  // namespace fwu::test

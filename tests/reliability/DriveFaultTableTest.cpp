@@ -24,7 +24,7 @@
 #include "update/DriveCheck.h"
 #include "update/FirmwarePackage.h"
 
-namespace fwu::reliability {
+namespace fwu::test {
 namespace {
 
 constexpr std::uint8_t kTestUnitReady = 0x00;
@@ -298,4 +298,4 @@ TEST(DriveFaults, EveryCommandFailingEveryWayGivesItsOutcome) {
 }
 
 }  // namespace
-}  // namespace fwu::reliability
+}  // namespace fwu::test
