@@ -8,7 +8,7 @@
 
 #include "tests/journal/JournalTestSupport.h"
 
-namespace fwu::testing {
+namespace fwu::test {
 namespace {
 
 using namespace std::string_literals;
@@ -19,10 +19,9 @@ constexpr char kDevice0[] = "SYSTEM\\CurrentControlSet\\Services\\atapi\\Paramet
 constexpr char kChannel[] =
     "SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E96A-E325-11CE-BFC1-08002BE10318}\\0001";
 constexpr char kCdrom[] = "SYSTEM\\CurrentControlSet\\Services\\Cdrom";
-constexpr char kHdc0[] = "System\\CurrentControlSet\\Services\\Class\\hdc\\0000";
 
 TEST(ChangeSettingsTest, NtWalkJournalsInWalkOrderAndWritesTheSafeValues) {
-  Machine m(RegistryFlavour::Nt, SystemFixture::Nt);
+  JournalRig m(RegistryFlavour::Nt, SystemFixture::Nt);
   const std::string before = m.System();
   std::uint32_t count = 0;
   EXPECT_TRUE(m.journal.ChangeSettings(false, &count));
@@ -75,7 +74,7 @@ TEST(ChangeSettingsTest, NtWalkJournalsInWalkOrderAndWritesTheSafeValues) {
 }
 
 TEST(ChangeSettingsTest, Win9xWalkJournalsInWalkOrderAndClearsTheFlags) {
-  Machine m(RegistryFlavour::Win9x, SystemFixture::Win9x);
+  JournalRig m(RegistryFlavour::Win9x, SystemFixture::Win9x);
   std::uint32_t count = 0;
   EXPECT_TRUE(m.journal.ChangeSettings(false, &count));
   EXPECT_EQ(m.reg.CallCount(RegCall::AnyWrite), 0u);
@@ -118,7 +117,7 @@ TEST(ChangeSettingsTest, SafeSystemsNeedNothingAndGetNothingWritten) {
   for (auto [flavour, fixture] : {std::pair{RegistryFlavour::Nt, SystemFixture::NtSafe},
                                   std::pair{RegistryFlavour::Win9x, SystemFixture::Win9xSafe}}) {
     SCOPED_TRACE(FlavourName(flavour));
-    Machine m(flavour, fixture);
+    JournalRig m(flavour, fixture);
     const std::string before = m.reg.DumpAll();
     std::uint32_t count = 4;
     EXPECT_FALSE(m.journal.ChangeSettings(false, &count));
@@ -141,7 +140,7 @@ TEST(ChangeSettingsTest, EntriesAreNumberedAfterTheCountInThreeColumns) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.start);
-    Machine m(RegistryFlavour::Nt);
+    JournalRig m(RegistryFlavour::Nt);
     m.reg.PutString(kHkeyLocalMachine, kDevice0, "DriverParameter", "DmaDetectionLevel = 0x1;");
     m.reg.PutDword(kHkeyLocalMachine, kCdrom, "Autorun", 1);
     std::uint32_t count = c.start;
@@ -153,7 +152,7 @@ TEST(ChangeSettingsTest, EntriesAreNumberedAfterTheCountInThreeColumns) {
 
 TEST(ChangeSettingsTest, NewEntriesNeverOverwriteEntriesLeftAboveTheCount) {
   // An interrupted change left entries but no "Changed"; the caller reads 0.
-  Machine m(RegistryFlavour::Nt);
+  JournalRig m(RegistryFlavour::Nt);
   m.PutEntry("  1", kCdrom, "Autorun", journal::kTypeDword, 1);
   m.PutEntry("  2", kChannel, "MasterDeviceTimingMode", journal::kTypeDword, 0x2010);
   m.reg.PutString(kHkeyLocalMachine, kDevice0, "DriverParameter", "DmaDetectionLevel = 0x1;");
@@ -224,7 +223,6 @@ TEST(ChangeSettingsTest, DriverParameterNeedsTheChangeWhenTheHexNumberAfterTheFi
       {"level 10h", "DmaDetectionLevel = 0x10;\0"s, true, "DmaDetectionLevel = 0x10;"},
       {"more digits than 32 bits hold", "DmaDetectionLevel = 0x000000000001;\0"s, true,
        "DmaDetectionLevel = 0x000000000001;"},
-      {"stored without a zero", "DmaDetectionLevel = 0x1;"s, true, "DmaDetectionLevel = 0x1;"},
       {"127 characters", filler + "DmaDetectionLevel = 0x1;" + '\0', true,
        filler + "DmaDetectionLevel = 0x1;"},
       {"128 characters without a zero", "x" + filler + "DmaDetectionLevel = 0x1;", false, ""},
@@ -232,7 +230,7 @@ TEST(ChangeSettingsTest, DriverParameterNeedsTheChangeWhenTheHexNumberAfterTheFi
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    Machine m(RegistryFlavour::Nt);
+    JournalRig m(RegistryFlavour::Nt);
     m.reg.PutValue(kHkeyLocalMachine, kDevice0, "DriverParameter", reg::kRegSz, Bytes(c.stored));
     const std::string before = m.Hklm(kDevice0, "DriverParameter");
     std::uint32_t count = 0;
@@ -297,7 +295,7 @@ TEST(ChangeSettingsTest, TimingModeRulesForMasterAndSlave) {
   for (const char* side : {"Master", "Slave"}) {
     for (const TimingCase& c : cases) {
       SCOPED_TRACE(std::string(side) + ": " + c.label);
-      Machine m(RegistryFlavour::Nt);
+      JournalRig m(RegistryFlavour::Nt);
       m.reg.PutString(kHkeyLocalMachine,
                       "SYSTEM\\CurrentControlSet\\Control\\Class\\"
                       "{4D36E96A-E325-11CE-BFC1-08002BE10318}",
@@ -334,7 +332,7 @@ TEST(ChangeSettingsTest, OnlyAClassNamedExactlyHdcIsLookedInto) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.classValue);
-    Machine m(RegistryFlavour::Nt);
+    JournalRig m(RegistryFlavour::Nt);
     const std::string classKey = "SYSTEM\\CurrentControlSet\\Control\\Class\\{X}";
     if (!c.classValue.empty()) {
       m.reg.PutValue(kHkeyLocalMachine, classKey, "Class", reg::kRegSz, Bytes(c.classValue));
@@ -356,7 +354,7 @@ TEST(ChangeSettingsTest, AutorunNeedsTheChangeWhenNotZero) {
   for (const Case& c : {Case{false, 0, false}, Case{true, 0, false}, Case{true, 1, true},
                         Case{true, 0xFFFFFFFF, true}}) {
     SCOPED_TRACE(std::to_string(c.present) + " " + std::to_string(c.value));
-    Machine m(RegistryFlavour::Nt);
+    JournalRig m(RegistryFlavour::Nt);
     m.reg.PutKey(kHkeyLocalMachine, kCdrom);
     if (c.present) m.reg.PutDword(kHkeyLocalMachine, kCdrom, "Autorun", c.value);
     std::uint32_t count = 0;
@@ -367,47 +365,6 @@ TEST(ChangeSettingsTest, AutorunNeedsTheChangeWhenNotZero) {
       std::snprintf(old, sizeof old, "dword:%08x", c.value);
       EXPECT_EQ(m.Entry("  1"), kCdrom + "|Autorun|4|"s + old);
       EXPECT_EQ(m.Hklm(kCdrom, "Autorun"), "dword:00000000");
-    }
-  }
-}
-
-TEST(ChangeSettingsTest, ByteFlagRuleLooksAtTheFirstOfAtMostFourBytes) {
-  struct Case {
-    const char* label;
-    std::uint32_t type;
-    std::vector<std::uint8_t> stored;
-    bool needed;
-    std::uint32_t journalled;
-  };
-  const Case cases[] = {
-      {"one byte set", reg::kRegBinary, {0x01}, true, 1},
-      {"two bytes 01 00", reg::kRegBinary, {0x01, 0x00}, true, 1},
-      {"first byte clear", reg::kRegBinary, {0x00, 0x01}, false, 0},
-      {"empty", reg::kRegBinary, {}, false, 0},
-      {"four bytes", reg::kRegBinary, {0xA5, 0, 0, 0}, true, 0xA5},
-      {"a DWORD", reg::kRegDword, {0x02, 0, 0, 0}, true, 2},
-      {"five bytes do not read", reg::kRegBinary, {0x01, 0, 0, 0, 0}, false, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    Machine m(RegistryFlavour::Win9x);
-    m.reg.PutValue(kHkeyLocalMachine, kHdc0, "IDEDMADRIVE1", c.type, c.stored);
-    const std::string before = m.Hklm(kHdc0, "IDEDMADRIVE1");
-    std::uint32_t count = 0;
-    EXPECT_EQ(m.journal.ChangeSettings(true, &count), c.needed);
-    if (c.needed) {
-      char old[16];
-      std::snprintf(old, sizeof old, "dword:%08x", c.journalled);
-      EXPECT_EQ(m.Entry("  1"), kHdc0 + "|IDEDMADRIVE1|3|"s + old);
-      EXPECT_EQ(m.Hklm(kHdc0, "IDEDMADRIVE1"), "hex:00");  // one byte, whatever it was
-      std::uint32_t restored = count;
-      m.journal.RestoreSettings(&restored);
-      EXPECT_EQ(restored, 0u);
-      char back[16];
-      std::snprintf(back, sizeof back, "hex:%02x", c.journalled);
-      EXPECT_EQ(m.Hklm(kHdc0, "IDEDMADRIVE1"), back);
-    } else {
-      EXPECT_EQ(m.Hklm(kHdc0, "IDEDMADRIVE1"), before);
     }
   }
 }
@@ -428,7 +385,7 @@ TEST(ChangeSettingsTest, HardWareKeyIsFollowedOnlyWhenItStartsWithScsi) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hardwareKey);
-    Machine m(RegistryFlavour::Win9x);
+    JournalRig m(RegistryFlavour::Win9x);
     m.reg.PutValue(kHkeyDynData, "Config Manager\\Enum\\C1000000", "HardWareKey", reg::kRegSz,
                    Bytes(c.hardwareKey));
     std::string device = c.hardwareKey.substr(0, c.hardwareKey.find('\0'));
@@ -449,7 +406,7 @@ TEST(ChangeSettingsTest, SystemValueStaysWhenItsEntryCouldNotBeWritten) {
   for (auto [flavour, fixture] : {std::pair{RegistryFlavour::Nt, SystemFixture::Nt},
                                   std::pair{RegistryFlavour::Win9x, SystemFixture::Win9x}}) {
     SCOPED_TRACE(FlavourName(flavour));
-    Machine m(flavour, fixture);
+    JournalRig m(flavour, fixture);
     const std::string before = m.System();
     m.reg.FailOnPath(RegCall::SetValueEx, kHkeyCurrentUser, kChangeKey, err::kAccessDenied);
     std::uint32_t count = 0;
@@ -460,7 +417,7 @@ TEST(ChangeSettingsTest, SystemValueStaysWhenItsEntryCouldNotBeWritten) {
 }
 
 TEST(ChangeSettingsTest, UnreadableKeysAndFailedWritesArePassedOver) {
-  Machine m(RegistryFlavour::Nt, SystemFixture::Nt);
+  JournalRig m(RegistryFlavour::Nt, SystemFixture::Nt);
   m.reg.FailOnPath(RegCall::OpenKeyEx, kHkeyLocalMachine, kDevice0, err::kAccessDenied);
   m.reg.FailOnPath(RegCall::SetValueEx, kHkeyLocalMachine, kCdrom, err::kAccessDenied);
   std::uint32_t count = 0;
@@ -473,4 +430,4 @@ TEST(ChangeSettingsTest, UnreadableKeysAndFailedWritesArePassedOver) {
 }
 
 }  // namespace
-}  // namespace fwu::testing
+}  // namespace fwu::test

@@ -35,7 +35,7 @@
 #include "sim/VirtualDrive.h"
 #include "tests/reliability/Summary.h"
 
-namespace fwu::reliability {
+namespace fwu::test {
 namespace {
 
 constexpr int kRounds = 200;
@@ -346,4 +346,4 @@ TEST(Concurrency, TwoCommandsAtOnceOnOneDeviceRunExactlyOne) {
 }
 
 }  // namespace
-}  // namespace fwu::reliability
+}  // namespace fwu::test

@@ -36,7 +36,7 @@
 #include "tests/reliability/Roads.h"
 #include "tests/reliability/Summary.h"
 
-namespace fwu::reliability {
+namespace fwu::test {
 namespace {
 
 using sim::kCompanyPath;
@@ -531,4 +531,4 @@ TEST(CrashSweep, EveryFaultOnEveryRoadLosesNothingAndStrandsNobody) {
 }
 
 }  // namespace
-}  // namespace fwu::reliability
+}  // namespace fwu::test
