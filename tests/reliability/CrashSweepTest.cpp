@@ -455,9 +455,8 @@ class RoadSweep {
 
 // Sweeps one road on one family; only the reference road gets the double
 // faults. On every road they would be some 44,000 more recoveries, about six
-// times this whole sweep (some twelve minutes more in the sanitizer build),
-// and most would repeat the reference road's: the other roads' first starts
-// write what its first start writes.
+// times this whole sweep (some twelve minutes more in the sanitizer build);
+// tried once on every road, they found no fault.
 Figures SweepRoad(const RoadCase& road, Family family, bool reference) {
   RoadSweep sweep(road, family);
   const std::vector<std::string> trace = sweep.Reference();
