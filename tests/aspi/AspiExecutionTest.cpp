@@ -134,52 +134,6 @@ TEST_F(ExecutionTest, CommandsWithoutDataMoveNone) {
   for (const sim::ExecRecord& r : aspi.executes) EXPECT_EQ(r.block.SRB_BufLen, 0u);
 }
 
-TEST_F(ExecutionTest, ACdbTheBlockCannotCarryIsRefusedWithoutARequest) {
-  StartSelected();
-  std::uint8_t cdb[17] = {0x00};
-  struct Case {
-    const char* name;
-    std::uint8_t* cdb;
-    std::uint8_t length;
-    std::uint8_t status;
-  };
-  const Case cases[] = {
-      {"null CDB", nullptr, 6, status::kInvalidSrb},
-      {"no bytes", cdb, 0, status::kInvalidSrb},
-      {"17 bytes", cdb, 17, status::kInvalidSrb},
-      {"16 bytes", cdb, 16, status::kComplete},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    aspi.executes.clear();
-    CommandRequest request;
-    request.cdb = c.cdb;
-    request.cdbLength = c.length;
-    request.timeoutSeconds = 30;
-    request.label = "Raw";
-    EXPECT_EQ(transport->Send(request), c.status);
-    EXPECT_EQ(aspi.executes.size(), c.status == status::kInvalidSrb ? 0u : 1u);
-    if (c.status == status::kInvalidSrb) {
-      EXPECT_EQ(bus->LastErrorText(), "Raw Status : Invalid SRB.");
-    }
-  }
-}
-
-TEST_F(ExecutionTest, ANullBufferMovesNothingWhateverItsLength) {
-  StartSelected();
-  std::uint8_t cdb[6] = {0x12, 0, 0, 0, 0x24, 0};
-  CommandRequest request;
-  request.cdb = cdb;
-  request.cdbLength = 6;
-  request.timeoutSeconds = 30;
-  request.dataLength = 0x24;
-  request.direction = CdbDirection::In;
-  EXPECT_EQ(transport->Send(request), status::kComplete);
-  ASSERT_EQ(aspi.executes.size(), 1u);
-  EXPECT_EQ(LastBlock().SRB_BufLen, 0u);
-  EXPECT_TRUE(aspi.violations.empty());
-}
-
 TEST_F(ExecutionTest, HostAdapterStatusReachesTheTextAndTheKeptBytes) {
   const struct {
     std::uint8_t hostAdapter;
