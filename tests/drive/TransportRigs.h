@@ -54,7 +54,7 @@ class InFlightRig : public TransportRig {
   // The caller a second thread uses: the same transport object where its busy
   // marks are its own, another one where they are process-wide.
   virtual Transport& SecondCaller() = 0;
-  // The error text of a caller refused as busy ends with this.
+  // The error text of an unlabelled command refused as busy.
   virtual const char* BusyText() const = 0;
 };
 
@@ -82,7 +82,10 @@ class AspiRig final : public InFlightRig {
   }
   void DuringNextRequest(std::function<void()> hook) override { api.duringExecute = std::move(hook); }
   Transport& SecondCaller() override { return *transport_; }
-  const char* BusyText() const override { return "This target is executing now."; }
+  // A raw command's text names the last built-in command: the scan's TEST UNIT READY.
+  const char* BusyText() const override {
+    return "Test Unit Ready Status : This target is executing now.";
+  }
 
   sim::FakeAspiApi api;
 
