@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "platform/Handles.h"
+
 namespace fwu::journal {
 
 namespace {
@@ -97,6 +99,22 @@ bool IsJournalledSetting(const char* path, const char* valueName, std::uint32_t 
     return Below(path, kClassNt, 2) && IsTimingValue(valueName);
   }
   return false;
+}
+
+bool RestoresExactly(std::uint32_t entryType, std::uint32_t regType, const std::uint8_t* data,
+                     std::uint32_t size) {
+  switch (entryType) {
+    case kTypeText:
+      // The restore writes the text and one terminating zero.
+      return regType == reg::kRegSz && size >= 1 && size <= kTextBufferSize &&
+             data[size - 1] == 0 && std::memchr(data, 0, size - 1) == nullptr;
+    case kTypeByte:
+      return regType == reg::kRegBinary && size == 1;
+    case kTypeDword:
+      return regType == reg::kRegDword && size == 4;
+    default:
+      return false;
+  }
 }
 
 }  // namespace fwu::journal

@@ -64,4 +64,13 @@ bool Restorable(const std::string& path, const char* valueName);
 // they journal it with. Registry names compare without regard to case.
 bool IsJournalledSetting(const char* path, const char* valueName, std::uint32_t type);
 
+// Whether a value stored as regType with these bytes is exactly what the
+// restore of an entry of kind entryType writes back: a REG_SZ whose only zero
+// ends it (kTypeText, at most 127 characters), a REG_BINARY of one byte
+// (kTypeByte), a REG_DWORD of four bytes (kTypeDword). A walk changes a value
+// only in that form; in any other it would come back with another type or
+// size, so it is left alone.
+bool RestoresExactly(std::uint32_t entryType, std::uint32_t regType, const std::uint8_t* data,
+                     std::uint32_t size);
+
 }  // namespace fwu::journal

@@ -1,10 +1,12 @@
 // The settings journal: the walks over the registry settings that would
 // disturb a firmware transfer, the entries that record their old values, and
-// the restore that puts them back. The journal is read back after a restart
-// from a key the user can write, so the restore trusts none of it: texts are
-// length-checked and terminated, types must be those the journal writes, and
-// only settings of the kinds the walks change are ever written back
-// (app/JournalRules.h).
+// the restore that puts them back. A walk changes a value only when it is
+// stored in the form in which its entry is restored, so that every change is
+// undone byte for byte, type included. The journal is read back after a
+// restart from a key the user can write, so the restore trusts none of it:
+// texts are length-checked and terminated, types must be those the journal
+// writes, and only settings of the kinds the walks change are ever written
+// back (app/JournalRules.h).
 #include "app/SettingsJournal.h"
 
 #include <algorithm>
@@ -47,14 +49,24 @@ bool ReadJournalText(RegistryKey& key, const char* name, char* buffer, std::uint
   return ReadText(key, name, buffer, bufferSize);
 }
 
-bool ReadJournalDword(RegistryKey& key, const char* name, std::uint32_t* value) {
+// Reads a setting that a walk may change as an entry of kind entryType into
+// data (kTextBufferSize bytes). Only a value stored in the form in which that
+// entry's restore writes it back reads; in any other form the old value
+// would come back with another type or size, so it counts as no value.
+bool ReadSetting(RegistryKey& key, const char* name, std::uint32_t entryType, std::uint8_t* data,
+                 std::uint32_t* size) {
   std::uint32_t type = 0;
-  std::uint8_t bytes[4] = {0, 0, 0, 0};
-  std::uint32_t size = sizeof bytes;
-  if (key.Api().QueryValueEx(key.Handle(), name, &type, bytes, &size) != err::kSuccess ||
-      type != reg::kRegDword || size != sizeof bytes) {
-    return false;
-  }
+  *size = kTextBufferSize;
+  return key.Api().QueryValueEx(key.Handle(), name, &type, data, size) == err::kSuccess &&
+         RestoresExactly(entryType, type, data, *size);
+}
+
+// A REG_DWORD of four bytes: the one number form the journal writes for its
+// own values and the one it restores a number setting in.
+bool ReadDword(RegistryKey& key, const char* name, std::uint32_t* value) {
+  std::uint8_t bytes[kTextBufferSize];
+  std::uint32_t size = 0;
+  if (!ReadSetting(key, name, kTypeDword, bytes, &size)) return false;
   *value = static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
            (static_cast<std::uint32_t>(bytes[2]) << 16) |
            (static_cast<std::uint32_t>(bytes[3]) << 24);
@@ -161,12 +173,9 @@ bool SettingsJournal::ClearByteFlag(RegistryKey& key, const char* path, const ch
                                     bool apply, std::uint32_t* counter) {
   std::string journalPath = path;
   if (!Restorable(journalPath, valueName)) return false;
-  std::uint8_t bytes[4] = {0, 0, 0, 0};
-  std::uint32_t size = sizeof bytes;
-  if (key.QueryString(reinterpret_cast<char*>(bytes), valueName, &size) != err::kSuccess ||
-      size == 0 || bytes[0] == 0) {
-    return false;
-  }
+  std::uint8_t bytes[kTextBufferSize];
+  std::uint32_t size = 0;
+  if (!ReadSetting(key, valueName, kTypeByte, bytes, &size) || bytes[0] == 0) return false;
   // The system value changes only once its old value is safely recorded.
   if (apply && Journal(journalPath, valueName, kTypeByte, bytes[0], nullptr, counter)) {
     const std::uint8_t safe = 0;
@@ -225,19 +234,22 @@ bool SettingsJournal::ChangeTiming(RegistryKey& key, const std::string& path,
                                    const TimingValues& device, bool apply,
                                    std::uint32_t* counter) {
   if (!Restorable(path, device.userAllowed)) return false;  // the longest of the three names
+  // A user limit that does not read as a number (missing, or in a form the
+  // journal could not put back) counts as absent, as it always has when it
+  // did not read: the mode decides, and the limit itself stays untouched.
   std::uint32_t value = 0;
-  if (key.QueryDword(&value, device.userAllowed) == err::kSuccess) {
+  if (ReadDword(key, device.userAllowed, &value)) {
     if (value <= kSafeTimingAllowed) return false;
     if (apply) ChangeDword(key, path, device.userAllowed, value, kSafeTimingAllowed, counter);
     return true;
   }
-  if (key.QueryDword(&value, device.mode) != err::kSuccess || value <= kSafeTimingMode) {
+  if (!ReadDword(key, device.mode, &value) || value <= kSafeTimingMode) {
     return false;
   }
   if (apply) {
     ChangeDword(key, path, device.mode, value, kSafeTimingMode, counter);
     std::uint32_t allowed = 0;
-    if (key.QueryDword(&allowed, device.modeAllowed) == err::kSuccess) {
+    if (ReadDword(key, device.modeAllowed, &allowed)) {
       ChangeDword(key, path, device.modeAllowed, allowed, kSafeTimingAllowed, counter);
     }
   }
@@ -253,8 +265,13 @@ bool SettingsJournal::ChangeNt(bool apply, std::uint32_t* counter) {
       if (!Restorable(path, kDriverParameter)) continue;
       RegistryKey key(api_);
       if (key.Open(kHkeyLocalMachine, path.c_str()) != err::kSuccess) continue;
+      // The form check leaves the text terminated.
       char text[kTextBufferSize];
-      if (!ReadText(key, kDriverParameter, text, sizeof text)) continue;
+      std::uint32_t size = 0;
+      if (!ReadSetting(key, kDriverParameter, kTypeText, reinterpret_cast<std::uint8_t*>(text),
+                       &size)) {
+        continue;
+      }
       bool dmaAllowed = false;
       if (!ReadDmaLevel(text, &dmaAllowed) || !dmaAllowed) continue;
       needed = true;
@@ -286,7 +303,7 @@ bool SettingsJournal::ChangeNt(bool apply, std::uint32_t* counter) {
   RegistryKey cdrom(api_);
   if (cdrom.Open(kHkeyLocalMachine, kCdrom) == err::kSuccess) {
     std::uint32_t autorun = 0;
-    if (cdrom.QueryDword(&autorun, kAutorun) == err::kSuccess && autorun != 0) {
+    if (ReadDword(cdrom, kAutorun, &autorun) && autorun != 0) {
       needed = true;
       if (apply) ChangeDword(cdrom, kCdrom, kAutorun, autorun, 0, counter);
     }
@@ -307,7 +324,7 @@ SettingsJournal::EntryOutcome SettingsJournal::RestoreEntry(RegistryKey& change,
   if (!ReadJournalText(entry, kSubKeyName, subKey, sizeof subKey)) return EntryOutcome::Kept;
   if (!ReadJournalText(entry, kValueName, valueName, sizeof valueName)) return EntryOutcome::Kept;
   std::uint32_t type = 0;
-  if (!ReadJournalDword(entry, kValueType, &type)) return EntryOutcome::Kept;
+  if (!ReadDword(entry, kValueType, &type)) return EntryOutcome::Kept;
   char text[kTextBufferSize];
   std::uint32_t number = 0;
   switch (type) {
@@ -316,10 +333,10 @@ SettingsJournal::EntryOutcome SettingsJournal::RestoreEntry(RegistryKey& change,
       break;
     case kTypeByte:
       // The journal records one byte; anything larger was not written by it.
-      if (!ReadJournalDword(entry, kValue, &number) || number > 0xFF) return EntryOutcome::Kept;
+      if (!ReadDword(entry, kValue, &number) || number > 0xFF) return EntryOutcome::Kept;
       break;
     case kTypeDword:
-      if (!ReadJournalDword(entry, kValue, &number)) return EntryOutcome::Kept;
+      if (!ReadDword(entry, kValue, &number)) return EntryOutcome::Kept;
       break;
     default:
       return EntryOutcome::Kept;

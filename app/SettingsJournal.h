@@ -29,7 +29,10 @@ class SettingsJournal {
       : api_(api), profile_(profile), isNt_(isNt) {}
 
   // Walks the settings of this platform and writes nothing. True when at
-  // least one needs the change.
+  // least one needs the change. Only a value stored in the form in which its
+  // entry would be restored counts (journal::RestoresExactly); one in any
+  // other form is neither changed nor needed, so a machine holding one is
+  // never found unsafe again after its change.
   bool InspectSettings();
   // The same walk; each setting that needs the change is journalled as entry
   // *changeCount + 1 (and *changeCount raised) and then set to its safe
@@ -48,9 +51,10 @@ class SettingsJournal {
   void RestoreSettings(std::uint32_t* changeCount);
 
   // The 9x one-byte flag rule on an open key: needs the change when the value
-  // reads with a 4-byte buffer and its first byte is not 00h; with apply true
-  // it is journalled (kTypeByte, path as given) and replaced by the single
-  // byte 00h. Public because the 9x walk applies it to several key families.
+  // is a REG_BINARY of one byte other than 00h; with apply true it is
+  // journalled (kTypeByte, path as given) and replaced by the single byte 00h.
+  // A flag stored in any other form would not come back as it was and is
+  // left alone. Public because the 9x walk applies it to several key families.
   bool ClearByteFlag(RegistryKey& key, const char* path, const char* valueName, bool apply,
                      std::uint32_t* counter);
 

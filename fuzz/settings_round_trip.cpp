@@ -48,32 +48,60 @@ const char* const kNames[] = {
     "IDEDMADRIVE1", "AutoInsertNotificationDrive0", "AutoInsertNotificationDrive1",
     "AutoInsertNotification", "DMACurrentlyUsed", "Class", "HardWareKey"};
 // The type Windows stores each under: numbers as four-byte DWORDs, the 9x
-// flags as one byte. The walks read a number or flag whatever its type and
-// size and write it back in that form, so a value stored otherwise would not
-// come back as it was; the input keeps to what the system writes.
+// flags as one byte. Half the values take it with a payload of its usual
+// shape; the others take any type with a payload of any shape, which the
+// walks must leave alone whenever the journal could not put it back as it
+// was.
 const std::uint32_t kTypes[] = {4, 1, 4, 4, 4, 4, 4, 4, 3, 3, 3, 3, 3, 3, 1, 1};
 static_assert(std::size(kTypes) == std::size(kNames));
+// REG_NONE to REG_QWORD.
+constexpr std::uint32_t kTypeCount = 12;
 const char* const kTexts[] = {"DmaDetectionLevel = 0x1;", "DmaDetectionLevel = 0x0;",
                               "DmaDetectionLevel = 0x01;", "NoDmaOnCdrom", "hdc", "CDROM",
                               "DmaDetectionLevel = 0x2; NoDmaOnCdrom = 0x0;"};
 
-std::vector<std::uint8_t> Payload(fwu::fuzz::FuzzInput& input, std::uint32_t type) {
-  const std::uint8_t how = input.Byte();
-  if (type == fwu::reg::kRegSz && (how & 1) != 0) {
-    const std::string text = kTexts[input.Byte() % std::size(kTexts)];
-    std::vector<std::uint8_t> bytes(text.begin(), text.end());
-    bytes.push_back(0);
-    return bytes;
-  }
-  if (type == fwu::reg::kRegDword) {
-    const std::uint32_t v = (how & 2) != 0 ? input.Dword() : input.Byte() * 0x101u;
-    return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-            static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
-  }
-  if (type == fwu::reg::kRegBinary) return {input.Byte()};
+std::vector<std::uint8_t> Text(fwu::fuzz::FuzzInput& input, std::size_t zeros) {
+  const std::string text = kTexts[input.Byte() % std::size(kTexts)];
+  std::vector<std::uint8_t> bytes(text.begin(), text.end());
+  bytes.insert(bytes.end(), zeros, 0);
+  return bytes;
+}
+
+std::vector<std::uint8_t> Number(fwu::fuzz::FuzzInput& input, std::uint8_t how) {
+  const std::uint32_t v = (how & 2) != 0 ? input.Dword() : input.Byte() * 0x101u;
+  return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+          static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+}
+
+std::vector<std::uint8_t> AnyBytes(fwu::fuzz::FuzzInput& input) {
   std::vector<std::uint8_t> bytes(input.Byte() % 24);
   input.Bytes(bytes.data(), bytes.size());
   return bytes;
+}
+
+// A payload of the usual shape for type: a text with its zero (or any
+// bytes), a four-byte number, one byte.
+std::vector<std::uint8_t> UsualPayload(fwu::fuzz::FuzzInput& input, std::uint32_t type) {
+  const std::uint8_t how = input.Byte();
+  if (type == fwu::reg::kRegSz) return (how & 1) != 0 ? Text(input, 1) : AnyBytes(input);
+  if (type == fwu::reg::kRegDword) return Number(input, how);
+  return {input.Byte()};
+}
+
+// A payload of any shape: a text with none, one or two zeros, a four-byte
+// number, one byte, any bytes.
+std::vector<std::uint8_t> AnyPayload(fwu::fuzz::FuzzInput& input) {
+  const std::uint8_t how = input.Byte();
+  switch (how % 4) {
+    case 0:
+      return Text(input, (how >> 2) % 3);
+    case 1:
+      return Number(input, how);
+    case 2:
+      return {input.Byte()};
+    default:
+      return AnyBytes(input);
+  }
 }
 
 }  // namespace
@@ -89,8 +117,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int v = 0; v < values; ++v) {
     const char* path = kPaths[input.Byte() % std::size(kPaths)];
     const std::size_t n = input.Byte() % std::size(kNames);
-    registry.PutValue(kHkeyLocalMachine, path, kNames[n], kTypes[n],
-                      Payload(input, kTypes[n]));
+    const std::uint8_t form = input.Byte();
+    if ((form & 0x80) == 0) {
+      registry.PutValue(kHkeyLocalMachine, path, kNames[n], kTypes[n],
+                        UsualPayload(input, kTypes[n]));
+    } else {
+      registry.PutValue(kHkeyLocalMachine, path, kNames[n], form % kTypeCount, AnyPayload(input));
+    }
   }
   // Devices of the dynamic tree, pointing at any of the keys.
   const int devices = nt ? 0 : input.Byte() % 4;
@@ -100,7 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (key.rfind("Enum\\", 0) == 0) key = key.substr(5);
     registry.PutString(kHkeyDynData, device, "HardWareKey", key);
     if ((input.Byte() & 1) != 0) {
-      registry.PutValue(kHkeyDynData, device, "Problem", reg::kRegDword, Payload(input, 4));
+      registry.PutValue(kHkeyDynData, device, "Problem", reg::kRegDword,
+                        UsualPayload(input, reg::kRegDword));
     }
   }
 

@@ -19,7 +19,6 @@ constexpr char kDevice0[] = "SYSTEM\\CurrentControlSet\\Services\\atapi\\Paramet
 constexpr char kChannel[] =
     "SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E96A-E325-11CE-BFC1-08002BE10318}\\0001";
 constexpr char kCdrom[] = "SYSTEM\\CurrentControlSet\\Services\\Cdrom";
-constexpr char kHdc0[] = "System\\CurrentControlSet\\Services\\Class\\hdc\\0000";
 
 TEST(ChangeSettingsTest, NtWalkJournalsInWalkOrderAndWritesTheSafeValues) {
   Machine m(RegistryFlavour::Nt, SystemFixture::Nt);
@@ -224,7 +223,6 @@ TEST(ChangeSettingsTest, DriverParameterNeedsTheChangeWhenTheHexNumberAfterTheFi
       {"level 10h", "DmaDetectionLevel = 0x10;\0"s, true, "DmaDetectionLevel = 0x10;"},
       {"more digits than 32 bits hold", "DmaDetectionLevel = 0x000000000001;\0"s, true,
        "DmaDetectionLevel = 0x000000000001;"},
-      {"stored without a zero", "DmaDetectionLevel = 0x1;"s, true, "DmaDetectionLevel = 0x1;"},
       {"127 characters", filler + "DmaDetectionLevel = 0x1;" + '\0', true,
        filler + "DmaDetectionLevel = 0x1;"},
       {"128 characters without a zero", "x" + filler + "DmaDetectionLevel = 0x1;", false, ""},
@@ -367,47 +365,6 @@ TEST(ChangeSettingsTest, AutorunNeedsTheChangeWhenNotZero) {
       std::snprintf(old, sizeof old, "dword:%08x", c.value);
       EXPECT_EQ(m.Entry("  1"), kCdrom + "|Autorun|4|"s + old);
       EXPECT_EQ(m.Hklm(kCdrom, "Autorun"), "dword:00000000");
-    }
-  }
-}
-
-TEST(ChangeSettingsTest, ByteFlagRuleLooksAtTheFirstOfAtMostFourBytes) {
-  struct Case {
-    const char* label;
-    std::uint32_t type;
-    std::vector<std::uint8_t> stored;
-    bool needed;
-    std::uint32_t journalled;
-  };
-  const Case cases[] = {
-      {"one byte set", reg::kRegBinary, {0x01}, true, 1},
-      {"two bytes 01 00", reg::kRegBinary, {0x01, 0x00}, true, 1},
-      {"first byte clear", reg::kRegBinary, {0x00, 0x01}, false, 0},
-      {"empty", reg::kRegBinary, {}, false, 0},
-      {"four bytes", reg::kRegBinary, {0xA5, 0, 0, 0}, true, 0xA5},
-      {"a DWORD", reg::kRegDword, {0x02, 0, 0, 0}, true, 2},
-      {"five bytes do not read", reg::kRegBinary, {0x01, 0, 0, 0, 0}, false, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    Machine m(RegistryFlavour::Win9x);
-    m.reg.PutValue(kHkeyLocalMachine, kHdc0, "IDEDMADRIVE1", c.type, c.stored);
-    const std::string before = m.Hklm(kHdc0, "IDEDMADRIVE1");
-    std::uint32_t count = 0;
-    EXPECT_EQ(m.journal.ChangeSettings(true, &count), c.needed);
-    if (c.needed) {
-      char old[16];
-      std::snprintf(old, sizeof old, "dword:%08x", c.journalled);
-      EXPECT_EQ(m.Entry("  1"), kHdc0 + "|IDEDMADRIVE1|3|"s + old);
-      EXPECT_EQ(m.Hklm(kHdc0, "IDEDMADRIVE1"), "hex:00");  // one byte, whatever it was
-      std::uint32_t restored = count;
-      m.journal.RestoreSettings(&restored);
-      EXPECT_EQ(restored, 0u);
-      char back[16];
-      std::snprintf(back, sizeof back, "hex:%02x", c.journalled);
-      EXPECT_EQ(m.Hklm(kHdc0, "IDEDMADRIVE1"), back);
-    } else {
-      EXPECT_EQ(m.Hklm(kHdc0, "IDEDMADRIVE1"), before);
     }
   }
 }
