@@ -186,8 +186,8 @@ std::uint8_t SgIoTransport::SendCommand(std::uint8_t* cdb, std::uint8_t cdbLengt
                                         CdbDirection direction, int timeoutSeconds,
                                         const char* label) {
   if (cdb == nullptr || cdbLength == 0 || cdbLength > kSgIoMaxCdbLength) {
-    // No CDB the request can carry: nothing is sent, and no trace line is
-    // made for a command that has no bytes to show.
+    // No CDB the request can carry: no request is made, so nothing is sent
+    // and the observer is not told.
     ForgetLastRequest();
     errorText_ = AspiRequestStatusText(status::kInvalidSrb);
     return status::kInvalidSrb;

@@ -1,7 +1,8 @@
 // One command through the ASPI transport: the request block it fills, the
 // bounce buffer, the wait (its length: AspiTimeOutTest.cpp), the fate of a
-// request the layer has not finished, the refusals (busy device, no event, no memory, data too
-// long) and the unit-attention retry with its texts and labels.
+// request the layer has not finished, the refusals (busy device, no event,
+// no memory, data too long) and the unit-attention retry with its texts and
+// labels.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -152,14 +152,13 @@ class CallerTimeOutTest : public AspiFixture {
 };
 
 TEST_F(CallerTimeOutTest, EndsAfterTheTimeOutInWholeCalendarSeconds) {
-  std::vector<std::uint8_t> reply(0x800);
+  std::uint8_t reply[0x800] = {};
   for (int seconds : {1, 5, 30}) {
     SCOPED_TRACE(seconds);
     aspi.clockTrace.clear();
     aspi.traceClock = true;
     std::uint8_t cdb[10] = {0x28, 0, 0, 0, 0, 0x10, 0, 0, 1, 0};
-    EXPECT_EQ(bus->ExecuteCdb10(cdb, seconds, reply.data(), static_cast<std::uint32_t>(reply.size())),
-              status::kPending);
+    EXPECT_EQ(bus->ExecuteCdb10(cdb, seconds, reply, sizeof reply), status::kPending);
     ExpectWaited(WaitAfter(aspi.clockTrace, ClockStep::Submission, 0x28, ClockStep::Poll), seconds);
   }
 }

@@ -80,7 +80,9 @@ class AspiRig final : public InFlightRig {
     EXPECT_EQ(api.OpenEvents(), 0u) << where;
     EXPECT_EQ(api.violations, std::vector<std::string>{}) << where;
   }
-  void DuringNextRequest(std::function<void()> hook) override { api.duringExecute = std::move(hook); }
+  void DuringNextRequest(std::function<void()> hook) override {
+    api.duringExecute = std::move(hook);
+  }
   Transport& SecondCaller() override { return *transport_; }
   // A raw command's text names the last built-in command: the scan's TEST UNIT READY.
   const char* BusyText() const override {

@@ -146,8 +146,10 @@ RoundFigures CommandRounds(test::InFlightRig& rig, const std::string& name) {
           return result;
         },
         overlap, results);
+    rig.DuringNextRequest(nullptr);
     Count(&figures, results, where);
-    EXPECT_EQ(rig.Reached() - reachedBefore, 1u) << where << ": the refused command reached the seam";
+    EXPECT_EQ(rig.Reached() - reachedBefore, 1u)
+        << where << ": the refused command reached the seam";
     EXPECT_EQ(overlap.Held(), 1) << where;
     for (int who = 0; who < 2; ++who) {
       if (results[who] != status::kDeviceBusy) continue;
@@ -265,6 +267,7 @@ RoundFigures DataRounds(test::InFlightRig& rig, const std::string& name) {
           return result;
         },
         overlap, results);
+    rig.DuringNextRequest(nullptr);
     CountDataRound(&figures, results, callers, rig.Drive(), logBefore, where);
     for (int who = 0; who < 2; ++who) {
       if (results[who] != status::kDeviceBusy) continue;
