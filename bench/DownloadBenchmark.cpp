@@ -55,24 +55,16 @@ void Download(benchmark::State& state) {
   }
 }
 
-struct LeanPassThrough : PassThroughRig<LeanPassThroughApi> {
-  explicit LeanPassThrough(int drives = 1) : PassThroughRig(drives) {}
-  DriveBus& Bus() { return bus; }
+struct SimPassThrough : SimRig {
+  SimPassThrough() : SimRig(true) {}
 };
-struct SimPassThrough : PassThroughRig<sim::FakePassThroughApi> {
-  DriveBus& Bus() { return bus; }
-};
-struct LeanAspi : AspiRig<LeanAspiApi> {
-  explicit LeanAspi(int hostAdapters = 1) : AspiRig(hostAdapters) {}
-  DriveBus& Bus() { return *bus; }
-};
-struct SimAspi : AspiRig<sim::FakeAspiApi> {
-  DriveBus& Bus() { return *bus; }
+struct SimAspi : SimRig {
+  SimAspi() : SimRig(false) {}
 };
 
-void DownloadPassThrough(benchmark::State& state) { Download<LeanPassThrough>(state); }
+void DownloadPassThrough(benchmark::State& state) { Download<PassThroughRig>(state); }
 BENCHMARK(DownloadPassThrough)->Unit(benchmark::kMicrosecond);
-void DownloadAspi(benchmark::State& state) { Download<LeanAspi>(state); }
+void DownloadAspi(benchmark::State& state) { Download<AspiRig>(state); }
 BENCHMARK(DownloadAspi)->Unit(benchmark::kMicrosecond);
 void DownloadPassThroughSimDouble(benchmark::State& state) { Download<SimPassThrough>(state); }
 BENCHMARK(DownloadPassThroughSimDouble)->Unit(benchmark::kMicrosecond);
@@ -112,7 +104,7 @@ void ReportScan(benchmark::State& state, std::uint64_t allocationsBefore, int n)
 // 26 letters, the first range(0) of them from E on with the supported drive.
 void ScanLetters(benchmark::State& state) {
   const int drives = static_cast<int>(state.range(0));
-  auto rig = std::make_unique<LeanPassThrough>(drives);
+  auto rig = std::make_unique<PassThroughRig>(drives);
   const std::uint64_t before = AllocationCount();
   for (auto _ : state) {
     if (rig->bus.ScanDevices() != drives) state.SkipWithError("the scan missed a drive");
@@ -124,7 +116,7 @@ BENCHMARK(ScanLetters)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Arg(22)->Comple
 // range(0) host adapters of 7 targets, one drive at 0:0.
 void ScanTargets(benchmark::State& state) {
   const int adapters = static_cast<int>(state.range(0));
-  auto rig = std::make_unique<LeanAspi>(adapters);
+  auto rig = std::make_unique<AspiRig>(adapters);
   const std::uint64_t before = AllocationCount();
   for (auto _ : state) {
     if (rig->bus->ScanDevices() != 1) state.SkipWithError("the scan missed the drive");

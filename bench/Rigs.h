@@ -1,6 +1,8 @@
 // The drive setups the benchmarks share: the supported drive behind one
-// transport, with DriveBus in front, on the benchmarks' own lean seams or on
-// the test doubles of sim/.
+// transport, with DriveBus in front, on the benchmarks' own lean seams, or
+// on the test doubles of sim/ as the whole-program machine builds them
+// (sim/DriveRig.h). The lean rigs stay here: a shared rig would put the test
+// doubles' records and allocations into what they measure.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +12,7 @@
 #include "drive/AspiTransport.h"
 #include "drive/DriveBus.h"
 #include "drive/PassThroughTransport.h"
-#include "sim/FakeAspiApi.h"
-#include "sim/FakePassThroughApi.h"
+#include "sim/DriveRig.h"
 #include "sim/ScriptedSystem.h"
 #include "sim/VirtualDrive.h"
 
@@ -23,24 +24,23 @@ inline sim::DriveConfig SupportedDrive() {
   return config;
 }
 
-// The NT road: the drive on letter E (and, for the scans, more drives on
-// further letters), the ASPI transport present but not loaded.
-template <typename Api>
+// The NT road on the lean seam: the drive on letter E (and, for the scans,
+// more drives on further letters), the ASPI transport present but not loaded.
 struct PassThroughRig {
   // The system is XP by default, so the ASPI transport loads nothing.
   explicit PassThroughRig(int drives = 1) {
     for (int i = 0; i < drives && i < 22; ++i) {
       owned[i] = std::make_unique<sim::VirtualDrive>(SupportedDrive());
-      Attach(static_cast<char>('E' + i), owned[i].get());
+      api.Attach(static_cast<char>('E' + i), owned[i].get());
     }
   }
-  void Attach(char letter, sim::VirtualDrive* drive);
   sim::VirtualDrive& Drive() { return *owned[0]; }
+  DriveBus& Bus() { return bus; }
   // Scans and selects the drive on E.
   bool Ready() { return bus.ScanDevices() >= 1 && (bus.SelectDevice(0), true); }
 
   std::unique_ptr<sim::VirtualDrive> owned[22];
-  Api api;
+  LeanPassThroughApi api;
   LeanAspiApi unusedAspi;
   sim::ScriptedSystem system;
   AspiTransport aspi{unusedAspi, system};
@@ -48,56 +48,41 @@ struct PassThroughRig {
   DriveBus bus{passThrough};
 };
 
-template <>
-inline void PassThroughRig<LeanPassThroughApi>::Attach(char letter, sim::VirtualDrive* drive) {
-  api.Attach(letter, drive);
-}
-template <>
-inline void PassThroughRig<sim::FakePassThroughApi>::Attach(char letter,
-                                                            sim::VirtualDrive* drive) {
-  api.AttachDrive(letter, drive);
-}
-
-// The 9x road: the drive at host adapter 0, target 0 of a layer with the
-// given number of host adapters (7 targets each).
-template <typename Api>
+// The 9x road on the lean seam: the drive at host adapter 0, target 0 of a
+// layer with the given number of host adapters (7 targets each).
 struct AspiRig {
   explicit AspiRig(int hostAdapters = 1)
-      : drive(SupportedDrive()), api(MakeApi(hostAdapters)) {
+      : drive(SupportedDrive()), api(std::make_unique<LeanAspiApi>(hostAdapters)) {
     system.version = sim::ScriptedSystem::Windows98();
-    Attach();
+    api->Attach(0, 0, &drive);
     transport = std::make_unique<AspiTransport>(*api, system);
     bus = std::make_unique<DriveBus>(*transport);
   }
-  static std::unique_ptr<Api> MakeApi(int hostAdapters);
-  void Attach();
   sim::VirtualDrive& Drive() { return drive; }
+  DriveBus& Bus() { return *bus; }
   bool Ready() { return bus->ScanDevices() >= 1 && (bus->SelectDevice(0), true); }
 
   sim::VirtualDrive drive;
-  std::unique_ptr<Api> api;
+  std::unique_ptr<LeanAspiApi> api;
   sim::ScriptedSystem system;
   std::unique_ptr<AspiTransport> transport;
   std::unique_ptr<DriveBus> bus;
 };
 
-template <>
-inline std::unique_ptr<LeanAspiApi> AspiRig<LeanAspiApi>::MakeApi(int hostAdapters) {
-  return std::make_unique<LeanAspiApi>(hostAdapters);
-}
-template <>
-inline std::unique_ptr<sim::FakeAspiApi> AspiRig<sim::FakeAspiApi>::MakeApi(int hostAdapters) {
-  auto api = std::make_unique<sim::FakeAspiApi>();
-  api->adapters.assign(static_cast<std::size_t>(hostAdapters), sim::FakeHostAdapter{});
-  return api;
-}
-template <>
-inline void AspiRig<LeanAspiApi>::Attach() {
-  api->Attach(0, 0, &drive);
-}
-template <>
-inline void AspiRig<sim::FakeAspiApi>::Attach() {
-  api->Attach(0, 0, &drive);
-}
+// Either road on the test doubles: the drive first on the bus (letter E,
+// host adapter 0, target 0) of a Windows 98 or an XP system.
+struct SimRig {
+  explicit SimRig(bool nt) : drive(SupportedDrive()), drives(system, 'E') {
+    system.version = nt ? sim::ScriptedSystem::WindowsXp() : sim::ScriptedSystem::Windows98();
+    drives.Attach(drive);
+  }
+  sim::VirtualDrive& Drive() { return drive; }
+  DriveBus& Bus() { return drives.Bus(); }
+  bool Ready() { return drives.Ready(); }
+
+  sim::VirtualDrive drive;
+  sim::ScriptedSystem system;
+  sim::DriveRig drives;
+};
 
 }  // namespace fwu::bench

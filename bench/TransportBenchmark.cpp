@@ -185,12 +185,10 @@ void SendDiagnosticThrough(benchmark::State& state) {
   counts.Report(state);
 }
 
-struct LeanPassThrough : PassThroughRig<LeanPassThroughApi> {
-  DriveBus& Bus() { return bus; }
+struct LeanPassThrough : PassThroughRig {
   std::uint64_t LayerBlocks() const { return 0; }
 };
-struct LeanAspi : AspiRig<LeanAspiApi> {
-  DriveBus& Bus() { return *bus; }
+struct LeanAspi : AspiRig {
   std::uint64_t LayerBlocks() const { return api->Allocations(); }
 };
 

@@ -90,6 +90,10 @@ bool CuttableRegistry::Write(const std::string& what) {
   return true;
 }
 
+void CuttableRegistry::Note(const std::string& entry, const char* name) {
+  if (log != nullptr) log->push_back(entry + (name != nullptr ? name : ""));
+}
+
 long CuttableRegistry::OpenKeyEx(KeyHandle parent, const char* subKey, std::uint32_t access,
                                  KeyHandle* result) {
   if (line_.Cut()) return err::kAccessDenied;
@@ -120,6 +124,7 @@ long CuttableRegistry::QueryValueEx(KeyHandle key, const char* name, std::uint32
 
 long CuttableRegistry::SetValueEx(KeyHandle key, const char* name, std::uint32_t type,
                                   const std::uint8_t* data, std::uint32_t size) {
+  Note("Reg SetValue ", name);
   if (line_.Cut() || !Write(Named("set value ", name))) return err::kAccessDenied;
   return inner_.SetValueEx(key, name, type, data, size);
 }
@@ -131,11 +136,13 @@ long CuttableRegistry::EnumKeyEx(KeyHandle key, std::uint32_t index, char* name,
 }
 
 long CuttableRegistry::DeleteKey(KeyHandle key, const char* subKey) {
+  Note("Reg DeleteKey ", subKey);
   if (line_.Cut() || !Write(Named("delete key ", subKey))) return err::kAccessDenied;
   return inner_.DeleteKey(key, subKey);
 }
 
 long CuttableRegistry::DeleteValue(KeyHandle key, const char* name) {
+  Note("Reg DeleteValue ", name);
   if (line_.Cut() || !Write(Named("delete value ", name))) return err::kAccessDenied;
   return inner_.DeleteValue(key, name);
 }
@@ -153,6 +160,7 @@ namespace fwu::sim {
 // A flush changes nothing the program could read back, so it is no step; once
 // the power is gone it reaches no disk.
 long CuttableRegistry::FlushKey(KeyHandle key) {
+  Note("Reg FlushKey", nullptr);
   if (line_.Cut()) return err::kAccessDenied;
   return inner_.FlushKey(key);
 }

@@ -94,9 +94,15 @@ class CuttableRegistry : public RegistryApi {
   // was counted); lets a test check what else is going on at that moment.
   void (*beforeWrite)(void* context, const std::string& what) = nullptr;
   void* beforeWriteContext = nullptr;
+  // Where each change is noted as it is asked for, cut or not ("Reg SetValue
+  // <name>", "Reg DeleteValue <name>", "Reg DeleteKey <name>", "Reg
+  // FlushKey"), so that tests see where the registry writes of a start fall
+  // between the scripted system's calls and the dialogs; null notes nothing.
+  std::vector<std::string>* log = nullptr;
 
  private:
   bool Write(const std::string& what);
+  void Note(const std::string& entry, const char* name);
 
   RegistryApi& inner_;
   PowerLine& line_;

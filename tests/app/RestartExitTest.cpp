@@ -2,19 +2,26 @@
 // OnExit (the mutex given back) of UpdateApp.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "tests/app/AppRig.h"
+#include "sim/Machine.h"
 
-namespace fwu::apptest {
+namespace fwu::test {
 namespace {
+
+using sim::IsNt;
+using sim::Machine;
+using sim::Platform;
+using sim::ProgramRun;
+using sim::Setup;
 
 class RestartTest : public ::testing::Test {
  protected:
   // A run whose platform is known, as RestartSystem finds it at its callers.
   ProgramRun& RunOn(Platform platform) {
-    machine_ = std::make_unique<Machine>(platform);
+    machine_ = std::make_unique<Machine>(platform, Setup::Empty);
     run_ = std::make_unique<ProgramRun>(*machine_);
     run_->App().isNt = IsNt(platform);
     return *run_;
@@ -95,7 +102,7 @@ TEST_F(RestartTest, NtGoesOnWhenTheTokenDoesNotOpen) {
 }
 
 TEST(ExitTest, MakesNoMutexCallWhenTheRunEndedBeforeTheMutexStep) {
-  Machine machine(Platform::WinXp);
+  Machine machine(Platform::WinXp, Setup::Empty);
   ProgramRun run(machine);
   run.system.power = sim::ScriptedSystem::OnBattery();
   run.Run();
@@ -106,7 +113,7 @@ TEST(ExitTest, MakesNoMutexCallWhenTheRunEndedBeforeTheMutexStep) {
 }
 
 TEST(ExitTest, ReleasesTheMutexThisCopyOwns) {
-  Machine machine(Platform::WinXp);
+  Machine machine(Platform::WinXp, Setup::Empty);
   ProgramRun run(machine);
   run.Run();
   EXPECT_NE(run.App().instanceMutex, MutexHandle::Null);
@@ -118,4 +125,4 @@ TEST(ExitTest, ReleasesTheMutexThisCopyOwns) {
 }
 
 }  // namespace
-}  // namespace fwu::apptest
+}  // namespace fwu::test

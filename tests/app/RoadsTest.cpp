@@ -7,22 +7,31 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/AppTexts.h"
+#include "sim/Machine.h"
 #include "sim/RegText.h"
 #include "sim/SystemFixtures.h"
-#include "tests/app/AppRig.h"
-#include "tests/app/PresenterWindow.h"
 
-namespace fwu::apptest {
+namespace fwu::test {
 namespace {
 
-constexpr char kProfile[] = "Software\\Vantrix_ODD\\QK4410UPD";
-constexpr char kExeName[] = "QK4410UPD";
-constexpr char kModulePath[] = "C:\\TOOLS\\QK4410UPD.exe";
+using sim::DriveWith;
+using sim::IsNt;
+using sim::kExeName;
+using sim::kModulePath;
+using sim::Machine;
+using sim::Platform;
+using sim::ProgramRun;
+using sim::Setup;
+using sim::WindowOutcome;
+using sim::WindowScript;
+
+constexpr const char* kProfile = sim::kProfilePath;
 constexpr std::uint8_t kSendDiagnostic = 0x1D;
 constexpr std::uint8_t kRead10 = 0x28;
 // The bus sends a failing command this often before it reports the failure.
@@ -34,6 +43,8 @@ std::string NotFoundText() {
                 kModelName);
   return text;
 }
+
+std::string CurrentText() { return AppMessageText(AppMessage::FirmwareCurrent, false); }
 
 std::optional<std::string> TextValue(const MemoryRegistry& r, KeyHandle root, const char* path,
                                      const char* name) {
@@ -70,7 +81,7 @@ std::string After(const ProgramRun& run, const std::string& prefix) {
 
 class RoadsTest : public ::testing::TestWithParam<Platform> {
  protected:
-  RoadsTest() : machine_(GetParam()) {
+  RoadsTest() : machine_(GetParam(), Setup::Empty) {
     Reseed(NeedsChange());
     machine_.AddDrive(DriveWith("1A12"));
   }
@@ -123,6 +134,21 @@ class RoadsTest : public ::testing::TestWithParam<Platform> {
     return run;
   }
 
+  // A start that finds no target to update (the drive already current, or
+  // none of the model) and ends the cycle: message its one message box, no
+  // dialog, every setting back, the per-user keys and the resume entry gone,
+  // no restart.
+  std::unique_ptr<ProgramRun> StartThatEndsTheCycle(const std::string& message = CurrentText()) {
+    auto run = Start();
+    EXPECT_EQ(run->MessageTexts(), std::vector<std::string>{message});
+    EXPECT_TRUE(run->dialogs.shown.empty());
+    EXPECT_EQ(run->Count("ExitWindowsEx"), 0);
+    EXPECT_EQ(Hklm(), machineBefore_);
+    EXPECT_FALSE(Registry().KeyExists(kHkeyCurrentUser, sim::kCompanyPath));
+    EXPECT_FALSE(RunEntry());
+    return run;
+  }
+
   Machine machine_;
   std::string machineBefore_;
 };
@@ -152,8 +178,8 @@ TEST_P(RoadsTest, TwoStartsChangeRestartUpdateRestoreAndRestart) {
   EXPECT_EQ(After(*first, "Reg SetValue Vantrix_ODD_Add"), "Sleep 0");
   EXPECT_EQ(first->Count("Sleep 0"), 3);
   // Nothing is sent to the drive but the search's commands.
-  EXPECT_EQ(machine_.drives[0]->CountLogged(kSendDiagnostic, 0xF0), 0u);
-  EXPECT_EQ(machine_.drives[0]->CountLogged(kSendDiagnostic, 0xC0), 0u);
+  EXPECT_EQ(machine_.Drives()[0]->CountLogged(kSendDiagnostic, 0xF0), 0u);
+  EXPECT_EQ(machine_.Drives()[0]->CountLogged(kSendDiagnostic, 0xC0), 0u);
   machine_.Restart();
 
   // Second start, from the resume entry: no agreement, the update window
@@ -342,7 +368,7 @@ TEST_P(RoadsTest, AResumeEntryWithNothingToResumeGoesWhenNoTargetIsFound) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    machine_.drives.clear();
+    machine_.TakeOutDrives();
     if (c.revision != nullptr) machine_.AddDrive(DriveWith(c.revision));
     auto run = Start();
     EXPECT_EQ(run->MessageTexts(), std::vector<std::string>{c.message});
@@ -470,11 +496,9 @@ void ExpectFlashed(const sim::VirtualDrive& drive) {
 
 TEST_P(RoadsTest, AnOldDriveIsUpdatedOverTwoStartsAndIsCurrentAfterwards) {
   SettingsRoad();
-  WindowOutcome window;
-  auto second = Start([&](ProgramRun& r) {
-    r.dialogs.updateWindow = PresenterWindow(WindowScript{}, r.system.codePage, &window);
-  });
-  ExpectFlashed(*machine_.drives[0]);
+  auto second = Start([](ProgramRun& r) { r.OpenPresenterWindow(); });
+  const WindowOutcome& window = second->window;
+  ExpectFlashed(*machine_.Drives()[0]);
   EXPECT_EQ(window.notices, (std::vector<NoticeKind>{NoticeKind::Start, NoticeKind::End}));
   EXPECT_TRUE(window.messages.empty());
   EXPECT_EQ(window.statusText, "Update Complete.");
@@ -487,21 +511,15 @@ TEST_P(RoadsTest, AnOldDriveIsUpdatedOverTwoStartsAndIsCurrentAfterwards) {
   machine_.Restart();
 
   const std::string registryBefore = Registry().DumpAll();
-  auto third = Start();
-  EXPECT_EQ(third->MessageTexts(),
-            std::vector<std::string>{AppMessageText(AppMessage::FirmwareCurrent, false)});
-  EXPECT_TRUE(third->dialogs.shown.empty());
+  StartThatEndsTheCycle();
   EXPECT_EQ(Registry().DumpAll(), registryBefore);
-  EXPECT_EQ(third->Count("ExitWindowsEx"), 0);
 }
 
 TEST_P(RoadsTest, ASystemThatNeedsNoChangeIsUpdatedWithoutARestart) {
   Reseed(AlreadySafe());
-  WindowOutcome window;
-  auto run = Start([&](ProgramRun& r) {
-    r.dialogs.updateWindow = PresenterWindow(WindowScript{}, r.system.codePage, &window);
-  });
-  ExpectFlashed(*machine_.drives[0]);
+  auto run = Start([](ProgramRun& r) { r.OpenPresenterWindow(); });
+  const WindowOutcome& window = run->window;
+  ExpectFlashed(*machine_.Drives()[0]);
   EXPECT_EQ(window.updateResult, 2);
   EXPECT_EQ(run->Count("ExitWindowsEx"), 0);
   EXPECT_EQ(Hklm(), machineBefore_);
@@ -509,30 +527,27 @@ TEST_P(RoadsTest, ASystemThatNeedsNoChangeIsUpdatedWithoutARestart) {
 
 TEST_P(RoadsTest, OfTwoDrivesTheUserUpdatesTheOneTheSearchFound) {
   Reseed(AlreadySafe());
-  machine_.drives.clear();
+  machine_.TakeOutDrives();
   machine_.AddDrive(DriveWith("1A14"));
   machine_.AddDrive(DriveWith("1A12"));
-  WindowOutcome window;
-  Start([&](ProgramRun& r) {
+  auto run = Start([](ProgramRun& r) {
     WindowScript script;
     script.selectDrive = 1;
-    r.dialogs.updateWindow = PresenterWindow(script, r.system.codePage, &window);
+    r.OpenPresenterWindow(script);
   });
-  ASSERT_EQ(window.listItems.size(), 2u);
-  EXPECT_EQ(machine_.drives[0]->FlashCount(), 0u);
-  ExpectFlashed(*machine_.drives[1]);
+  ASSERT_EQ(run->window.listItems.size(), 2u);
+  EXPECT_EQ(machine_.Drives()[0]->FlashCount(), 0u);
+  ExpectFlashed(*machine_.Drives()[1]);
 }
 
 TEST_P(RoadsTest, AFailedUpdateOnAResumedStartStillRestoresAndRestarts) {
   SettingsRoad();
   // The drive refuses the first prepare page of the download.
-  machine_.drives[0]->InjectFault(
+  machine_.Drives()[0]->InjectFault(
       sim::Fault::Check(kSendDiagnostic, 0x05, 0x26, 0x00, sim::kFaultAlways).OnFunction(0xF0));
-  WindowOutcome window;
-  auto second = Start([&](ProgramRun& r) {
-    r.dialogs.updateWindow = PresenterWindow(WindowScript{}, r.system.codePage, &window);
-  });
-  EXPECT_EQ(machine_.drives[0]->FlashCount(), 0u);
+  auto second = Start([](ProgramRun& r) { r.OpenPresenterWindow(); });
+  const WindowOutcome& window = second->window;
+  EXPECT_EQ(machine_.Drives()[0]->FlashCount(), 0u);
   EXPECT_EQ(window.messages, std::vector<std::string>{"Update Failed."});
   EXPECT_EQ(window.updateResult, 1);  // the cancel notice: restore and restart
   EXPECT_EQ(Hklm(), machineBefore_);
@@ -580,23 +595,17 @@ TEST_P(RoadsTest, WithoutATargetTheSettingsOfAnUnfinishedCycleAreRestored) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Reseed(NeedsChange());
-    machine_.drives.clear();
+    machine_.TakeOutDrives();
     machine_.AddDrive(DriveWith("1A12"));
     SettingsRoad();
     ASSERT_GT(JournalEntries(), 0u);
-    machine_.drives.clear();
+    machine_.TakeOutDrives();
     if (c.revision != nullptr) machine_.AddDrive(DriveWith(c.revision));
     if (std::string(c.name) == "another vendor's drive only") {
       machine_.AddDrive(DriveWith("1A12", "OTHERCO "));
     }
     if (!c.resumeEntryLeft) Registry().RemoveValue(kHkeyCurrentUser, kRunKeyPath, kExeName);
-    auto run = Start();
-    EXPECT_EQ(run->MessageTexts(), std::vector<std::string>{c.message});
-    EXPECT_TRUE(run->dialogs.shown.empty());
-    EXPECT_EQ(Hklm(), machineBefore_);
-    EXPECT_FALSE(Registry().KeyExists(kHkeyCurrentUser, "Software\\Vantrix_ODD"));
-    EXPECT_EQ(run->Count("ExitWindowsEx"), 0);
-    EXPECT_FALSE(RunEntry());
+    StartThatEndsTheCycle(c.message);
     machine_.Restart();
   }
 }
@@ -618,7 +627,7 @@ TEST_P(RoadsTest, AModelDriveThatFailsAtTheResumedStartKeepsTheCycleForTheNextLo
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Reseed(NeedsChange());
-    machine_.drives.clear();
+    machine_.TakeOutDrives();
     machine_.AddDrive(DriveWith("1A12"));
     SettingsRoad();
     // The start removes the restart marker before its search; the settings stay.
@@ -628,7 +637,7 @@ TEST_P(RoadsTest, AModelDriveThatFailsAtTheResumedStartKeepsTheCycleForTheNextLo
     const std::size_t markerStart = changed.rfind('[', marker);
     changed.erase(markerStart, marker + std::strlen("\\VANTRIX_ODD_VOVARE]\n\n") - markerStart);
     const std::string profile = Registry().Dump(kHkeyCurrentUser, kProfile);
-    machine_.drives[0]->InjectFault(c.fault);
+    machine_.Drives()[0]->InjectFault(c.fault);
     auto failed = Start();
     EXPECT_EQ(failed->MessageTexts(), std::vector<std::string>{NotFoundText()});
     EXPECT_EQ(failed->Count("ExitWindowsEx"), 0);
@@ -638,7 +647,7 @@ TEST_P(RoadsTest, AModelDriveThatFailsAtTheResumedStartKeepsTheCycleForTheNextLo
     machine_.Restart();
 
     // The next logon: the drive answers, the update road runs at once.
-    machine_.drives[0]->ClearFaults();
+    machine_.Drives()[0]->ClearFaults();
     auto next = Start();
     EXPECT_EQ(Shown(*next), (std::vector<std::string>{"notice warning", "update window"}));
     EXPECT_EQ(next->Count("ExitWindowsEx"), 1);
@@ -656,23 +665,15 @@ TEST_P(RoadsTest, AMarkerThatCannotBeDeletedKeepsTheProfileUntilItGoes) {
   SettingsRoad();
   Registry().FailOnPath(RegCall::DeleteKey, kHkeyLocalMachine, kRestartMarkerPath,
                         err::kAccessDenied);
-  WindowOutcome window;
-  auto resumed = Start([&](ProgramRun& r) {
-    r.dialogs.updateWindow = PresenterWindow(WindowScript{}, r.system.codePage, &window);
-  });
-  ExpectFlashed(*machine_.drives[0]);
+  auto resumed = Start([](ProgramRun& r) { r.OpenPresenterWindow(); });
+  ExpectFlashed(*machine_.Drives()[0]);
   EXPECT_EQ(resumed->Count("ExitWindowsEx"), 1);
   EXPECT_TRUE(Marker());
   EXPECT_TRUE(Registry().KeyExists(kHkeyCurrentUser, kProfile));
   machine_.Restart();
 
   Registry().ClearFaults();
-  auto next = Start();
-  EXPECT_EQ(next->MessageTexts(),
-            std::vector<std::string>{AppMessageText(AppMessage::FirmwareCurrent, false)});
-  EXPECT_EQ(next->Count("ExitWindowsEx"), 0);
-  EXPECT_EQ(Hklm(), machineBefore_);
-  EXPECT_FALSE(Registry().KeyExists(kHkeyCurrentUser, "Software\\Vantrix_ODD"));
+  StartThatEndsTheCycle();
 }
 
 // A removal of the per-user keys cut short at its last step leaves the
@@ -681,7 +682,7 @@ TEST_P(RoadsTest, AMarkerThatCannotBeDeletedKeepsTheProfileUntilItGoes) {
 TEST_P(RoadsTest, AnEmptyProfileKeyLeftByAnInterruptedRemovalGoesAtTheNextStart) {
   Registry().PutKey(kHkeyCurrentUser, kProfile);
   Registry().PutString(kHkeyCurrentUser, "Software\\Vantrix_ODD\\OtherTool", "Path", "C:\\OT");
-  machine_.drives.clear();
+  machine_.TakeOutDrives();
   machine_.AddDrive(DriveWith("1A14"));
   auto run = Start();
   EXPECT_EQ(run->MessageTexts(),
@@ -702,11 +703,8 @@ TEST_P(RoadsTest, AFailedWriteBackKeepsItsEntryAndTheNextStartRestoresIt) {
       Registry(), kHkeyCurrentUser, (std::string(kProfile) + "\\Change\\  1").c_str(), "SubKey_Name");
   ASSERT_TRUE(setting);
   Registry().FailOnPath(RegCall::SetValueEx, kHkeyLocalMachine, *setting, err::kAccessDenied);
-  WindowOutcome window;
-  auto second = Start([&](ProgramRun& r) {
-    r.dialogs.updateWindow = PresenterWindow(WindowScript{}, r.system.codePage, &window);
-  });
-  ExpectFlashed(*machine_.drives[0]);
+  auto second = Start([](ProgramRun& r) { r.OpenPresenterWindow(); });
+  ExpectFlashed(*machine_.Drives()[0]);
   EXPECT_EQ(second->Count("ExitWindowsEx"), 1);
   const std::size_t kept = JournalEntries();
   EXPECT_GT(kept, 0u);
@@ -716,14 +714,9 @@ TEST_P(RoadsTest, AFailedWriteBackKeepsItsEntryAndTheNextStartRestoresIt) {
   machine_.Restart();
 
   // The write works again. The next start (by hand) finds the drive
-  // current and ends the cycle: every setting back, keys gone, no restart.
+  // current and ends the cycle.
   Registry().ClearFaults();
-  auto third = Start();
-  EXPECT_EQ(third->MessageTexts(),
-            std::vector<std::string>{AppMessageText(AppMessage::FirmwareCurrent, false)});
-  EXPECT_EQ(third->Count("ExitWindowsEx"), 0);
-  EXPECT_EQ(Hklm(), machineBefore_);
-  EXPECT_FALSE(Registry().KeyExists(kHkeyCurrentUser, "Software\\Vantrix_ODD"));
+  StartThatEndsTheCycle();
 }
 
 // A cut between an entry's values left an entry that changed nothing: the
@@ -790,4 +783,4 @@ INSTANTIATE_TEST_SUITE_P(BothPlatforms, RoadsTest,
                          });
 
 }  // namespace
-}  // namespace fwu::apptest
+}  // namespace fwu::test

@@ -9,10 +9,17 @@
 #include <string>
 
 #include "app/AppTexts.h"
-#include "tests/app/AppRig.h"
+#include "sim/Machine.h"
 
-namespace fwu::apptest {
+namespace fwu::test {
 namespace {
+
+using sim::IsNt;
+using sim::Machine;
+using sim::Platform;
+using sim::PlatformName;
+using sim::ProgramRun;
+using sim::Setup;
 
 constexpr int kEnglish = 1252;
 constexpr int kJapanese = 932;
@@ -98,7 +105,7 @@ TEST(StartupTest, DecisionTableInBothLanguages) {
   for (const StartCase& c : kStartCases) {
     for (int codePage : {kEnglish, kJapanese}) {
       SCOPED_TRACE(std::string(c.name) + (codePage == kJapanese ? " (Japanese)" : " (English)"));
-      Machine machine(c.platform);
+      Machine machine(c.platform, Setup::Empty);
       ProgramRun run(machine);
       run.system.codePage = codePage;
       if (c.setup) c.setup(machine, run);
@@ -134,7 +141,7 @@ TEST(StartupTest, DecisionTableInBothLanguages) {
 }
 
 TEST(StartupTest, StepsRunInTheirOrder) {
-  Machine machine(Platform::WinXp);
+  Machine machine(Platform::WinXp, Setup::Empty);
   ProgramRun run(machine);
   run.system.screenSaverActive = 1;
   run.Run();
@@ -157,7 +164,7 @@ TEST(StartupTest, StepsRunInTheirOrder) {
 }
 
 TEST(StartupTest, JapaneseTextsAreCodePage932Bytes) {
-  Machine machine(Platform::WinXp);
+  Machine machine(Platform::WinXp, Setup::Empty);
   ProgramRun run(machine);
   run.system.codePage = kJapanese;
   run.system.versionFails = true;
@@ -177,7 +184,7 @@ TEST(StartupTest, JapaneseTextsAreCodePage932Bytes) {
 TEST(StartupTest, OnlyCodePage932SelectsJapanese) {
   for (int codePage : {1252, 936, 949, 950, 437, 0}) {
     SCOPED_TRACE(codePage);
-    Machine machine(Platform::WinXp);
+    Machine machine(Platform::WinXp, Setup::Empty);
     ProgramRun run(machine);
     run.system.codePage = codePage;
     run.system.versionFails = true;
@@ -188,7 +195,7 @@ TEST(StartupTest, OnlyCodePage932SelectsJapanese) {
 }
 
 TEST(StartupTest, SecondCopyEndsSilentlyAndLeavesTheFirstCopysMutexAlone) {
-  Machine machine(Platform::WinXp);
+  Machine machine(Platform::WinXp, Setup::Empty);
   ProgramRun run(machine);
   run.system.existingMutexes.insert("Global\\VOVARE");
   run.system.screenSaverActive = 1;
@@ -200,8 +207,8 @@ TEST(StartupTest, SecondCopyEndsSilentlyAndLeavesTheFirstCopysMutexAlone) {
   EXPECT_EQ(run.system.failedReleases, 1);  // never owned: the release fails
   EXPECT_EQ(run.Count("GetScreenSaverActive"), 0);
   EXPECT_EQ(run.system.screenSaverActive, 1);
-  EXPECT_EQ(machine.drives.size(), 0u);
-  EXPECT_EQ(run.aspi.executes.size(), 0u);
+  EXPECT_TRUE(machine.Drives().empty());
+  EXPECT_EQ(run.rig.aspi.executes.size(), 0u);
 }
 
 struct SaverCase {
@@ -223,7 +230,7 @@ TEST(StartupTest, ScreenSaverIsSwitchedOffAndBackOnOnlyWhenItWasOn) {
   };
   for (const SaverCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Machine machine(Platform::WinXp);
+    Machine machine(Platform::WinXp, Setup::Empty);
     ProgramRun run(machine);
     run.system.screenSaverActive = c.saverState;
     run.system.screenSaverReadFails = c.readFails;
@@ -244,7 +251,7 @@ TEST(StartupTest, ScreenSaverIsSwitchedOffAndBackOnOnlyWhenItWasOn) {
 TEST(StartupTest, RestartMarkerIsRemovedWhenThisUserRanTheSettingsRoad) {
   for (Platform platform : {Platform::WinXp, Platform::Win98}) {
     SCOPED_TRACE(PlatformName(platform));
-    Machine machine(platform);
+    Machine machine(platform, Setup::Empty);
     ProgramRun run(machine);
     PutRestartMarker(machine);
     // A marker with a subkey: NT needs the recursive removal for it.
@@ -261,7 +268,7 @@ TEST(StartupTest, RestartMarkerIsRemovedWhenThisUserRanTheSettingsRoad) {
 TEST(StartupTest, RestartMarkerStaysForTheUserWhoRanTheSettingsRoad) {
   for (Platform platform : {Platform::WinXp, Platform::Win98}) {
     SCOPED_TRACE(PlatformName(platform));
-    Machine machine(platform);
+    Machine machine(platform, Setup::Empty);
     PutRestartMarker(machine);
     // Another program's key under the company key is not our profile.
     machine.registry.PutKey(kHkeyCurrentUser, "Software\\Vantrix_ODD\\OtherTool");
@@ -274,13 +281,13 @@ TEST(StartupTest, RestartMarkerStaysForTheUserWhoRanTheSettingsRoad) {
     EXPECT_EQ(machine.registry.DumpAll(), before);
     // The run ended before the screen-saver step and before the search.
     EXPECT_EQ(run.Count("GetScreenSaverActive"), 0);
-    EXPECT_EQ(run.aspi.executes.size(), 0u);
+    EXPECT_EQ(run.rig.aspi.executes.size(), 0u);
     EXPECT_EQ(machine.registry.OpenHandleCount(), 0u);
   }
 }
 
 TEST(StartupTest, AFailedMarkerRemovalIsIgnored) {
-  Machine machine(Platform::WinXp);
+  Machine machine(Platform::WinXp, Setup::Empty);
   ProgramRun run(machine);
   PutRestartMarker(machine);
   machine.registry.PutKey(kHkeyCurrentUser, run.App().UserProfile().Path());
@@ -292,4 +299,4 @@ TEST(StartupTest, AFailedMarkerRemovalIsIgnored) {
 }
 
 }  // namespace
-}  // namespace fwu::apptest
+}  // namespace fwu::test

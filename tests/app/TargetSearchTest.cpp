@@ -6,13 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
-#include "tests/app/AppRig.h"
+#include "sim/Machine.h"
 #include "update/DriveCheck.h"
+#include "update/FirmwarePackage.h"
 
-namespace fwu::apptest {
+namespace fwu::test {
 namespace {
+
+using sim::DriveWith;
+using sim::Machine;
+using sim::Platform;
+using sim::ProgramRun;
+using sim::Setup;
 
 constexpr std::uint8_t kRead10 = 0x28;
 constexpr std::uint8_t kSendDiagnostic = 0x1D;
@@ -22,11 +30,11 @@ constexpr int kAttemptsPerCommand = 7;
 
 class TargetSearchTest : public ::testing::TestWithParam<Platform> {
  protected:
-  TargetSearchTest() : machine_(GetParam()) {}
+  TargetSearchTest() : machine_(GetParam(), Setup::Empty) {}
 
   TargetSearchResult Search() {
     run_ = std::make_unique<ProgramRun>(machine_);
-    return SearchTarget(run_->Bus(), Package(), buffer_);
+    return SearchTarget(run_->Bus(), CarriedPackage(), buffer_);
   }
   // The INQUIRY revision of the device the bus has selected.
   std::string SelectedRevision() {
@@ -67,7 +75,7 @@ TEST_P(TargetSearchTest, ClassifiesEachDriveByItsFirmware) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    machine_.drives.clear();
+    machine_.TakeOutDrives();
     machine_.AddDrive(c.drive);
     const TargetSearchResult result = Search();
     EXPECT_EQ(result.targetFound, c.target);
@@ -85,8 +93,8 @@ TEST_P(TargetSearchTest, TheFirstDriveThatNeedsTheUpdateWins) {
   EXPECT_TRUE(result.currentDriveSeen);
   EXPECT_EQ(result.targetIndex, 1);
   EXPECT_EQ(SelectedRevision(), "1A12");
-  EXPECT_EQ(machine_.drives[2]->CountLogged(kRead10), 0u);
-  EXPECT_EQ(machine_.drives[2]->CountLogged(kSendDiagnostic), 0u);
+  EXPECT_EQ(machine_.Drives()[2]->CountLogged(kRead10), 0u);
+  EXPECT_EQ(machine_.Drives()[2]->CountLogged(kSendDiagnostic), 0u);
 }
 
 TEST_P(TargetSearchTest, TwoCurrentDrivesGiveNoTarget) {
@@ -109,13 +117,13 @@ TEST_P(TargetSearchTest, ACurrentDriveAmongUnsupportedOnesIsStillSeen) {
 TEST_P(TargetSearchTest, OnlyTheExactVendorIsLookedAt) {
   for (const char* vendor : {"vantrix ", "VANTRIX_", "VANTRIXX", "Vantrix "}) {
     SCOPED_TRACE(vendor);
-    machine_.drives.clear();
+    machine_.TakeOutDrives();
     machine_.AddDrive(DriveWith("1A12", vendor));
     const TargetSearchResult result = Search();
     ASSERT_GE(run_->Bus().ScanDevices(), 1);  // listed by the transport ...
     EXPECT_FALSE(result.targetFound);         // ... but never selected and checked
-    EXPECT_EQ(machine_.drives[0]->CountLogged(kRead10), 0u);
-    EXPECT_EQ(machine_.drives[0]->CountLogged(kSendDiagnostic), 0u);
+    EXPECT_EQ(machine_.Drives()[0]->CountLogged(kRead10), 0u);
+    EXPECT_EQ(machine_.Drives()[0]->CountLogged(kSendDiagnostic), 0u);
   }
 }
 
@@ -132,7 +140,7 @@ TEST_P(TargetSearchTest, ReadsAwayUnitAttentionsBeforeTheCheck) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    machine_.drives.clear();
+    machine_.TakeOutDrives();
     sim::VirtualDrive& drive = machine_.AddDrive(DriveWith("1A12"));
     drive.SetPendingAttentions(0);
     drive.InjectFault(sim::Fault::UnitAttention(kRead10, c.rounds * kAttemptsPerCommand, c.asc));
@@ -178,4 +186,4 @@ INSTANTIATE_TEST_SUITE_P(BothTransports, TargetSearchTest,
                          });
 
 }  // namespace
-}  // namespace fwu::apptest
+}  // namespace fwu::test

@@ -8,7 +8,7 @@
 
 #include "tests/journal/JournalTestSupport.h"
 
-namespace fwu::testing {
+namespace fwu::test {
 namespace {
 
 using namespace std::string_literals;
@@ -21,7 +21,7 @@ constexpr char kChannel[] =
 constexpr char kCdrom[] = "SYSTEM\\CurrentControlSet\\Services\\Cdrom";
 
 TEST(ChangeSettingsTest, NtWalkJournalsInWalkOrderAndWritesTheSafeValues) {
-  Machine m(RegistryFlavour::Nt, SystemFixture::Nt);
+  JournalRig m(RegistryFlavour::Nt, SystemFixture::Nt);
   const std::string before = m.System();
   std::uint32_t count = 0;
   EXPECT_TRUE(m.journal.ChangeSettings(false, &count));
@@ -74,7 +74,7 @@ TEST(ChangeSettingsTest, NtWalkJournalsInWalkOrderAndWritesTheSafeValues) {
 }
 
 TEST(ChangeSettingsTest, Win9xWalkJournalsInWalkOrderAndClearsTheFlags) {
-  Machine m(RegistryFlavour::Win9x, SystemFixture::Win9x);
+  JournalRig m(RegistryFlavour::Win9x, SystemFixture::Win9x);
   std::uint32_t count = 0;
   EXPECT_TRUE(m.journal.ChangeSettings(false, &count));
   EXPECT_EQ(m.reg.CallCount(RegCall::AnyWrite), 0u);
@@ -117,7 +117,7 @@ TEST(ChangeSettingsTest, SafeSystemsNeedNothingAndGetNothingWritten) {
   for (auto [flavour, fixture] : {std::pair{RegistryFlavour::Nt, SystemFixture::NtSafe},
                                   std::pair{RegistryFlavour::Win9x, SystemFixture::Win9xSafe}}) {
     SCOPED_TRACE(FlavourName(flavour));
-    Machine m(flavour, fixture);
+    JournalRig m(flavour, fixture);
     const std::string before = m.reg.DumpAll();
     std::uint32_t count = 4;
     EXPECT_FALSE(m.journal.ChangeSettings(false, &count));
@@ -140,7 +140,7 @@ TEST(ChangeSettingsTest, EntriesAreNumberedAfterTheCountInThreeColumns) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.start);
-    Machine m(RegistryFlavour::Nt);
+    JournalRig m(RegistryFlavour::Nt);
     m.reg.PutString(kHkeyLocalMachine, kDevice0, "DriverParameter", "DmaDetectionLevel = 0x1;");
     m.reg.PutDword(kHkeyLocalMachine, kCdrom, "Autorun", 1);
     std::uint32_t count = c.start;
@@ -152,7 +152,7 @@ TEST(ChangeSettingsTest, EntriesAreNumberedAfterTheCountInThreeColumns) {
 
 TEST(ChangeSettingsTest, NewEntriesNeverOverwriteEntriesLeftAboveTheCount) {
   // An interrupted change left entries but no "Changed"; the caller reads 0.
-  Machine m(RegistryFlavour::Nt);
+  JournalRig m(RegistryFlavour::Nt);
   m.PutEntry("  1", kCdrom, "Autorun", journal::kTypeDword, 1);
   m.PutEntry("  2", kChannel, "MasterDeviceTimingMode", journal::kTypeDword, 0x2010);
   m.reg.PutString(kHkeyLocalMachine, kDevice0, "DriverParameter", "DmaDetectionLevel = 0x1;");
@@ -230,7 +230,7 @@ TEST(ChangeSettingsTest, DriverParameterNeedsTheChangeWhenTheHexNumberAfterTheFi
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    Machine m(RegistryFlavour::Nt);
+    JournalRig m(RegistryFlavour::Nt);
     m.reg.PutValue(kHkeyLocalMachine, kDevice0, "DriverParameter", reg::kRegSz, Bytes(c.stored));
     const std::string before = m.Hklm(kDevice0, "DriverParameter");
     std::uint32_t count = 0;
@@ -295,7 +295,7 @@ TEST(ChangeSettingsTest, TimingModeRulesForMasterAndSlave) {
   for (const char* side : {"Master", "Slave"}) {
     for (const TimingCase& c : cases) {
       SCOPED_TRACE(std::string(side) + ": " + c.label);
-      Machine m(RegistryFlavour::Nt);
+      JournalRig m(RegistryFlavour::Nt);
       m.reg.PutString(kHkeyLocalMachine,
                       "SYSTEM\\CurrentControlSet\\Control\\Class\\"
                       "{4D36E96A-E325-11CE-BFC1-08002BE10318}",
@@ -332,7 +332,7 @@ TEST(ChangeSettingsTest, OnlyAClassNamedExactlyHdcIsLookedInto) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.classValue);
-    Machine m(RegistryFlavour::Nt);
+    JournalRig m(RegistryFlavour::Nt);
     const std::string classKey = "SYSTEM\\CurrentControlSet\\Control\\Class\\{X}";
     if (!c.classValue.empty()) {
       m.reg.PutValue(kHkeyLocalMachine, classKey, "Class", reg::kRegSz, Bytes(c.classValue));
@@ -354,7 +354,7 @@ TEST(ChangeSettingsTest, AutorunNeedsTheChangeWhenNotZero) {
   for (const Case& c : {Case{false, 0, false}, Case{true, 0, false}, Case{true, 1, true},
                         Case{true, 0xFFFFFFFF, true}}) {
     SCOPED_TRACE(std::to_string(c.present) + " " + std::to_string(c.value));
-    Machine m(RegistryFlavour::Nt);
+    JournalRig m(RegistryFlavour::Nt);
     m.reg.PutKey(kHkeyLocalMachine, kCdrom);
     if (c.present) m.reg.PutDword(kHkeyLocalMachine, kCdrom, "Autorun", c.value);
     std::uint32_t count = 0;
@@ -385,7 +385,7 @@ TEST(ChangeSettingsTest, HardWareKeyIsFollowedOnlyWhenItStartsWithScsi) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hardwareKey);
-    Machine m(RegistryFlavour::Win9x);
+    JournalRig m(RegistryFlavour::Win9x);
     m.reg.PutValue(kHkeyDynData, "Config Manager\\Enum\\C1000000", "HardWareKey", reg::kRegSz,
                    Bytes(c.hardwareKey));
     std::string device = c.hardwareKey.substr(0, c.hardwareKey.find('\0'));
@@ -406,7 +406,7 @@ TEST(ChangeSettingsTest, SystemValueStaysWhenItsEntryCouldNotBeWritten) {
   for (auto [flavour, fixture] : {std::pair{RegistryFlavour::Nt, SystemFixture::Nt},
                                   std::pair{RegistryFlavour::Win9x, SystemFixture::Win9x}}) {
     SCOPED_TRACE(FlavourName(flavour));
-    Machine m(flavour, fixture);
+    JournalRig m(flavour, fixture);
     const std::string before = m.System();
     m.reg.FailOnPath(RegCall::SetValueEx, kHkeyCurrentUser, kChangeKey, err::kAccessDenied);
     std::uint32_t count = 0;
@@ -417,7 +417,7 @@ TEST(ChangeSettingsTest, SystemValueStaysWhenItsEntryCouldNotBeWritten) {
 }
 
 TEST(ChangeSettingsTest, UnreadableKeysAndFailedWritesArePassedOver) {
-  Machine m(RegistryFlavour::Nt, SystemFixture::Nt);
+  JournalRig m(RegistryFlavour::Nt, SystemFixture::Nt);
   m.reg.FailOnPath(RegCall::OpenKeyEx, kHkeyLocalMachine, kDevice0, err::kAccessDenied);
   m.reg.FailOnPath(RegCall::SetValueEx, kHkeyLocalMachine, kCdrom, err::kAccessDenied);
   std::uint32_t count = 0;
@@ -430,4 +430,4 @@ TEST(ChangeSettingsTest, UnreadableKeysAndFailedWritesArePassedOver) {
 }
 
 }  // namespace
-}  // namespace fwu::testing
+}  // namespace fwu::test

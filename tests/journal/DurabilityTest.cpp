@@ -11,7 +11,7 @@
 #include "sim/PowerCut.h"
 #include "tests/journal/JournalTestSupport.h"
 
-namespace fwu::testing {
+namespace fwu::test {
 namespace {
 
 struct Platform {
@@ -25,7 +25,7 @@ class DurabilityTest : public ::testing::TestWithParam<Platform> {
  protected:
   bool IsNt() const { return GetParam().flavour == RegistryFlavour::Nt; }
   // "path|name" of the setting entry number records.
-  static std::string Setting(Machine& m, const std::string& entry) {
+  static std::string Setting(JournalRig& m, const std::string& entry) {
     const std::string text = m.Entry(entry);
     const std::size_t path = text.find('|');
     return text.substr(0, text.find('|', path + 1));
@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_P(DurabilityTest, AFailedWriteBackOrFlushKeepsTheEntryForTheNextRestore) {
   for (RegCall failing : {RegCall::SetValueEx, RegCall::FlushKey}) {
     SCOPED_TRACE(failing == RegCall::SetValueEx ? "write-back fails" : "flush fails");
-    Machine m(GetParam().flavour, GetParam().fixture);
+    JournalRig m(GetParam().flavour, GetParam().fixture);
     const std::string before = m.System();
     std::uint32_t count = 0;
     ASSERT_TRUE(m.journal.ApplySettings(&count));
@@ -78,7 +78,7 @@ TEST_P(DurabilityTest, APowerCutDuringTheChangeNeverLeavesAChangedSettingWithout
   std::size_t steps = 0;
   for (std::size_t cut = 0; cut == 0 || cut <= steps; ++cut) {
     SCOPED_TRACE("cut at write " + std::to_string(cut));
-    Machine m(GetParam().flavour, GetParam().fixture);
+    JournalRig m(GetParam().flavour, GetParam().fixture);
     const std::string before = m.System();
     m.reg.SetLazyFlush(true);
     sim::PowerLine line;
@@ -105,7 +105,7 @@ TEST_P(DurabilityTest, APowerCutDuringTheRestoreNeverDeletesAnEntryBeforeItsValu
   std::size_t steps = 0;
   for (std::size_t cut = 0; cut == 0 || cut <= steps; ++cut) {
     SCOPED_TRACE("cut at write " + std::to_string(cut));
-    Machine m(GetParam().flavour, GetParam().fixture);
+    JournalRig m(GetParam().flavour, GetParam().fixture);
     const std::string before = m.System();
     m.reg.SetLazyFlush(true);
     std::uint32_t count = 0;
@@ -131,4 +131,4 @@ TEST_P(DurabilityTest, APowerCutDuringTheRestoreNeverDeletesAnEntryBeforeItsValu
 }
 
 }  // namespace
-}  // namespace fwu::testing
+}  // namespace fwu::test

@@ -14,7 +14,7 @@
 #include "sim/RegText.h"
 #include "sim/SystemFixtures.h"
 
-namespace fwu::testing {
+namespace fwu::test {
 
 inline constexpr char kAppName[] = "QK4410UP";
 inline constexpr char kChangeKey[] = "Software\\Vantrix_ODD\\QK4410UP\\Change";
@@ -25,12 +25,12 @@ inline std::string Repr(const std::optional<RegValue>& value) {
   return FormatRegValue("", value->type, value->data.data(), value->data.size()).substr(2);
 }
 
-struct Machine {
-  explicit Machine(RegistryFlavour flavour)
+struct JournalRig {
+  explicit JournalRig(RegistryFlavour flavour)
       : reg(flavour), profile(reg, kAppName), journal(reg, profile, flavour == RegistryFlavour::Nt) {
     reg.PutKey(kHkeyCurrentUser, "Software");  // every user has it
   }
-  Machine(RegistryFlavour flavour, SystemFixture fixture) : Machine(flavour) {
+  JournalRig(RegistryFlavour flavour, SystemFixture fixture) : JournalRig(flavour) {
     SeedSystemFixture(reg, fixture);
     reg.ResetCallCounts();
   }
@@ -74,4 +74,4 @@ inline const char* FlavourName(RegistryFlavour flavour) {
   return flavour == RegistryFlavour::Nt ? "Nt" : "Win9x";
 }
 
-}  // namespace fwu::testing
+}  // namespace fwu::test

@@ -10,7 +10,7 @@
 
 #include "tests/journal/JournalTestSupport.h"
 
-namespace fwu::testing {
+namespace fwu::test {
 namespace {
 
 using namespace std::string_literals;
@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(Machines, RoundTripTest,
                          [](const auto& info) { return std::string(FlavourName(info.param.flavour)); });
 
 TEST_P(RoundTripTest, ApplyThenRestoreLeavesEverySystemValueAsBefore) {
-  Machine m(GetParam().flavour, GetParam().fixture);
+  JournalRig m(GetParam().flavour, GetParam().fixture);
   const std::string before = m.System();
   std::uint32_t count = 0;
   ASSERT_TRUE(m.journal.ChangeSettings(true, &count));
@@ -58,7 +58,7 @@ TEST_P(RoundTripTest, InterruptedChangeRestoresToTheOriginalAfterEveryWrite) {
   // new settings road) and restore after it.
   std::size_t writes = 0;
   {
-    Machine full(GetParam().flavour, GetParam().fixture);
+    JournalRig full(GetParam().flavour, GetParam().fixture);
     std::uint32_t count = 0;
     full.journal.ChangeSettings(true, &count);
     writes = full.reg.CallCount(RegCall::AnyWrite);
@@ -68,7 +68,7 @@ TEST_P(RoundTripTest, InterruptedChangeRestoresToTheOriginalAfterEveryWrite) {
     for (std::size_t done = 0; done < writes; ++done) {
       SCOPED_TRACE("stopped after write " + std::to_string(done) +
                    (changeAgain ? ", changed again" : ""));
-      Machine m(GetParam().flavour, GetParam().fixture);
+      JournalRig m(GetParam().flavour, GetParam().fixture);
       const std::string before = m.System();
       m.reg.FailNthCall(RegCall::AnyWrite, done + 1, err::kNotEnoughMemory, /*sticky=*/true);
       std::uint32_t lost = 0;
@@ -84,7 +84,7 @@ TEST_P(RoundTripTest, InterruptedChangeRestoresToTheOriginalAfterEveryWrite) {
 }
 
 TEST_P(RoundTripTest, EntryWhoseValueVanishedStaysAndTheRestAreRestored) {
-  Machine m(GetParam().flavour, GetParam().fixture);
+  JournalRig m(GetParam().flavour, GetParam().fixture);
   const std::string before = m.System();
   std::uint32_t count = 0;
   ASSERT_TRUE(m.journal.ChangeSettings(true, &count));
@@ -110,7 +110,7 @@ TEST_P(RoundTripTest, EntryWhoseValueVanishedStaysAndTheRestAreRestored) {
 }
 
 TEST(RestoreSettingsTest, WithoutAChangeKeyNothingHappens) {
-  Machine m(RegistryFlavour::Nt, SystemFixture::Nt);
+  JournalRig m(RegistryFlavour::Nt, SystemFixture::Nt);
   std::uint32_t count = 5;
   m.journal.RestoreSettings(&count);
   EXPECT_EQ(count, 5u);
@@ -118,7 +118,7 @@ TEST(RestoreSettingsTest, WithoutAChangeKeyNothingHappens) {
 }
 
 TEST(RestoreSettingsTest, CountNeverWrapsBelowZero) {
-  Machine m(RegistryFlavour::Nt, SystemFixture::Nt);
+  JournalRig m(RegistryFlavour::Nt, SystemFixture::Nt);
   m.PutEntry("  1", kCdrom, "Autorun", journal::kTypeDword, 1);
   m.PutEntry("  2", kChannel, "MasterDeviceTimingMode", journal::kTypeDword, 0x2010);
   std::uint32_t count = 1;  // "Changed" lagging behind the journal
@@ -128,7 +128,7 @@ TEST(RestoreSettingsTest, CountNeverWrapsBelowZero) {
 }
 
 TEST(RestoreSettingsTest, ThousandsOfEntriesAreAllRestored) {
-  Machine m(RegistryFlavour::Nt, SystemFixture::Nt);
+  JournalRig m(RegistryFlavour::Nt, SystemFixture::Nt);
   for (std::uint32_t n = 1; n <= 1005; ++n) {
     char name[16];
     std::snprintf(name, sizeof name, "%3u", n);
@@ -146,7 +146,7 @@ TEST(RestoreSettingsTest, ThousandsOfEntriesAreAllRestored) {
 TEST(RestoreSettingsTest, EntryWithForeignSubkeysDoesNotLoopForEver) {
   for (RegistryFlavour flavour : {RegistryFlavour::Nt, RegistryFlavour::Win9x}) {
     SCOPED_TRACE(FlavourName(flavour));
-    Machine m(flavour);
+    JournalRig m(flavour);
     m.reg.PutDword(kHkeyLocalMachine, kCdrom, "Autorun", 0);
     m.reg.PutDword(kHkeyLocalMachine, kChannel, "MasterDeviceTimingMode", 0x10);
     m.PutEntry("  1", kCdrom, "Autorun", journal::kTypeDword, 1);
@@ -172,60 +172,60 @@ TEST(RestoreSettingsTest, EntryWithForeignSubkeysDoesNotLoopForEver) {
 struct BadEntry {
   const char* label;
   // Changes entry "  1", which starts as a valid Autorun entry with old value 1.
-  void (*spoil)(Machine& m, const std::string& entry);
+  void (*spoil)(JournalRig& m, const std::string& entry);
 };
 
-void SetText(Machine& m, const std::string& entry, const char* name, const std::string& bytes,
+void SetText(JournalRig& m, const std::string& entry, const char* name, const std::string& bytes,
              std::uint32_t type = reg::kRegSz) {
   m.reg.PutValue(kHkeyCurrentUser, entry, name, type, Bytes(bytes));
 }
 
 const BadEntry kBadEntries[] = {
-    {"Value_Type 2", [](Machine& m, const std::string& e) { m.reg.PutDword(kHkeyCurrentUser, e, "Value_Type", 2); }},
-    {"Value_Type 7", [](Machine& m, const std::string& e) { m.reg.PutDword(kHkeyCurrentUser, e, "Value_Type", 7); }},
-    {"Value_Type as text", [](Machine& m, const std::string& e) { SetText(m, e, "Value_Type", "4\0"s); }},
+    {"Value_Type 2", [](JournalRig& m, const std::string& e) { m.reg.PutDword(kHkeyCurrentUser, e, "Value_Type", 2); }},
+    {"Value_Type 7", [](JournalRig& m, const std::string& e) { m.reg.PutDword(kHkeyCurrentUser, e, "Value_Type", 7); }},
+    {"Value_Type as text", [](JournalRig& m, const std::string& e) { SetText(m, e, "Value_Type", "4\0"s); }},
     {"Value_Type as binary",
-     [](Machine& m, const std::string& e) { SetText(m, e, "Value_Type", "\4\0\0\0"s, reg::kRegBinary); }},
+     [](JournalRig& m, const std::string& e) { SetText(m, e, "Value_Type", "\4\0\0\0"s, reg::kRegBinary); }},
     {"Value as binary",
-     [](Machine& m, const std::string& e) { SetText(m, e, "Value", "\1\0\0\0"s, reg::kRegBinary); }},
+     [](JournalRig& m, const std::string& e) { SetText(m, e, "Value", "\1\0\0\0"s, reg::kRegBinary); }},
     {"Value of two bytes",
-     [](Machine& m, const std::string& e) { SetText(m, e, "Value", "\1\0"s, reg::kRegDword); }},
+     [](JournalRig& m, const std::string& e) { SetText(m, e, "Value", "\1\0"s, reg::kRegDword); }},
     {"SubKey_Name as a DWORD",
-     [](Machine& m, const std::string& e) { m.reg.PutDword(kHkeyCurrentUser, e, "SubKey_Name", 0x53595300); }},
+     [](JournalRig& m, const std::string& e) { m.reg.PutDword(kHkeyCurrentUser, e, "SubKey_Name", 0x53595300); }},
     {"SubKey_Name of 128 bytes without a zero",
-     [](Machine& m, const std::string& e) { SetText(m, e, "SubKey_Name", kCdrom + std::string(128 - 39, '\\')); }},
+     [](JournalRig& m, const std::string& e) { SetText(m, e, "SubKey_Name", kCdrom + std::string(128 - 39, '\\')); }},
     {"SubKey_Name of 200 characters",
-     [](Machine& m, const std::string& e) { SetText(m, e, "SubKey_Name", kCdrom + std::string(161, 'x') + '\0'); }},
+     [](JournalRig& m, const std::string& e) { SetText(m, e, "SubKey_Name", kCdrom + std::string(161, 'x') + '\0'); }},
     {"Value_Name of 128 characters",
-     [](Machine& m, const std::string& e) { SetText(m, e, "Value_Name", std::string(128, 'A') + '\0'); }},
+     [](JournalRig& m, const std::string& e) { SetText(m, e, "Value_Name", std::string(128, 'A') + '\0'); }},
     {"a path outside the settings",
-     [](Machine& m, const std::string& e) {
+     [](JournalRig& m, const std::string& e) {
        SetText(m, e, "SubKey_Name", "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\0"s);
        SetText(m, e, "Value_Name", "ProductName\0"s);
        m.reg.PutDword(kHkeyCurrentUser, e, "Value_Type", 1);
        SetText(m, e, "Value", "C:\\evil.exe\0"s);
      }},
     {"another value of the same key",
-     [](Machine& m, const std::string& e) { SetText(m, e, "Value_Name", "Start\0"s); }},
+     [](JournalRig& m, const std::string& e) { SetText(m, e, "Value_Name", "Start\0"s); }},
     {"the right value with the wrong type",
-     [](Machine& m, const std::string& e) {
+     [](JournalRig& m, const std::string& e) {
        m.reg.PutDword(kHkeyCurrentUser, e, "Value_Type", 1);
        SetText(m, e, "Value", "1\0"s);
      }},
     {"a byte flag beyond one byte",
-     [](Machine& m, const std::string& e) {
+     [](JournalRig& m, const std::string& e) {
        SetText(m, e, "SubKey_Name", "System\\CurrentControlSet\\Services\\Class\\hdc\\0000\0"s);
        SetText(m, e, "Value_Name", "IDEDMADRIVE0\0"s);
        m.reg.PutDword(kHkeyCurrentUser, e, "Value_Type", 3);
        m.reg.PutDword(kHkeyCurrentUser, e, "Value", 0x101);
      }},
     {"a timing value above its channel key",
-     [](Machine& m, const std::string& e) {
+     [](JournalRig& m, const std::string& e) {
        SetText(m, e, "SubKey_Name", "SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E96A-E325-11CE-BFC1-08002BE10318}\0"s);
        SetText(m, e, "Value_Name", "MasterDeviceTimingMode\0"s);
      }},
     {"an old text stored without its zero in 128 bytes",
-     [](Machine& m, const std::string& e) {
+     [](JournalRig& m, const std::string& e) {
        SetText(m, e, "SubKey_Name", "SYSTEM\\CurrentControlSet\\Services\\atapi\\Parameters\\Device0\0"s);
        SetText(m, e, "Value_Name", "DriverParameter\0"s);
        m.reg.PutDword(kHkeyCurrentUser, e, "Value_Type", 1);
@@ -236,7 +236,7 @@ const BadEntry kBadEntries[] = {
 TEST(RestoreSettingsTest, EntriesThisProgramDidNotWriteStayAndChangeNothing) {
   for (const BadEntry& bad : kBadEntries) {
     SCOPED_TRACE(bad.label);
-    Machine m(RegistryFlavour::Nt, SystemFixture::NtSafe);
+    JournalRig m(RegistryFlavour::Nt, SystemFixture::NtSafe);
     m.reg.PutString(kHkeyLocalMachine, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion",
                     "ProductName", "Microsoft Windows XP");
     m.reg.PutDword(kHkeyLocalMachine, "System\\CurrentControlSet\\Services\\Class\\hdc\\0000",
@@ -278,13 +278,13 @@ TEST(RestoreSettingsTest, AnEntryWithoutAllFourValuesIsRemovedAndChangesNothing)
     for (const auto& names : present) {
       SCOPED_TRACE(std::string(FlavourName(flavour)) + ", " + std::to_string(names.size()) +
                    " values: " + ::testing::PrintToString(names));
-      Machine m(flavour);
+      JournalRig m(flavour);
       m.reg.PutDword(kHkeyLocalMachine, kCdrom, "Autorun", 0);
       m.reg.PutDword(kHkeyLocalMachine, kChannel, "MasterDeviceTimingMode", 0x10);
       m.PutEntry("  1", kCdrom, "Autorun", journal::kTypeDword, 1);
       m.reg.RemoveKey(kHkeyCurrentUser, m.EntryPath("  1"));
       m.reg.PutKey(kHkeyCurrentUser, m.EntryPath("  1"));
-      Machine full(flavour);
+      JournalRig full(flavour);
       full.PutEntry("  1", kCdrom, "Autorun", journal::kTypeDword, 1);
       for (const char* name : names) {
         auto v = full.reg.GetValue(kHkeyCurrentUser, full.EntryPath("  1"), name);
@@ -309,7 +309,7 @@ TEST(RestoreSettingsTest, AnEntryWithoutAllFourValuesIsRemovedAndChangesNothing)
 TEST(RestoreSettingsTest, ASettingJournalledTwiceGetsItsOldestValueBack) {
   for (bool newerFailsOnce : {false, true}) {
     SCOPED_TRACE(newerFailsOnce ? "the newer write-back fails once" : "no failure");
-    Machine m(RegistryFlavour::Nt);
+    JournalRig m(RegistryFlavour::Nt);
     m.reg.PutDword(kHkeyLocalMachine, kChannel, "MasterDeviceTimingModeAllowed", 0x1F);
     m.PutEntry("  1", kChannel, "MasterDeviceTimingModeAllowed", journal::kTypeDword,
                0xFFFFFFFF);
@@ -332,7 +332,7 @@ TEST(RestoreSettingsTest, ASettingJournalledTwiceGetsItsOldestValueBack) {
 // A value that cannot be read for another reason than its absence proves
 // nothing: the entry stays.
 TEST(RestoreSettingsTest, AnEntryWhoseValuesCannotBeReadStays) {
-  Machine m(RegistryFlavour::Nt);
+  JournalRig m(RegistryFlavour::Nt);
   m.reg.PutDword(kHkeyLocalMachine, kCdrom, "Autorun", 0);
   m.PutEntry("  1", kCdrom, "Autorun", journal::kTypeDword, 1);
   m.reg.FailOnPath(RegCall::QueryValueEx, kHkeyCurrentUser, m.EntryPath("  1"),
@@ -345,7 +345,7 @@ TEST(RestoreSettingsTest, AnEntryWhoseValuesCannotBeReadStays) {
 }
 
 TEST(RestoreSettingsTest, TextsOfUpTo127CharactersAreRestored) {
-  Machine m(RegistryFlavour::Nt);
+  JournalRig m(RegistryFlavour::Nt);
   const std::string path = "SYSTEM\\CurrentControlSet\\Services\\atapi\\Parameters\\" +
                            std::string(127 - 51, 'P');
   ASSERT_EQ(path.size(), 127u);
@@ -363,4 +363,4 @@ TEST(RestoreSettingsTest, TextsOfUpTo127CharactersAreRestored) {
 }
 
 }  // namespace
-}  // namespace fwu::testing
+}  // namespace fwu::test

@@ -14,7 +14,7 @@
 #include "sim/Machine.h"
 #include "tests/journal/JournalTestSupport.h"
 
-namespace fwu::testing {
+namespace fwu::test {
 namespace {
 
 using namespace std::string_literals;
@@ -159,7 +159,7 @@ std::vector<Family> Families() {
 }
 
 // What a family's key needs around it for the walk to look there.
-void SeedSurroundings(Machine& m, const Family& family) {
+void SeedSurroundings(JournalRig& m, const Family& family) {
   if (family.key == kChannel) m.reg.PutString(kHkeyLocalMachine, kHdcClass, "Class", "hdc");
   if (family.key.rfind("Enum\\", 0) == 0) {
     m.reg.PutString(kHkeyDynData, "Config Manager\\Enum\\C1000000", "HardWareKey", kScsiDevice);
@@ -169,7 +169,7 @@ void SeedSurroundings(Machine& m, const Family& family) {
 // One case: the inspection and the change, the values afterwards, the
 // inspection after the change and the restore.
 void CheckForms(const Family& family, const FormCase& c) {
-  Machine m(family.flavour);
+  JournalRig m(family.flavour);
   SeedSurroundings(m, family);
   for (const StoredValue& v : c.values) {
     m.reg.PutValue(kHkeyLocalMachine, family.key, v.name, v.type, v.data);
@@ -316,4 +316,4 @@ TEST_P(OddFormsStartTest, AFullCycleBesideOddFormsRestartsTwiceAndPutsEveryByteB
 }
 
 }  // namespace
-}  // namespace fwu::testing
+}  // namespace fwu::test

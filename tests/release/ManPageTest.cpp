@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace fwu::release {
+namespace fwu::test {
 namespace {
 
 TEST(ManPage, TheTitleLineNamesTheProgramAndItsVersion) {
@@ -20,4 +20,4 @@ TEST(ManPage, TheTitleLineNamesTheProgramAndItsVersion) {
 }
 
 }  // namespace
-}  // namespace fwu::release
+}  // namespace fwu::test

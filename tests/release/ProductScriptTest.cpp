@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace fwu::release {
+namespace fwu::test {
 namespace {
 
 // What `sh` prints after sourcing the file: "<caption>|<version>", or the
@@ -33,4 +33,4 @@ TEST(ProductScript, ASourcingShellGetsTheCaptionAndTheVersion) {
 }
 
 }  // namespace
-}  // namespace fwu::release
+}  // namespace fwu::test

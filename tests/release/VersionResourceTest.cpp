@@ -22,11 +22,8 @@
 #include "ui/presenter/UiTexts.h"
 #include "ui/res/resource.h"
 
-namespace fwu::release {
+namespace fwu::test {
 namespace {
-
-using ui::testing::ByteReader;
-using ui::testing::ResEntry;
 
 constexpr int kRtDialog = 5;
 constexpr int kRtVersion = 16;
@@ -99,7 +96,7 @@ std::uint32_t Dword(const std::vector<std::uint8_t>& bytes, std::size_t at) {
 std::u16string Ascii16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
 
-class ReleaseResourceTest : public ui::testing::ResourceFixture {
+class ReleaseResourceTest : public ResourceFixture {
  protected:
   std::vector<const ResEntry*> FindAll(int type) const {
     std::vector<const ResEntry*> found;
@@ -224,9 +221,9 @@ TEST_F(ReleaseResourceTest, TheVersionShownInTheWindowsIsTheFileVersion) {
   bool found = false;
   for (const ResEntry* entry : FindAll(kRtDialog)) {
     if (entry->name.ordinal != IDD_ABOUT) continue;
-    ui::testing::DialogTemplate dialog;
-    ASSERT_TRUE(ui::testing::ReadDialog(entry->data, &dialog));
-    for (const ui::testing::DialogControl& control : dialog.controls) {
+    DialogTemplate dialog;
+    ASSERT_TRUE(ReadDialog(entry->data, &dialog));
+    for (const DialogControl& control : dialog.controls) {
       if (control.id != static_cast<std::uint32_t>(IDT_ABOUT_VERSION)) continue;
       found = true;
       EXPECT_EQ(control.title.text, shown);
@@ -412,4 +409,4 @@ TEST(ManifestParserTest, RefusesUnbalancedOrBrokenTags) {
 }
 
 }  // namespace
-}  // namespace fwu::release
+}  // namespace fwu::test

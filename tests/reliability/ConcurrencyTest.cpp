@@ -34,7 +34,7 @@
 #include "tests/drive/TransportRigs.h"
 #include "tests/reliability/Summary.h"
 
-namespace fwu::reliability {
+namespace fwu::test {
 namespace {
 
 constexpr int kRounds = 200;
@@ -314,4 +314,4 @@ TEST(Concurrency, TwoCommandsAtOnceOnOneDeviceRunExactlyOne) {
 }
 
 }  // namespace
-}  // namespace fwu::reliability
+}  // namespace fwu::test

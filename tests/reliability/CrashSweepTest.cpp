@@ -35,7 +35,7 @@
 #include "tests/reliability/Roads.h"
 #include "tests/reliability/Summary.h"
 
-namespace fwu::reliability {
+namespace fwu::test {
 namespace {
 
 using sim::kCompanyPath;
@@ -504,4 +504,4 @@ TEST(CrashSweep, EveryFaultOnEveryRoadLosesNothingAndStrandsNobody) {
 }
 
 }  // namespace
-}  // namespace fwu::reliability
+}  // namespace fwu::test

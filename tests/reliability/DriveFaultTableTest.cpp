@@ -10,16 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/TargetSearch.h"
-#include "drive/AspiTransport.h"
 #include "drive/DriveBus.h"
-#include "drive/PassThroughTransport.h"
-#include "sim/FakeAspiApi.h"
-#include "sim/FakePassThroughApi.h"
+#include "sim/DriveRig.h"
 #include "sim/RecordingSleeper.h"
 #include "sim/ScriptedSystem.h"
 #include "sim/VirtualDrive.h"
@@ -28,7 +24,7 @@
 #include "update/DriveCheck.h"
 #include "update/FirmwarePackage.h"
 
-namespace fwu::reliability {
+namespace fwu::test {
 namespace {
 
 constexpr std::uint8_t kTestUnitReady = 0x00;
@@ -99,15 +95,11 @@ bool Fails(Way way) { return way != Way::Short; }
 // One drive behind one transport, in a process of its own.
 class Rig {
  public:
-  explicit Rig(bool passThrough) {
+  explicit Rig(bool passThrough) : drives_(system_, 'E') {
     system_.version = passThrough ? sim::ScriptedSystem::WindowsXp() : sim::ScriptedSystem::Windows98();
-    aspi_.clockReadsPerSecond = 1;  // a drive that never answers times out at once
-    aspi_.Attach(0, 0, &drive);
-    passThroughApi_.AttachDrive('E', &drive);
-    aspiTransport_ = std::make_unique<AspiTransport>(aspi_, system_);
-    passThroughTransport_ = std::make_unique<PassThroughTransport>(passThroughApi_, system_);
-    bus = std::make_unique<DriveBus>(passThrough ? static_cast<Transport&>(*passThroughTransport_)
-                                                 : *aspiTransport_);
+    drives_.aspi.clockReadsPerSecond = 1;  // a drive that never answers times out at once
+    drives_.Attach(drive);
+    bus = &drives_.Bus();
   }
 
   // The drive listed and settled, as the window finds it after the search.
@@ -126,15 +118,12 @@ class Rig {
   }
 
   sim::VirtualDrive drive;
-  std::unique_ptr<DriveBus> bus;
+  DriveBus* bus = nullptr;
   sim::RecordingSleeper sleeper;
 
  private:
   sim::ScriptedSystem system_;
-  sim::FakeAspiApi aspi_;
-  sim::FakePassThroughApi passThroughApi_;
-  std::unique_ptr<AspiTransport> aspiTransport_;
-  std::unique_ptr<PassThroughTransport> passThroughTransport_;
+  sim::DriveRig drives_;
 };
 
 struct Figures {
@@ -267,7 +256,7 @@ void DownloadTable(bool passThrough, Figures* figures) {
       rig.drive.ClearLog();
       WorkerParameter parameter;
       parameter.deviceIndex = 0;
-      parameter.bus = rig.bus.get();
+      parameter.bus = rig.bus;
       parameter.package = &CarriedPackage();
       parameter.sleeper = &rig.sleeper;
       const std::uint32_t result = RunDownload(parameter, 0);
@@ -309,4 +298,4 @@ TEST(DriveFaults, EveryCommandFailingEveryWayGivesItsOutcome) {
 }
 
 }  // namespace
-}  // namespace fwu::reliability
+}  // namespace fwu::test

@@ -10,7 +10,7 @@
 #include "app/AppTexts.h"
 #include "sim/SettingsCheck.h"
 
-namespace fwu::reliability {
+namespace fwu::test {
 namespace {
 
 using sim::Family;
@@ -86,4 +86,4 @@ INSTANTIATE_TEST_SUITE_P(BothFamilies, RefusedRestartTest,
                          });
 
 }  // namespace
-}  // namespace fwu::reliability
+}  // namespace fwu::test

@@ -8,7 +8,7 @@
 #include "drive/DriveModel.h"
 #include "sim/RegText.h"
 
-namespace fwu::reliability {
+namespace fwu::test {
 
 namespace {
 
@@ -154,4 +154,4 @@ std::string LastWordText(bool driveAttached, bool japanese) {
   return text;
 }
 
-}  // namespace fwu::reliability
+}  // namespace fwu::test

@@ -14,7 +14,7 @@
 
 #include "sim/SettingsCheck.h"
 
-namespace fwu::reliability {
+namespace fwu::test {
 
 using sim::Family;
 using sim::Machine;
@@ -71,4 +71,4 @@ std::string LastWordText(bool driveAttached, bool japanese);
 // The key another program keeps under the company key.
 inline constexpr char kForeignPath[] = "Software\\Vantrix_ODD\\OtherTool";
 
-}  // namespace fwu::reliability
+}  // namespace fwu::test

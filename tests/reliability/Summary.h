@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-namespace fwu::reliability {
+namespace fwu::test {
 
 inline void Summarise(const char* key, const std::string& line) {
   ::testing::Test::RecordProperty(key, line);
@@ -16,4 +16,4 @@ inline void Summarise(const char* key, const std::string& line) {
   std::fflush(stdout);
 }
 
-}  // namespace fwu::reliability
+}  // namespace fwu::test

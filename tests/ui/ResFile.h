@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace fwu::ui::testing {
+namespace fwu::test {
 
 // A name or type: an ordinal, or a text when ordinal is -1.
 struct ResId {
@@ -258,5 +258,5 @@ class CompiledResources {
   std::string workDir_;
 };
 
-}  // namespace fwu::ui::testing
+}  // namespace fwu::test
 

@@ -21,9 +21,9 @@
 namespace fwu::ui {
 namespace {
 
-using testing::DialogControl;
-using testing::DialogTemplate;
-using testing::ResEntry;
+using test::DialogControl;
+using test::DialogTemplate;
+using test::ResEntry;
 
 // Window, dialog and control styles (Win32 values).
 constexpr std::uint32_t kWsPopup = 0x80000000u;
@@ -108,7 +108,7 @@ std::string Cp932(const std::u16string& text) {
 }
 
 
-class ResourceCheckTest : public testing::ResourceFixture {
+class ResourceCheckTest : public test::ResourceFixture {
  protected:
   const ResEntry* Find(int type, int name) const {
     for (const ResEntry& entry : entries_) {
@@ -232,7 +232,7 @@ TEST_F(ResourceCheckTest, EveryDialogTemplateMatchesTheTable) {
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->language, want.language);
     DialogTemplate dialog;
-    ASSERT_TRUE(testing::ReadDialog(entry->data, &dialog));
+    ASSERT_TRUE(test::ReadDialog(entry->data, &dialog));
     EXPECT_EQ(dialog.cx, want.cx);
     EXPECT_EQ(dialog.cy, want.cy);
     EXPECT_EQ(dialog.typeface, std::u16string(want.typeface));
@@ -303,8 +303,8 @@ TEST_F(ResourceCheckTest, TheMenuHasOneAboutItemFlushRight) {
   const ResEntry* entry = Find(kRtMenu, IDR_MAIN_MENU);
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->language, kEnglishUs);
-  std::vector<testing::MenuItem> items;
-  ASSERT_TRUE(testing::ReadMenu(entry->data, &items));
+  std::vector<test::MenuItem> items;
+  ASSERT_TRUE(test::ReadMenu(entry->data, &items));
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].text, u"About");
   EXPECT_EQ(items[0].id, static_cast<std::uint32_t>(IDM_ABOUT));
@@ -314,7 +314,7 @@ TEST_F(ResourceCheckTest, TheMenuHasOneAboutItemFlushRight) {
 TEST_F(ResourceCheckTest, TheIconHasItsLargeAndSmallImages) {
   const ResEntry* group = Find(kRtGroupIcon, IDI_APP);
   ASSERT_NE(group, nullptr);
-  testing::ByteReader r(group->data.data(), group->data.size());
+  test::ByteReader r(group->data.data(), group->data.size());
   r.Read(2);
   EXPECT_EQ(r.Read(2), 1u);  // icons
   const std::uint32_t count = r.Read(2);

@@ -10,7 +10,7 @@
 
 #include "tests/ui/ResFile.h"
 
-namespace fwu::ui::testing {
+namespace fwu::test {
 
 class ResourceFixture : public ::testing::Test {
  protected:
@@ -38,4 +38,4 @@ class ResourceFixture : public ::testing::Test {
   static inline std::string skipReason_;
 };
 
-}  // namespace fwu::ui::testing
+}  // namespace fwu::test

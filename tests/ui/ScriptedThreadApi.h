@@ -10,7 +10,7 @@
 
 #include "platform/ThreadApi.h"
 
-namespace fwu::ui::testing {
+namespace fwu::test {
 
 class ScriptedThreadApi : public ThreadApi {
  public:
@@ -71,4 +71,4 @@ class ScriptedThreadApi : public ThreadApi {
   std::set<ThreadHandle> open;
 };
 
-}  // namespace fwu::ui::testing
+}  // namespace fwu::test

@@ -33,7 +33,7 @@ namespace fwu::ui {
 namespace {
 
 using sim::RecordingView;
-using testing::ScriptedThreadApi;
+using test::ScriptedThreadApi;
 
 constexpr int kEnglish = 1252;
 constexpr int kJapanese = 932;

@@ -1,6 +1,6 @@
 // The bench of the update tests: virtual drives behind drive letters of the
-// pass-through seam double, the real pass-through transport and DriveBus on
-// top, and copies of the carried package that a test may spoil.
+// pass-through seam double, with the real transports and DriveBus on top
+// (sim/DriveRig.h), and copies of the carried package that a test may spoil.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "drive/DriveBus.h"
-#include "drive/PassThroughTransport.h"
-#include "sim/FakePassThroughApi.h"
 #include "firmware/FirmwareRecord.h"
+#include "sim/DriveRig.h"
+#include "sim/ScriptedSystem.h"
 #include "sim/VirtualDrive.h"
 #include "update/CarriedPackageData.h"
 #include "update/FirmwarePackage.h"
@@ -29,31 +29,29 @@ inline sim::DriveConfig DriveWith(const char* revision, const char* tag, std::ui
   return config;
 }
 
-// Drives behind E: (index 0) and, when asked, F: (index 1).
+// Drives behind E: (index 0) and, when asked, F: (index 1), on an XP system.
 class DriveBench {
  public:
-  explicit DriveBench(const sim::DriveConfig& config, int drives = 1)
-      : transport_(api_, 1252), bus_(transport_) {
+  explicit DriveBench(const sim::DriveConfig& config, int drives = 1) : rig_(system_, 'E') {
     for (int i = 0; i < drives; ++i) {
       drives_.push_back(std::make_unique<sim::VirtualDrive>(config));
-      api_.AttachDrive(static_cast<char>('E' + i), drives_.back().get());
+      rig_.Attach(*drives_.back());
     }
-    scanned_ = bus_.ScanDevices();
+    scanned_ = rig_.Bus().ScanDevices();
     for (auto& drive : drives_) drive->ClearLog();
-    api_.ClearRecords();
-    bus_.SelectDevice(0);
+    rig_.passThrough.ClearRecords();
+    rig_.Bus().SelectDevice(0);
   }
 
-  DriveBus& Bus() { return bus_; }
+  DriveBus& Bus() { return rig_.Bus(); }
   sim::VirtualDrive& Drive(int index = 0) { return *drives_[index]; }
-  sim::FakePassThroughApi& Api() { return api_; }
+  sim::FakePassThroughApi& Api() { return rig_.passThrough; }
   int Scanned() const { return scanned_; }
 
  private:
-  sim::FakePassThroughApi api_;
-  PassThroughTransport transport_;
-  DriveBus bus_;
   std::vector<std::unique_ptr<sim::VirtualDrive>> drives_;
+  sim::ScriptedSystem system_;
+  sim::DriveRig rig_;
   int scanned_ = 0;
 };
 

@@ -1,0 +1,48 @@
+// Drives behind both transports and the bus the system chooses.
+#include "sim/DriveRig.h"
+
+#include "drive/TransportChoice.h"
+
+namespace fwu::sim {
+
+DriveRig::DriveRig(SystemApi& system, char firstLetter)
+    : system_(system), nextLetter_(firstLetter) {}
+
+// The bus goes before the transports it uses.
+DriveRig::~DriveRig() = default;
+
+void DriveRig::Attach(VirtualDrive& drive) {
+  aspi.Attach(0, nextTarget_++, &drive);
+  passThrough.AttachDrive(nextLetter_++, &drive);
+}
+
+void DriveRig::Build() {
+  if (bus_) return;
+  aspiTransport_ = std::make_unique<AspiTransport>(aspi, system_);
+  passThroughTransport_ = std::make_unique<PassThroughTransport>(passThrough, system_);
+  bus_ = std::make_unique<DriveBus>(
+      ChooseTransport(system_, *aspiTransport_, *passThroughTransport_));
+}
+
+AspiTransport& DriveRig::Aspi() {
+  Build();
+  return *aspiTransport_;
+}
+
+PassThroughTransport& DriveRig::PassThrough() {
+  Build();
+  return *passThroughTransport_;
+}
+
+DriveBus& DriveRig::Bus() {
+  Build();
+  return *bus_;
+}
+
+bool DriveRig::Ready() {
+  if (Bus().ScanDevices() < 1) return false;
+  bus_->SelectDevice(0);
+  return true;
+}
+
+}  // namespace fwu::sim
