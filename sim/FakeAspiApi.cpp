@@ -127,6 +127,7 @@ void FakeAspiApi::FillInquiry(aspi::SRB_HAInquiry* block, const FakeHostAdapter&
 
 std::uint8_t FakeAspiApi::HostAdapterInquiry(aspi::SRB_HAInquiry* block) {
   hostAdapterInquiries.push_back(block->SRB_HaId);
+  Trace(ClockStep::AdapterInquiry, block->SRB_HaId);
   if (block->SRB_HaId >= AdapterCount() || block->SRB_HaId >= adapters.size()) {
     block->SRB_Status = status::kInvalidHostAdapter;
     return status::kInvalidHostAdapter;
@@ -143,6 +144,7 @@ std::uint8_t FakeAspiApi::HostAdapterInquiry(aspi::SRB_HAInquiry* block) {
 
 void FakeAspiApi::PumpOneMessage() {
   ++messagesPumped;
+  Trace(ClockStep::Pump);
   for (std::size_t i = 0; i < pendingInquiries_.size();) {
     PendingInquiry& inquiry = pendingInquiries_[i];
     if (inquiry.pumpsLeft > 0 && --inquiry.pumpsLeft == 0) {
@@ -160,6 +162,7 @@ std::uint8_t FakeAspiApi::Execute(aspi::SRB_ExecSCSICmd* block) {
     hook.swap(duringExecute);
     hook();
   }
+  Trace(ClockStep::Submission, block->CDBByte[0]);
   ExecRecord record;
   record.block = *block;
   void* data = Resolve(block->SRB_BufPointer);
@@ -209,6 +212,7 @@ std::uint8_t FakeAspiApi::Execute(aspi::SRB_ExecSCSICmd* block) {
 }
 
 std::uint8_t FakeAspiApi::Abort(aspi::SRB_Abort* block) {
+  Trace(ClockStep::Abort);
   AbortRecord record;
   record.hostAdapter = block->SRB_HaId;
   void* target = Resolve(block->SRB_ToAbort);
@@ -314,6 +318,7 @@ EventHandle FakeAspiApi::CreateEvent() {
 }
 
 bool FakeAspiApi::PollEvent(EventHandle handle) {
+  Trace(ClockStep::Poll);
   const auto id = static_cast<std::uint32_t>(handle);
   auto found = events_.find(id);
   if (found == events_.end() || !found->second.open) {
@@ -393,6 +398,7 @@ void FakeAspiApi::ReleaseMemory(void* memory) {
 std::int64_t FakeAspiApi::CalendarSeconds() {
   const std::int64_t now = Now();
   ++clockReads_;
+  Trace(ClockStep::Reading, now);
   return now;
 }
 

@@ -56,6 +56,16 @@ struct AbortRecord {
   bool namesPendingRequest = false;  // SRB_ToAbort is a request still pending
 };
 
+// One step of the transport's waits as the layer saw them, in order: each
+// reading of the calendar clock and each call a wait is made of.
+struct ClockStep {
+  enum Kind { Reading, Submission, Poll, Abort, AdapterInquiry, Pump };
+  Kind kind;
+  // Reading: the calendar second returned; Submission: the CDB's opcode;
+  // AdapterInquiry: the host adapter asked; otherwise 0.
+  std::int64_t value;
+};
+
 class FakeAspiApi : public AspiApi {
  public:
   FakeAspiApi();
@@ -98,6 +108,11 @@ class FakeAspiApi : public AspiApi {
   // The calendar clock moves one second every clockReadsPerSecond reads.
   int clockReadsPerSecond = 100;
   std::int64_t clockStart = 1000000;
+  // Set: every ClockStep is recorded in clockTrace, so that a test can tell
+  // the reading a wait began at, the last one it still waited after and the
+  // one that ended it.
+  bool traceClock = false;
+  std::vector<ClockStep> clockTrace;
 
   // The drive at (hostAdapter, target), LUN 0; not owned.
   void Attach(std::uint8_t hostAdapter, std::uint8_t target, VirtualDrive* drive);
@@ -174,6 +189,9 @@ class FakeAspiApi : public AspiApi {
   std::uint32_t LiveRoom(const void* p) const;
   void FillInquiry(aspi::SRB_HAInquiry* block, const FakeHostAdapter& adapter) const;
   int AdapterCount() const;
+  void Trace(ClockStep::Kind kind, std::int64_t value = 0) {
+    if (traceClock) clockTrace.push_back(ClockStep{kind, value});
+  }
 
   std::map<std::uint16_t, VirtualDrive*> drives_;  // (ha << 8) | target
   std::map<void*, std::uint32_t> allocations_;     // start -> size

@@ -185,8 +185,17 @@ std::uint8_t SgIoTransport::SendCommand(std::uint8_t* cdb, std::uint8_t cdbLengt
                                         std::uint8_t* data, std::uint32_t dataLength,
                                         CdbDirection direction, int timeoutSeconds,
                                         const char* label) {
+  if (cdb == nullptr || cdbLength == 0 || cdbLength > kSgIoMaxCdbLength) {
+    // No CDB the request can carry: no request is made, so nothing is sent
+    // and the observer is not told.
+    ForgetLastRequest();
+    errorText_ = AspiRequestStatusText(status::kInvalidSrb);
+    return status::kInvalidSrb;
+  }
+  // A null buffer holds nothing, whatever its length says.
+  const std::uint32_t length = data != nullptr ? dataLength : 0;
   return SendWithUnitAttentionRetry(cdb, 0, sense_, [&] {
-    return ExecuteRequest(cdb, cdbLength, data, dataLength, direction, timeoutSeconds, label);
+    return ExecuteRequest(cdb, cdbLength, data, length, direction, timeoutSeconds, label);
   });
 }
 
@@ -216,6 +225,15 @@ ClaimOutcome SgIoTransport::Claim() {
 
 void SgIoTransport::Release() { CloseHeld(); }
 
+void SgIoTransport::ForgetLastRequest() {
+  lastErrno_ = 0;
+  scsiStatus_ = 0;
+  hostStatus_ = 0;
+  driverStatus_ = 0;
+  rawSenseLength_ = 0;
+  std::memset(sense_, 0, sizeof sense_);
+}
+
 void SgIoTransport::CloseHeld() {
   // The sg node first: closing the sr node sends the drive PREVENT ALLOW
   // MEDIUM REMOVAL 00, which should come after the last command of ours.
@@ -229,12 +247,7 @@ std::uint8_t SgIoTransport::ExecuteRequest(const std::uint8_t* cdb, std::uint8_t
                                            std::uint8_t* data, std::uint32_t dataLength,
                                            CdbDirection direction, int timeoutSeconds,
                                            const char* label) {
-  scsiStatus_ = 0;
-  hostStatus_ = 0;
-  driverStatus_ = 0;
-  rawSenseLength_ = 0;
-  std::memset(sense_, 0, sizeof sense_);
-  lastErrno_ = 0;
+  ForgetLastRequest();
   const SgIoDevice* device = Selected();
   if (device == nullptr) {
     errorText_ = AspiRequestStatusText(status::kNoDevice);
@@ -295,15 +308,10 @@ std::uint8_t SgIoTransport::RunRequest(NodeHandle node, const std::string& path,
                                        std::uint8_t* data, std::uint32_t dataLength,
                                        CdbDirection direction, int timeoutSeconds,
                                        const char* label) {
-  lastErrno_ = 0;
-  scsiStatus_ = 0;
-  hostStatus_ = 0;
-  driverStatus_ = 0;
-  rawSenseLength_ = 0;
-  std::memset(sense_, 0, sizeof sense_);
+  ForgetLastRequest();
   errorText_.clear();
-  std::uint8_t cdbCopy[16] = {};
-  std::memcpy(cdbCopy, cdb, cdbLength < sizeof cdbCopy ? cdbLength : sizeof cdbCopy);
+  std::uint8_t cdbCopy[kSgIoMaxCdbLength] = {};
+  std::memcpy(cdbCopy, cdb, cdbLength);
   sg_io_hdr_t header;
   std::memset(&header, 0, sizeof header);
   header.interface_id = 'S';

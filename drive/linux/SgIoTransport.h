@@ -24,6 +24,8 @@ namespace fwu {
 // a command really gets: the 200 s the pass-through requests carry.
 inline constexpr int kSgIoDefaultTimeout = 200;
 inline constexpr std::uint8_t kSgIoSenseSize = 32;
+// The longest CDB a request carries, as on the other transports.
+inline constexpr std::uint8_t kSgIoMaxCdbLength = 16;
 inline constexpr int kSgIoInquiryLength = 44;
 
 // What the scan learned of one optical drive.
@@ -77,7 +79,9 @@ class SgIoTransport : public Transport {
   std::uint8_t Send(const CommandRequest& request) override;
 
   // One command on the selected drive with an explicit data phase, with the
-  // unit-attention retry.
+  // unit-attention retry. A null data buffer holds nothing: its length is
+  // taken as 0. A null CDB, or one of 0 or more than 16 bytes, is refused
+  // with E0h and nothing is sent.
   std::uint8_t SendCommand(std::uint8_t* cdb, std::uint8_t cdbLength, std::uint8_t* data,
                            std::uint32_t dataLength, CdbDirection direction, int timeoutSeconds,
                            const char* label);
@@ -125,6 +129,8 @@ class SgIoTransport : public Transport {
                           CdbDirection direction, int timeoutSeconds, const char* label);
   void InquireAtScan(SgIoDevice* device);
   void CloseHeld();
+  // Clears the statuses, sense and errno kept of the last request.
+  void ForgetLastRequest();
 
   ScsiGenericApi& api_;
   FileTreeApi& files_;

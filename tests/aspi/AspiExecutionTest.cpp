@@ -1,7 +1,8 @@
 // One command through the ASPI transport: the request block it fills, the
-// bounce buffer, the wait and its time-out, the fate of a request the layer
-// has not finished, the refusals (busy device, no event, no memory, data too
-// long) and the unit-attention retry with its texts and labels.
+// bounce buffer, the wait (its length: AspiTimeOutTest.cpp), the fate of a
+// request the layer has not finished, the refusals (busy device, no event,
+// no memory, data too long) and the unit-attention retry with its texts and
+// labels.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -134,52 +135,6 @@ TEST_F(ExecutionTest, CommandsWithoutDataMoveNone) {
   for (const sim::ExecRecord& r : aspi.executes) EXPECT_EQ(r.block.SRB_BufLen, 0u);
 }
 
-TEST_F(ExecutionTest, ACdbTheBlockCannotCarryIsRefusedWithoutARequest) {
-  StartSelected();
-  std::uint8_t cdb[17] = {0x00};
-  struct Case {
-    const char* name;
-    std::uint8_t* cdb;
-    std::uint8_t length;
-    std::uint8_t status;
-  };
-  const Case cases[] = {
-      {"null CDB", nullptr, 6, status::kInvalidSrb},
-      {"no bytes", cdb, 0, status::kInvalidSrb},
-      {"17 bytes", cdb, 17, status::kInvalidSrb},
-      {"16 bytes", cdb, 16, status::kComplete},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    aspi.executes.clear();
-    CommandRequest request;
-    request.cdb = c.cdb;
-    request.cdbLength = c.length;
-    request.timeoutSeconds = 30;
-    request.label = "Raw";
-    EXPECT_EQ(transport->Send(request), c.status);
-    EXPECT_EQ(aspi.executes.size(), c.status == status::kInvalidSrb ? 0u : 1u);
-    if (c.status == status::kInvalidSrb) {
-      EXPECT_EQ(bus->LastErrorText(), "Raw Status : Invalid SRB.");
-    }
-  }
-}
-
-TEST_F(ExecutionTest, ANullBufferMovesNothingWhateverItsLength) {
-  StartSelected();
-  std::uint8_t cdb[6] = {0x12, 0, 0, 0, 0x24, 0};
-  CommandRequest request;
-  request.cdb = cdb;
-  request.cdbLength = 6;
-  request.timeoutSeconds = 30;
-  request.dataLength = 0x24;
-  request.direction = CdbDirection::In;
-  EXPECT_EQ(transport->Send(request), status::kComplete);
-  ASSERT_EQ(aspi.executes.size(), 1u);
-  EXPECT_EQ(LastBlock().SRB_BufLen, 0u);
-  EXPECT_TRUE(aspi.violations.empty());
-}
-
 TEST_F(ExecutionTest, HostAdapterStatusReachesTheTextAndTheKeptBytes) {
   const struct {
     std::uint8_t hostAdapter;
@@ -296,19 +251,6 @@ class TimeoutTest : public AspiFixture {
   std::vector<std::uint8_t> reply;
 };
 
-TEST_F(TimeoutTest, EndsAfterTheTimeOutInWholeCalendarSeconds) {
-  for (int seconds : {1, 5, 30}) {
-    SCOPED_TRACE(seconds);
-    aspi.abortAnswer = sim::AspiAbortAnswer::Honoured;
-    const std::int64_t before = aspi.Now();
-    EXPECT_EQ(ReadWithTimeout(seconds), status::kPending);
-    const std::int64_t waited = aspi.Now() - before;
-    // The honoured abort ends at its first poll.
-    EXPECT_GE(waited, seconds);
-    EXPECT_LE(waited, seconds + 1);
-  }
-}
-
 TEST_F(TimeoutTest, AbortedInTimeReportsTimeoutAndReleasesEverything) {
   aspi.abortAnswer = sim::AspiAbortAnswer::Honoured;
   EXPECT_EQ(Read(), status::kPending);
@@ -372,28 +314,6 @@ TEST_F(TimeoutTest, DeviceStaysBusyUntilTheLayerLetsAParkedRequestGo) {
   EXPECT_EQ(bus->TestUnitReady(), status::kComplete);
   EXPECT_EQ(TransportPeek::ParkedRequests(*transport), 0u);
   EXPECT_TRUE(aspi.violations.empty());
-}
-
-TEST_F(TimeoutTest, AnUnhonouredAbortIsAwaitedTwoSeconds) {
-  aspi.abortAnswer = sim::AspiAbortAnswer::Ignored;
-  const std::int64_t before = aspi.Now();
-  EXPECT_EQ(ReadWithTimeout(4), status::kPending);
-  const std::int64_t waited = aspi.Now() - before;
-  EXPECT_GE(waited, 4 + 2);
-  EXPECT_LE(waited, 4 + 2 + 1);
-}
-
-TEST_F(TimeoutTest, TheProbeInquiryGivesUpAfterTenSeconds) {
-  aspi.completion = sim::AspiCompletion::Immediate;
-  aspi.abortAnswer = sim::AspiAbortAnswer::Honoured;
-  ASSERT_TRUE(drive->InjectFault(sim::Fault::Of(sim::FaultKind::Timeout, 0x12)));
-  Start();
-  const std::int64_t before = aspi.Now();
-  EXPECT_EQ(bus->ScanDevices(), 0);
-  const std::int64_t waited = aspi.Now() - before;
-  EXPECT_GE(waited, 10);
-  EXPECT_LE(waited, 10 + 1);
-  ASSERT_EQ(aspi.aborts.size(), 1u);
 }
 
 TEST_F(TimeoutTest, DestructionNeverReleasesWhatTheLayerStillHolds) {
@@ -587,25 +507,6 @@ TEST_F(ExecutionTest, RawExecutionsKeepTheLabelOfTheLastBuiltInCommand) {
     EXPECT_EQ(bus->LastErrorText(),
               std::string(s.label) + " Status : Check Condition. 20-00 (00)");
   }
-}
-
-TEST_F(ExecutionTest, DefaultAndCallerTimeouts) {
-  StartSelected();
-  aspi.completion = sim::AspiCompletion::Held;
-  aspi.abortAnswer = sim::AspiAbortAnswer::Honoured;
-  struct Case {
-    int given;
-    int waited;
-  };
-  for (const Case& c : {Case{0, 3600}, Case{7, 7}}) {
-    SCOPED_TRACE(c.given);
-    std::uint8_t cdb[6] = {0x00};
-    const std::int64_t before = aspi.Now();
-    EXPECT_EQ(bus->ExecuteCdb6(cdb, c.given), status::kPending);
-    EXPECT_GE(aspi.Now() - before, c.waited);
-    EXPECT_LE(aspi.Now() - before, c.waited + 1);
-  }
-  EXPECT_EQ(transport->DefaultTimeout(), 3600);
 }
 
 }  // namespace

@@ -227,24 +227,6 @@ TEST_F(ScanTest, HostAdapterInquiryIsPolledWithOneMessagePerPoll) {
   EXPECT_EQ(aspi.messagesPumped, 4);
 }
 
-TEST_F(ScanTest, HostAdapterInquiryGivesUpAfterTenCalendarSeconds) {
-  aspi.adapters.resize(2);
-  aspi.adapters[1].pendingPumps = -1;
-  aspi.clockReadsPerSecond = 3;
-  sim::VirtualDrive behind = MakeDrive();
-  aspi.Attach(1, 0, &behind);
-  Start();
-  const std::int64_t before = aspi.Now();
-  EXPECT_EQ(bus->ScanDevices(), 1);
-  EXPECT_EQ(aspi.hostAdapterInquiries, (std::vector<std::uint8_t>{0, 1}));
-  for (const auto& device : ProbedDevices(aspi)) EXPECT_EQ(device.first, 0);
-  // Messages were pumped throughout the wait, and it lasted ten seconds.
-  // Ten calendar seconds, pumping messages all the while.
-  EXPECT_GE(aspi.Now() - before, 10);
-  EXPECT_LE(aspi.Now() - before, 10 + 1);
-  EXPECT_GE(aspi.messagesPumped, 3 * (10 - 1));
-}
-
 TEST_F(ScanTest, ScanLeavesNoRequestMemoryOrEventsBehind) {
   aspi.adapters.resize(2);
   Start();

@@ -467,51 +467,6 @@ TEST_F(PassThroughTest, DataIsCopiedInAndBackWhateverTheDirection) {
   EXPECT_EQ(page[0], 0xEE);
 }
 
-TEST_F(PassThroughTest, ANullBufferMovesNothingWhateverItsLength) {
-  ListOnE();
-  api.ClearRecords();
-  std::uint8_t cdb[6] = {0x12, 0, 0, 0, 44, 0};
-  CommandRequest request;
-  request.cdb = cdb;
-  request.cdbLength = 6;
-  request.timeoutSeconds = 30;
-  request.dataLength = 44;
-  request.direction = CdbDirection::In;
-  EXPECT_EQ(transport.Send(request), 0x01);
-  ASSERT_EQ(api.Requests().size(), 1u);
-  EXPECT_EQ(HeaderOf(LastRequest()).dataTransferLength, 0u);
-}
-
-TEST_F(PassThroughTest, ACdbTheBlockCannotCarryIsRefusedWithoutARequest) {
-  ListOnE();
-  std::uint8_t cdb[17] = {0x00};
-  struct Case {
-    const char* name;
-    std::uint8_t* cdb;
-    std::uint8_t length;
-    std::uint8_t status;
-  };
-  const Case cases[] = {
-      {"null CDB", nullptr, 6, 0xE0},
-      {"no bytes", cdb, 0, 0xE0},
-      {"17 bytes", cdb, 17, 0xE0},
-      {"16 bytes", cdb, 16, 0x01},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    api.ClearRecords();
-    CommandRequest request;
-    request.cdb = c.cdb;
-    request.cdbLength = c.length;
-    request.timeoutSeconds = 30;
-    EXPECT_EQ(transport.Send(request), c.status);
-    EXPECT_EQ(api.Requests().size(), c.status == 0xE0 ? 0u : 1u);
-    if (c.status == 0xE0) {
-      EXPECT_EQ(transport.LastErrorText(), "Invalid SRB.");
-    }
-  }
-}
-
 TEST_F(PassThroughTest, CommandsWithoutDataMoveNone) {
   ListOnE();
   EXPECT_EQ(bus.PreventAllowMediumRemoval(0), 0x01);

@@ -4,10 +4,12 @@
 // other thread's command has returned, so the two always overlap. Exactly one
 // may run; the other must be refused with FDh at once, without reaching the
 // layer; never both, never neither, and the busy mark is clear afterwards.
+// One run per transport of the Windows program (tests/drive/TransportRigs.h);
+// the console program sends from one thread only.
 //
 // The pass-through threads each have a transport of their own: the device
 // slots and their busy marks are process-wide. The ASPI threads share one
-// transport. Then both transports are driven as the program drives them, one
+// transport. Then each transport is driven as the program drives it, one
 // transport object for both threads, with data-bearing commands: a SEND
 // DIAGNOSTIC of 8008h bytes against an INQUIRY into a 256-byte buffer. The
 // refused caller must leave the command in flight as it was: its page reaches
@@ -26,13 +28,10 @@
 #include <string>
 #include <thread>
 
-#include "drive/AspiTransport.h"
 #include "drive/CommandStatus.h"
-#include "drive/PassThroughTransport.h"
-#include "sim/FakeAspiApi.h"
-#include "sim/FakePassThroughApi.h"
-#include "sim/ScriptedSystem.h"
+#include "drive/Transport.h"
 #include "sim/VirtualDrive.h"
+#include "tests/drive/TransportRigs.h"
 #include "tests/reliability/Summary.h"
 
 namespace fwu::test {
@@ -114,84 +113,55 @@ CommandRequest TestUnitReady(std::uint8_t* cdb) {
   return request;
 }
 
-RoundFigures PassThroughRounds() {
+// What a caller found right after its command returned, while the other
+// command was still held: the text and sense its transport kept.
+struct CallerView {
+  std::string text;
+  std::uint8_t asc = 0xFF;
+  std::uint8_t ascq = 0xFF;
+};
+
+void Look(const Transport& transport, CallerView* view) {
+  view->text = transport.LastErrorText();
+  transport.LastSense(&view->asc, &view->ascq);
+}
+
+RoundFigures CommandRounds(test::InFlightRig& rig, const std::string& name) {
   RoundFigures figures;
-  sim::VirtualDrive drive;
-  sim::FakePassThroughApi api;
-  api.AttachDrive('E', &drive);
-  PassThroughTransport first(api, 1252);
-  PassThroughTransport second(api, 1252);
-  PassThroughTransport* transports[2] = {&first, &second};
-  for (PassThroughTransport* t : transports) {
-    EXPECT_EQ(t->ScanDevices(), 1);
-    t->SelectDevice(0);
-  }
+  Transport* callers[2] = {&rig.Carrier(), &rig.SecondCaller()};
   for (int round = 0; round < kRounds; ++round) {
+    const std::string where = name + " round " + std::to_string(round);
     Overlap overlap;
-    api.duringRequest = [&] { overlap.Hold(); };
-    const std::size_t requestsBefore = api.Requests().size();
+    // The command that gets in is held inside the seam (the pass-through
+    // system call, SendASPI32Command) while the other thread tries.
+    rig.DuringNextRequest([&] { overlap.Hold(); });
+    const std::size_t reachedBefore = rig.Reached();
     std::uint8_t results[2] = {0, 0};
+    CallerView views[2];
     TwoAtOnce(
         [&](int who) {
           std::uint8_t cdb[6] = {0x00, 0, 0, 0, 0, 0};
-          return transports[who]->Send(TestUnitReady(cdb));
+          const std::uint8_t result = callers[who]->Send(TestUnitReady(cdb));
+          Look(*callers[who], &views[who]);
+          return result;
         },
         overlap, results);
-    api.duringRequest = nullptr;
-    Count(&figures, results, "pass-through round " + std::to_string(round));
-    EXPECT_EQ(api.Requests().size() - requestsBefore, 1u) << "the refused command reached the system";
-    EXPECT_EQ(overlap.Held(), 1);
+    rig.DuringNextRequest(nullptr);
+    Count(&figures, results, where);
+    EXPECT_EQ(rig.Reached() - reachedBefore, 1u)
+        << where << ": the refused command reached the seam";
+    EXPECT_EQ(overlap.Held(), 1) << where;
     for (int who = 0; who < 2; ++who) {
       if (results[who] != status::kDeviceBusy) continue;
-      EXPECT_EQ(transports[who]->LastErrorText(), "Inuse");
-      std::uint8_t asc = 0xFF;
-      std::uint8_t ascq = 0xFF;
-      transports[who]->LastSense(&asc, &ascq);
-      EXPECT_EQ(asc, 0);
-      EXPECT_EQ(ascq, 0);
+      EXPECT_EQ(views[who].text, rig.BusyText()) << where;
+      EXPECT_EQ(views[who].asc, 0) << where;
+      EXPECT_EQ(views[who].ascq, 0) << where;
     }
-    EXPECT_EQ(api.OpenHandles(), 0);
+    rig.ExpectSeamClean(where);
   }
   // The mark is clear again: a lone command runs.
   std::uint8_t cdb[6] = {0x00, 0, 0, 0, 0, 0};
-  EXPECT_EQ(first.Send(TestUnitReady(cdb)), status::kComplete);
-  return figures;
-}
-
-RoundFigures AspiRounds() {
-  RoundFigures figures;
-  sim::VirtualDrive drive;
-  sim::ScriptedSystem system;
-  system.version = sim::ScriptedSystem::Windows98();
-  sim::FakeAspiApi api;
-  api.Attach(0, 0, &drive);
-  AspiTransport transport(api, system);
-  EXPECT_EQ(transport.ScanDevices(), 1);
-  transport.SelectDevice(0);
-  for (int round = 0; round < kRounds; ++round) {
-    Overlap overlap;
-    // The held request is pending inside SendASPI32Command while the other
-    // thread tries.
-    api.duringExecute = [&] { overlap.Hold(); };
-    const std::size_t executesBefore = api.executes.size();
-    std::uint8_t results[2] = {0, 0};
-    TwoAtOnce(
-        [&](int) {
-          std::uint8_t cdb[6] = {0x00, 0, 0, 0, 0, 0};
-          return transport.Send(TestUnitReady(cdb));
-        },
-        overlap, results);
-    api.duringExecute = nullptr;
-    Count(&figures, results, "ASPI round " + std::to_string(round));
-    EXPECT_EQ(api.executes.size() - executesBefore, 1u) << "the refused command reached the layer";
-    EXPECT_EQ(overlap.Held(), 1);
-    EXPECT_EQ(api.LiveAllocations(), 0u);
-    EXPECT_EQ(api.OpenEvents(), 0u);
-  }
-  EXPECT_NE(transport.LastErrorText().find("This target is executing now."), std::string::npos);
-  std::uint8_t cdb[6] = {0x00, 0, 0, 0, 0, 0};
-  EXPECT_EQ(transport.Send(TestUnitReady(cdb)), status::kComplete);
-  EXPECT_TRUE(api.violations.empty());
+  EXPECT_EQ(rig.Carrier().Send(TestUnitReady(cdb)), status::kComplete) << name;
   return figures;
 }
 
@@ -277,72 +247,70 @@ void CountDataRound(RoundFigures* figures, const std::uint8_t results[2], const 
   }
 }
 
-RoundFigures PassThroughDataRounds() {
+// Both callers on the one transport object, as the program drives it.
+RoundFigures DataRounds(test::InFlightRig& rig, const std::string& name) {
   RoundFigures figures;
-  sim::VirtualDrive drive;
-  sim::FakePassThroughApi api;
-  api.AttachDrive('E', &drive);
-  api.SetMaximumTransferLength('E', 65536);
-  PassThroughTransport transport(api, 1252);
-  EXPECT_EQ(transport.ScanDevices(), 1);
-  transport.SelectDevice(0);
+  Transport& transport = rig.Carrier();
   DataCallers callers;
   for (int round = 0; round < kRounds; ++round) {
+    const std::string where = name + " data round " + std::to_string(round);
     callers.Fill();
     Overlap overlap;
-    api.duringRequest = [&] { overlap.Hold(); };
-    const std::size_t logBefore = drive.LogSize();
+    rig.DuringNextRequest([&] { overlap.Hold(); });
+    const std::size_t logBefore = rig.Drive().LogSize();
     std::uint8_t results[2] = {0, 0};
-    TwoAtOnce([&](int who) { return callers.Send(transport, who); }, overlap, results);
-    api.duringRequest = nullptr;
-    CountDataRound(&figures, results, callers, drive, logBefore,
-                   "pass-through data round " + std::to_string(round));
-    EXPECT_EQ(api.OpenHandles(), 0);
+    std::string texts[2];
+    TwoAtOnce(
+        [&](int who) {
+          const std::uint8_t result = callers.Send(transport, who);
+          texts[who] = transport.LastErrorText();
+          return result;
+        },
+        overlap, results);
+    rig.DuringNextRequest(nullptr);
+    CountDataRound(&figures, results, callers, rig.Drive(), logBefore, where);
+    for (int who = 0; who < 2; ++who) {
+      if (results[who] != status::kDeviceBusy) continue;
+      EXPECT_EQ(texts[who], rig.BusyText()) << where;
+    }
+    rig.ExpectSeamClean(where);
   }
   return figures;
 }
 
-RoundFigures AspiDataRounds() {
-  RoundFigures figures;
-  sim::VirtualDrive drive;
-  sim::ScriptedSystem system;
-  system.version = sim::ScriptedSystem::Windows98();
-  sim::FakeAspiApi api;
-  api.Attach(0, 0, &drive);
-  AspiTransport transport(api, system);
-  EXPECT_EQ(transport.ScanDevices(), 1);
-  transport.SelectDevice(0);
-  DataCallers callers;
-  for (int round = 0; round < kRounds; ++round) {
-    callers.Fill();
-    Overlap overlap;
-    api.duringExecute = [&] { overlap.Hold(); };
-    const std::size_t logBefore = drive.LogSize();
-    std::uint8_t results[2] = {0, 0};
-    TwoAtOnce([&](int who) { return callers.Send(transport, who); }, overlap, results);
-    api.duringExecute = nullptr;
-    CountDataRound(&figures, results, callers, drive, logBefore,
-                   "ASPI data round " + std::to_string(round));
-    EXPECT_EQ(api.LiveAllocations(), 0u);
-  }
-  EXPECT_TRUE(api.violations.empty());
-  return figures;
-}
+struct RigCase {
+  const char* name;
+  std::function<std::unique_ptr<test::InFlightRig>()> make;
+};
 
 TEST(Concurrency, TwoCommandsAtOnceOnOneDeviceRunExactlyOne) {
-  RoundFigures passThrough = PassThroughRounds();
-  RoundFigures aspi = AspiRounds();
-  Add(&passThrough, PassThroughDataRounds());
-  Add(&aspi, AspiDataRounds());
-  const int rounds = passThrough.rounds + aspi.rounds;
+  const RigCase rigs[] = {
+      {"pass-through", [] { return std::unique_ptr<test::InFlightRig>(new test::PassThroughRig); }},
+      {"ASPI", [] { return std::unique_ptr<test::InFlightRig>(new test::AspiRig); }},
+  };
+  RoundFigures all;
+  std::string perTransport;
+  for (const RigCase& c : rigs) {
+    SCOPED_TRACE(c.name);
+    RoundFigures figures;
+    {
+      std::unique_ptr<test::InFlightRig> rig = c.make();
+      Add(&figures, CommandRounds(*rig, c.name));
+    }
+    {
+      std::unique_ptr<test::InFlightRig> rig = c.make();
+      Add(&figures, DataRounds(*rig, c.name));
+    }
+    Add(&all, figures);
+    perTransport += (perTransport.empty() ? "" : ", ") + std::string(c.name) + " " +
+                    std::to_string(figures.rounds);
+  }
   char line[200];
   std::snprintf(line, sizeof line,
-                "concurrency: %d rounds (pass-through %d, ASPI %d), exactly one ran in %d, "
-                "both in %d, neither in %d",
-                rounds, passThrough.rounds, aspi.rounds, passThrough.exactlyOne + aspi.exactlyOne,
-                passThrough.both + aspi.both, passThrough.neither + aspi.neither);
+                "concurrency: %d rounds (%s), exactly one ran in %d, both in %d, neither in %d",
+                all.rounds, perTransport.c_str(), all.exactlyOne, all.both, all.neither);
   Summarise("concurrency", line);
-  EXPECT_EQ(passThrough.exactlyOne + aspi.exactlyOne, rounds);
+  EXPECT_EQ(all.exactlyOne, all.rounds);
 }
 
 }  // namespace
