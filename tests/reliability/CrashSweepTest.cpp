@@ -8,9 +8,10 @@
 // have put any hive on disk just before: once the system hives, once the
 // user's. After each cut the machine comes back up and the program is
 // started again, with the user accepting everything, until a start ends
-// without asking for a restart; on the reference road the first start of
-// each such recovery is itself cut at every registry write it makes (double
-// faults).
+// without asking for a restart; on every road the first start of each such
+// recovery after a cut at a registry write is itself cut at every registry
+// write it makes (double faults). Each road, family and kind of fault is a
+// test case of its own; the summary line adds up the cases that ran.
 //
 // For every fault: right after a cut every system setting is either unchanged
 // or journalled with its old value. Then the user logs on and starts the
@@ -25,11 +26,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/RegText.h"
@@ -116,6 +119,20 @@ DriveAtFault DriveStateOf(const sim::VirtualDrive& drive) {
 
 enum class FaultKind { Cut, FailingWrite, DoubleCut, LazyCut };
 
+const char* KindName(FaultKind kind) {
+  switch (kind) {
+    case FaultKind::Cut:
+      return "cut";
+    case FaultKind::FailingWrite:
+      return "failing write";
+    case FaultKind::DoubleCut:
+      return "double cut";
+    case FaultKind::LazyCut:
+      return "lazy-flush cut";
+  }
+  return "";
+}
+
 // One fault plan: a first cut or a failing write at step, and for a double
 // fault a second cut at step `second` of the recovery from the first.
 // For a lazy-flush cut: the hives the system's lazy writer wrote just before.
@@ -173,8 +190,9 @@ class RoadSweep {
     }
   }
 
-  // The road without faults: what it must do, and the steps to fault.
-  const std::vector<std::string>& Reference() {
+  // The road without faults: the steps to fault, and with check, whether it
+  // does what it must (its problems are recorded like a fault's).
+  const std::vector<std::string>& Reference(bool check) {
     Machine machine(family_);
     Prepare(machine);
     RoadRun run;
@@ -187,12 +205,31 @@ class RoadSweep {
                          std::to_string(road_.rebootNotices) + " expected");
     }
     trace_ = machine.power.Trace();
+    if (!check) return trace_;
     (void)CheckEnd(machine, run, false, &problems, nullptr);  // a loss is a problem like any
     Record(Name() + " without faults", problems, false, "no fault");
     return trace_;
   }
 
-  void Run(const Plan& plan, std::vector<std::string>* recoveryTrace = nullptr) {
+  // The steps of the first start after a cut at step: the one that recovers
+  // from it, where a double fault puts its second cut.
+  std::vector<std::string> RecoverySteps(std::size_t step) const {
+    Machine machine(family_);
+    Prepare(machine);
+    machine.power.CutAt(step);
+    RoadRun road;
+    RunRoad(machine, road_, kRoadStarts, true, &road);
+    machine.Restart();
+    machine.power.Restore();
+    RoadRun recovery;
+    recovery.nextTurn = road_.turns.size();  // the user now accepts everything
+    RunRoad(machine, road_, 1, false, &recovery);
+    std::vector<std::string> steps = machine.power.Trace();
+    if (!recovery.stepsAfter.empty()) steps.resize(recovery.stepsAfter.front());
+    return steps;
+  }
+
+  void Run(const Plan& plan) {
     Machine machine(family_);
     Prepare(machine);
     std::vector<std::string> problems;
@@ -238,11 +275,6 @@ class RoadSweep {
       RoadRun recovery;
       recovery.nextTurn = road_.turns.size();  // the user now accepts everything
       RunRoad(machine, road_, kRecoveryStarts, false, &recovery);
-      if (recoveryTrace != nullptr) {
-        // The first start after the cut is the one that recovers from it.
-        *recoveryTrace = machine.power.Trace();
-        if (!recovery.stepsAfter.empty()) recoveryTrace->resize(recovery.stepsAfter.front());
-      }
       if (!recovery.ended) problems.push_back("the starts after the cut never stop restarting");
       Keep(recovery, &road);
     }
@@ -412,20 +444,6 @@ class RoadSweep {
     }
   }
 
-  static const char* KindName(FaultKind kind) {
-    switch (kind) {
-      case FaultKind::Cut:
-        return "cut";
-      case FaultKind::FailingWrite:
-        return "failing write";
-      case FaultKind::DoubleCut:
-        return "double cut";
-      case FaultKind::LazyCut:
-        return "lazy-flush cut";
-    }
-    return "";
-  }
-
   void Record(const std::string& where, const std::vector<std::string>& problems, bool lost,
               const char* fault) {
     if (lost) ++figures_.lost;
@@ -453,81 +471,159 @@ class RoadSweep {
   Figures figures_;
 };
 
-// Sweeps one road on one family; only the reference road gets the double
-// faults. On every road they would be some 44,000 more recoveries, about six
-// times this whole sweep (some twelve minutes more in the sanitizer build);
-// tried once on every road, they found no fault.
-Figures SweepRoad(const RoadCase& road, Family family, bool reference) {
-  RoadSweep sweep(road, family);
-  const std::vector<std::string> trace = sweep.Reference();
+// One case of the sweep: one road on one family with one kind of fault, so
+// that every case is a test of its own and the test runner can run them side
+// by side. Every first cut at a registry write gets its double faults, on
+// every road: some 44,000 recoveries, four in five of the sweep's.
+struct SweepCase {
+  Family family;
+  std::size_t road;  // in Roads()
+  FaultKind kind;
+};
+
+std::vector<SweepCase> SweepCases() {
+  std::vector<SweepCase> cases;
+  for (Family family : {Family::Win9x, Family::Nt}) {
+    for (std::size_t road = 0; road < Roads().size(); ++road) {
+      if (Roads()[road].ntOnly && family != Family::Nt) continue;
+      for (FaultKind kind :
+           {FaultKind::Cut, FaultKind::FailingWrite, FaultKind::LazyCut, FaultKind::DoubleCut}) {
+        cases.push_back(SweepCase{family, road, kind});
+      }
+    }
+  }
+  return cases;
+}
+
+// "9x_reference_Japanese_double_cut": the case's name in the test list.
+std::string CaseName(const SweepCase& sweepCase) {
+  const std::string name = std::string(sim::FamilyName(sweepCase.family)) + " " +
+                           Roads()[sweepCase.road].name + " " + KindName(sweepCase.kind);
+  std::string out;
+  for (char c : name) {
+    const bool word = std::isalnum(static_cast<unsigned char>(c)) != 0;
+    if (word) {
+      out += c;
+    } else if (!out.empty() && out.back() != '_') {
+      out += '_';
+    }
+  }
+  return out;
+}
+
+std::string ParamName(const ::testing::TestParamInfo<SweepCase>& info) {
+  return CaseName(info.param);
+}
+
+void PrintTo(const SweepCase& sweepCase, std::ostream* os) { *os << CaseName(sweepCase); }
+
+Figures SweepRoad(const SweepCase& sweepCase) {
+  RoadSweep sweep(Roads()[sweepCase.road], sweepCase.family);
+  // The road without faults is checked once, with its cuts.
+  const std::vector<std::string> trace = sweep.Reference(sweepCase.kind == FaultKind::Cut);
   for (std::size_t step = 1; step <= trace.size(); ++step) {
-    std::vector<std::string> recovery;
-    sweep.Run(Plan{FaultKind::Cut, step}, &recovery);
+    if (sweepCase.kind == FaultKind::Cut) {
+      sweep.Run(Plan{FaultKind::Cut, step});
+      continue;
+    }
+    // Failing writes, lazy flush and double faults come at registry writes.
     // Between two registry writes the hives on disk stay as they are, so a
     // lazily flushing registry adds nothing to a cut at a drive command.
     if (trace[step - 1] == kDriveCommand) continue;
-    sweep.Run(Plan{FaultKind::FailingWrite, step});
-    for (LazyWriter writer : {LazyWriter::SystemHives, LazyWriter::UserHive}) {
-      sweep.Run(Plan{FaultKind::LazyCut, step, 0, writer});
-    }
-    if (!reference) continue;
-    for (std::size_t second = 1; second <= recovery.size(); ++second) {
-      if (recovery[second - 1] != kDriveCommand) sweep.Run(Plan{FaultKind::DoubleCut, step, second});
+    switch (sweepCase.kind) {
+      case FaultKind::FailingWrite:
+        sweep.Run(Plan{FaultKind::FailingWrite, step});
+        break;
+      case FaultKind::LazyCut:
+        for (LazyWriter writer : {LazyWriter::SystemHives, LazyWriter::UserHive}) {
+          sweep.Run(Plan{FaultKind::LazyCut, step, 0, writer});
+        }
+        break;
+      case FaultKind::DoubleCut: {
+        const std::vector<std::string> recovery = sweep.RecoverySteps(step);
+        for (std::size_t second = 1; second <= recovery.size(); ++second) {
+          if (recovery[second - 1] != kDriveCommand) {
+            sweep.Run(Plan{FaultKind::DoubleCut, step, second});
+          }
+        }
+        break;
+      }
+      case FaultKind::Cut:
+        break;
     }
   }
   return sweep.Result();
 }
 
-struct Job {
-  const RoadCase* road;
-  Family family;
-  Figures figures;
+// The figures of the cases that ran, for the one summary line.
+std::vector<std::pair<SweepCase, Figures>>& Swept() {
+  static std::vector<std::pair<SweepCase, Figures>> swept;
+  return swept;
+}
+
+// Once every test has run: a line per road and family swept (its problems
+// by kind), then the summary line over all the cases that ran.
+class SweepSummary : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    if (Swept().empty()) return;
+    Figures total;
+    std::string perFamily;
+    for (Family family : {Family::Win9x, Family::Nt}) {
+      Figures familyFigures;
+      bool swept = false;
+      for (std::size_t road = 0; road < Roads().size(); ++road) {
+        Figures f;
+        bool any = false;
+        for (const auto& [sweepCase, figures] : Swept()) {
+          if (sweepCase.family != family || sweepCase.road != road) continue;
+          f.Add(figures);
+          any = true;
+        }
+        if (!any) continue;
+        swept = true;
+        std::printf("  %s %s: %zu tried, %zu lost, %zu failed\n", sim::FamilyName(family),
+                    Roads()[road].name, f.Tried(), f.lost, f.failed);
+        for (const auto& [kind, n] : f.kinds) std::printf("      %zu: %s\n", n, kind.c_str());
+        familyFigures.Add(f);
+      }
+      if (!swept) continue;
+      char part[200];
+      std::snprintf(part, sizeof part,
+                    "%s%s %zu (drive untouched %zu, inside the download %zu, updated %zu)",
+                    perFamily.empty() ? "" : "; ", sim::FamilyName(family),
+                    familyFigures.Tried(), familyFigures.untouched,
+                    familyFigures.insideDownload, familyFigures.updated);
+      perFamily += part;
+      total.Add(familyFigures);
+    }
+    char line[800];
+    std::snprintf(line, sizeof line,
+                  "crash points: %zu tried (cuts %zu, failing writes %zu, double faults %zu, lazy "
+                  "flush %zu), %zu lost, %zu failed; left behind: an empty Software\\Vantrix_ODD "
+                  "%zu, interrupted journal entries %zu [%s]",
+                  total.Tried(), total.cuts, total.failingWrites, total.doubleFaults,
+                  total.lazyFlush, total.lost, total.failed, total.emptyCompanyKey,
+                  total.interruptedEntries, perFamily.c_str());
+    Summarise("crash_points", line);
+  }
 };
 
-TEST(CrashSweep, EveryFaultOnEveryRoadLosesNothingAndStrandsNobody) {
-  std::vector<Job> jobs;
-  for (Family family : {Family::Win9x, Family::Nt}) {
-    for (const RoadCase& road : Roads()) {
-      if (!road.ntOnly || family == Family::Nt) jobs.push_back(Job{&road, family, Figures{}});
-    }
-  }
-  for (Job& job : jobs) {
-    job.figures = SweepRoad(*job.road, job.family, job.road == &Roads().front());
-  }
+[[maybe_unused]] ::testing::Environment* const kSweepSummary =
+    ::testing::AddGlobalTestEnvironment(new SweepSummary);
 
-  Figures total;
-  std::string perFamily;
-  for (Family family : {Family::Win9x, Family::Nt}) {
-    Figures familyFigures;
-    for (const Job& job : jobs) {
-      if (job.family != family) continue;
-      const Figures& f = job.figures;
-      std::printf("  %s %s: %zu tried, %zu lost, %zu failed\n", sim::FamilyName(family),
-                  job.road->name, f.Tried(), f.lost, f.failed);
-      for (const auto& [kind, n] : f.kinds) std::printf("      %zu: %s\n", n, kind.c_str());
-      familyFigures.Add(f);
-    }
-    char part[200];
-    std::snprintf(part, sizeof part,
-                  "%s%s %zu (drive untouched %zu, inside the download %zu, updated %zu)",
-                  perFamily.empty() ? "" : "; ", sim::FamilyName(family), familyFigures.Tried(),
-                  familyFigures.untouched, familyFigures.insideDownload, familyFigures.updated);
-    perFamily += part;
-    total.Add(familyFigures);
-  }
-  for (const std::string& p : total.problems) ADD_FAILURE() << p;
-  EXPECT_EQ(total.failed, 0u) << total.failed << " of " << total.Tried()
-                              << " faults went wrong (the first of each road are listed above)";
-  char line[800];
-  std::snprintf(line, sizeof line,
-                "crash points: %zu tried (cuts %zu, failing writes %zu, double faults %zu, lazy "
-                "flush %zu), %zu lost, %zu failed; left behind: an empty Software\\Vantrix_ODD "
-                "%zu, interrupted journal entries %zu [%s]",
-                total.Tried(), total.cuts, total.failingWrites, total.doubleFaults,
-                total.lazyFlush, total.lost, total.failed, total.emptyCompanyKey,
-                total.interruptedEntries, perFamily.c_str());
-  Summarise("crash_points", line);
+class CrashSweep : public ::testing::TestWithParam<SweepCase> {};
+
+TEST_P(CrashSweep, EveryFaultLosesNothingAndStrandsNobody) {
+  const Figures f = SweepRoad(GetParam());
+  Swept().emplace_back(GetParam(), f);
+  for (const std::string& p : f.problems) ADD_FAILURE() << p;
+  EXPECT_EQ(f.failed, 0u) << f.failed << " of " << f.Tried()
+                          << " faults went wrong (the first of them are listed above)";
 }
+
+// No instance name: the cases are CrashSweep.EveryFault.../Win9x_reference_cut.
+INSTANTIATE_TEST_SUITE_P(, CrashSweep, ::testing::ValuesIn(SweepCases()), ParamName);
 
 }  // namespace
 }  // namespace fwu::test
