@@ -471,10 +471,10 @@ class RoadSweep {
   Figures figures_;
 };
 
-// One case of the sweep: one road on one family with one kind of fault, so
-// that every case is a test of its own and the test runner can run them side
-// by side. Every first cut at a registry write gets its double faults, on
-// every road: some 44,000 recoveries, four in five of the sweep's.
+// One case of the sweep: one road on one family with one kind of fault. The
+// double faults on every road are some six in seven of the sweep's faults;
+// as cases of their own the test runner runs them side by side, and none
+// takes much more than a minute in the sanitizer build.
 struct SweepCase {
   Family family;
   std::size_t road;  // in Roads()
@@ -517,6 +517,8 @@ std::string ParamName(const ::testing::TestParamInfo<SweepCase>& info) {
 
 void PrintTo(const SweepCase& sweepCase, std::ostream* os) { *os << CaseName(sweepCase); }
 
+// Sweeps one road on one family with one kind of fault: every first cut at
+// a registry write gets its double faults, on every road.
 Figures SweepRoad(const SweepCase& sweepCase) {
   RoadSweep sweep(Roads()[sweepCase.road], sweepCase.family);
   // The road without faults is checked once, with its cuts.
