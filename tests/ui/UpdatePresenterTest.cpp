@@ -88,6 +88,7 @@ class UpdateWindowTest : public ::testing::Test {
   }
 
   std::vector<std::unique_ptr<sim::VirtualDrive>> drives;
+  // Windows XP, so the bus sends on the pass-through transport.
   sim::ScriptedSystem system;
   sim::DriveRig rig{system};
   RecordingView view;
