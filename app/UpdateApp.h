@@ -87,6 +87,10 @@ class UpdateApp {
   // path cannot be read or does not fit.
   bool BuildResumePath(char* out, std::uint32_t size);
   bool DetermineKeepParentKey();
+  // Whether the profile key holds no key and no value but the record of who
+  // made the company key: what a removal of the per-user keys cut short
+  // leaves, or a settings road cut right after its first write.
+  bool ProfileHoldsOnlyItsRecord();
   // Whether the profile shows a settings road whose cycle has not ended.
   bool CycleUnfinished();
   // The entries to restore: "Changed", or the journal's own count when that

@@ -64,6 +64,20 @@ bool UpdateApp::DetermineKeepParentKey() {
   return keep == 1;
 }
 
+bool UpdateApp::ProfileHoldsOnlyItsRecord() {
+  RegistryKey profileKey(registry_);
+  std::uint32_t subKeys = 0;
+  std::uint32_t values = 0;
+  if (profileKey.Open(kHkeyCurrentUser, profile_.Path().c_str(), reg::kKeyRead) !=
+          err::kSuccess ||
+      profileKey.QueryCounts(&subKeys, &values) != err::kSuccess || subKeys != 0) {
+    return false;
+  }
+  std::uint32_t keep = 0;
+  return values == 0 ||
+         (values == 1 && profileKey.QueryDword(&keep, kKeepParentValue) == err::kSuccess);
+}
+
 bool UpdateApp::CycleUnfinished() {
   // Only the settings road writes "Changed" and the journal.
   RegistryKey profileKey(registry_);
@@ -165,10 +179,12 @@ void UpdateApp::EndWithoutTarget(const TargetSearchResult& search) {
   const bool unfinished = CycleUnfinished();
   if (!search.modelDriveUnusable || !unfinished) RemoveResumeEntry();
   // A removal of the per-user keys cut short can leave the profile key with
-  // nothing in it; it goes once the marker has, for the same reason as at
-  // the end of a cycle.
-  if (!unfinished && KeyExists(registry_, profile_.Path()) && RemoveRestartMarker()) {
-    RemoveIfEmpty(registry_, Profile::CompanyPath(), appName_.c_str());
+  // nothing in it but the record of who made the company key; it goes once
+  // the marker has, for the same reason as at the end of a cycle, and the
+  // company key with it by the same rule.
+  if (!unfinished && KeyExists(registry_, profile_.Path()) && RemoveRestartMarker() &&
+      ProfileHoldsOnlyItsRecord()) {
+    RemoveUserKeys(DetermineKeepParentKey());
   }
   if (!search.modelDriveUnusable && unfinished) {
     const bool keepParentKey = DetermineKeepParentKey();
@@ -240,6 +256,14 @@ void UpdateApp::RunUpdateRoads() {
                             AppMessageText(rebootText, Japanese())) == kDialogDeclined) {
       return;
     }
+    // Who made the company key is recorded first, by the access that makes
+    // the profile (and the company key, when there is none): written later,
+    // a cut before it would leave a profile that cannot tell, and the end of
+    // the update would keep the company key for another program's. A record
+    // that fails to be written has the same effect: the key is kept, never
+    // removed on a guess.
+    (void)profile_.WriteInt("", kKeepParentValue, keepParentKey ? 1 : 0);
+    system_.Sleep(0);
     // Entries left from an unfinished earlier cycle are counted, so the new
     // ones are numbered after them.
     changeCount = profile_.ReadInt("", kChangedValue, 0);
@@ -259,13 +283,6 @@ void UpdateApp::RunUpdateRoads() {
     {
       RegistryKey marker(registry_);
       (void)marker.Create(kHkeyLocalMachine, kRestartMarkerPath);
-    }
-    {
-      RegistryKey profileKey(registry_);
-      if (profileKey.Open(kHkeyCurrentUser, profile_.Path().c_str()) == err::kSuccess) {
-        (void)profileKey.SetDword(keepParentKey ? 1 : 0, kKeepParentValue);
-      }
-      system_.Sleep(0);
     }
     RestoreScreenSaver();
     (void)RestartSystem();  // a refused restart leaves the state for the next start

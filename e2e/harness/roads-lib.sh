@@ -213,9 +213,9 @@ roads_agreement() {
 }
 
 # roads_first_start: the settings road. The agreement is accepted and the
-# reboot notice answered with OK; the program changes and journals the
-# settings, writes the resume entry, the restart marker and the profile
-# values, and asks for the restart, which the guard holds.
+# reboot notice answered with OK; the program records who made the company
+# key, changes and journals the settings, writes "Changed", the resume entry
+# and the restart marker, and asks for the restart, which the guard holds.
 roads_first_start() {
   roads_agreement
   wait_window "$T_CAPTION" 30

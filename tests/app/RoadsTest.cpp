@@ -171,7 +171,10 @@ TEST_P(RoadsTest, TwoStartsChangeRestartUpdateRestoreAndRestart) {
   EXPECT_EQ(first->Count("ExitWindowsEx 2 0"), 1);
   // The restart follows the last registry write and the screen saver.
   EXPECT_GT(first->Find("ExitWindowsEx"), first->Find("SetScreenSaverActive 1"));
-  EXPECT_GT(first->Find("SetScreenSaverActive 1"), first->Find("Reg SetValue Vantrix_ODD_Add"));
+  EXPECT_GT(first->Find("SetScreenSaverActive 1"),
+            first->Find(std::string("Reg SetValue ") + kExeName));
+  // Who made the company key is written before anything else.
+  EXPECT_EQ(first->Find("Reg "), first->Find("Reg SetValue Vantrix_ODD_Add"));
   // Each named registry action is followed by a yield.
   EXPECT_EQ(After(*first, "Reg SetValue Changed"), "Sleep 0");
   EXPECT_EQ(After(*first, std::string("Reg SetValue ") + kExeName), "Sleep 0");
@@ -555,14 +558,13 @@ TEST_P(RoadsTest, AFailedUpdateOnAResumedStartStillRestoresAndRestarts) {
 }
 
 // The state a power cut leaves when it comes right after the settings were
-// changed and journalled, before "Changed", the resume entry, the marker and
-// "Vantrix_ODD_Add" were written.
+// changed and journalled, before "Changed", the resume entry and the marker
+// were written.
 TEST_P(RoadsTest, SettingsJournalledBeforeACutAreRestoredThoughChangedWasNeverWritten) {
   SettingsRoad();
   const std::size_t entries = JournalEntries();
   ASSERT_GT(entries, 0u);
   Registry().RemoveValue(kHkeyCurrentUser, kProfile, "Changed");
-  Registry().RemoveValue(kHkeyCurrentUser, kProfile, "Vantrix_ODD_Add");
   Registry().RemoveValue(kHkeyCurrentUser, kRunKeyPath, kExeName);
   Registry().RemoveKey(kHkeyLocalMachine, kRestartMarkerPath);
   // Started by hand: nothing is left to change, so the update road runs,

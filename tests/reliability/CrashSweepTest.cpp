@@ -2,14 +2,15 @@
 // reliability/Roads.h) runs once without faults; then, on a fresh machine
 // each time, it is cut at every registry write and every drive command in
 // turn, and separately made to fail at every registry write alone (the call
-// fails, the program goes on). After each cut the machine comes back up and
-// the program is started again, with the user accepting everything, until a
-// start ends without asking for a restart; on the reference road the first
-// start of each such recovery is itself cut at every registry write it makes
-// (double faults), and the road is cut at every write with a registry that
-// writes its hives lazily: a cut keeps, per hive, only what was flushed or
-// written by a clean restart, and the system's own lazy writer may have put
-// any hive on disk just before: once the system hives, once the user's.
+// fails, the program goes on), and cut at every registry write with a
+// registry that writes its hives lazily: a cut keeps, per hive, only what was
+// flushed or written by a clean restart, and the system's own lazy writer may
+// have put any hive on disk just before: once the system hives, once the
+// user's. After each cut the machine comes back up and the program is
+// started again, with the user accepting everything, until a start ends
+// without asking for a restart; on the reference road the first start of
+// each such recovery is itself cut at every registry write it makes (double
+// faults).
 //
 // For every fault: right after a cut every system setting is either unchanged
 // or journalled with its old value. Then the user logs on and starts the
@@ -52,13 +53,24 @@ constexpr char kDriveCommand[] = "drive command";
 
 // What the program may leave in the user's hive, besides nothing at all:
 //   EmptyCompanyKey: "Software\Vantrix_ODD" without anything of ours in it.
-//     A cut after the profile access created it makes the next start believe
-//     that another program made it, so the end of the update keeps it. It
-//     holds no setting and strands nobody.
+//     Left only by a fault at a step after which no profile tells who made
+//     the company key (RecordMayBeMissing): the end of the update then keeps
+//     it as another program's. It holds no setting and strands nobody.
 //   InterruptedEntries: the profile key with journal entries that a cut left
 //     without all four values. Counted when the recovery leaves them; the
 //     start after the recovery must not find them any more.
 enum class Litter { None, EmptyCompanyKey, InterruptedEntries, Other };
+
+// The steps after which no profile can tell who made Software\Vantrix_ODD:
+// the company key made and the profile key not yet (its creation cut short
+// or failed), the profile key made and the record not yet, the creation of
+// the company key failing in the record's own write (a later access of the
+// profile makes it without the record), and on NT the deletion of the
+// company key once the profile has gone.
+bool RecordMayBeMissing(const std::string& step) {
+  return step == std::string("create key ") + kExeName || step == "set value Vantrix_ODD_Add" ||
+         step == "create key Vantrix_ODD" || step == "delete key Vantrix_ODD";
+}
 
 bool EntryComplete(const MemoryRegistry& registry, const std::string& entry) {
   for (const char* name : {"SubKey_Name", "Value_Name", "Value_Type", "Value"}) {
@@ -175,7 +187,7 @@ class RoadSweep {
                          std::to_string(road_.rebootNotices) + " expected");
     }
     trace_ = machine.power.Trace();
-    (void)CheckEnd(machine, run, &problems, nullptr);  // a loss is a problem like any
+    (void)CheckEnd(machine, run, false, &problems, nullptr);  // a loss is a problem like any
     Record(Name() + " without faults", problems, false, "no fault");
     return trace_;
   }
@@ -186,6 +198,7 @@ class RoadSweep {
     std::vector<std::string> problems;
     bool lost = false;
     RoadRun road;
+    std::string secondStep;  // the name of the step the recovery was cut at
     if (plan.kind == FaultKind::LazyCut) machine.registry.SetLazyFlush(true);
     if (plan.kind == FaultKind::FailingWrite) {
       machine.power.FailAt(plan.step);
@@ -213,7 +226,11 @@ class RoadSweep {
         RoadRun recovery;
         RunRoad(machine, road_, kRecoveryStarts, true, &recovery);
         Keep(recovery, &road);
-        if (!machine.power.Cut()) problems.push_back("the recovery ended before the second cut");
+        if (machine.power.Cut()) {
+          secondStep = machine.power.Trace().at(plan.second - 1);
+        } else {
+          problems.push_back("the recovery ended before the second cut");
+        }
         machine.Restart();
         lost |= LostAt(machine, "at the second cut", &problems);
         machine.power.Restore();
@@ -229,8 +246,10 @@ class RoadSweep {
       if (!recovery.ended) problems.push_back("the starts after the cut never stop restarting");
       Keep(recovery, &road);
     }
-    lost |= CheckEnd(machine, road, &problems, &figures_);
-    std::string where = Name() + " " + Describe(plan, machine);
+    const bool recordMayBeMissing =
+        RecordMayBeMissing(trace_.at(plan.step - 1)) || RecordMayBeMissing(secondStep);
+    lost |= CheckEnd(machine, road, recordMayBeMissing, &problems, &figures_);
+    std::string where = Name() + " " + Describe(plan, secondStep);
     Count(plan);
     Record(where, problems, lost, KindName(plan.kind));
   }
@@ -292,9 +311,10 @@ class RoadSweep {
   }
 
   // The state once the starts have settled; true when a setting was lost.
-  // figures: where litter is counted, or null.
-  bool CheckEnd(Machine& machine, RoadRun& run, std::vector<std::string>* problems,
-                Figures* figures) {
+  // recordMayBeMissing: a fault came at a step after which no profile can
+  // tell who made the company key. figures: where litter is counted, or null.
+  bool CheckEnd(Machine& machine, RoadRun& run, bool recordMayBeMissing,
+                std::vector<std::string>* problems, Figures* figures) {
     const StartOutcome* settled = Settle(machine, &run);
     if (settled == nullptr) {
       problems->push_back("the starts after the road never settle");
@@ -320,6 +340,10 @@ class RoadSweep {
         break;
       case Litter::EmptyCompanyKey:
         if (figures != nullptr) ++figures->emptyCompanyKey;
+        if (!recordMayBeMissing) {
+          problems->push_back("an empty Software\\Vantrix_ODD left behind, though the profile "
+                              "had recorded who made it");
+        }
         break;
       case Litter::InterruptedEntries:
         if (figures != nullptr) ++figures->interruptedEntries;
@@ -351,7 +375,7 @@ class RoadSweep {
     return lost;
   }
 
-  std::string Describe(const Plan& plan, const Machine& machine) const {
+  std::string Describe(const Plan& plan, const std::string& secondStep) const {
     switch (plan.kind) {
       case FaultKind::Cut:
         return "cut at step " + std::to_string(plan.step) + ": " + trace_.at(plan.step - 1);
@@ -364,8 +388,9 @@ class RoadSweep {
                " hive written) at step " + std::to_string(plan.step) + ": " +
                trace_.at(plan.step - 1);
       case FaultKind::DoubleCut:
-        return "cut at step " + std::to_string(plan.step) + ", then at recovery step " +
-               std::to_string(plan.second) + " (" + machine.power.CutStep() + ")";
+        return "cut at step " + std::to_string(plan.step) + ": " + trace_.at(plan.step - 1) +
+               ", then at recovery step " + std::to_string(plan.second) + ": " +
+               (secondStep.empty() ? "(never reached)" : secondStep);
     }
     return "";
   }
@@ -428,9 +453,10 @@ class RoadSweep {
   Figures figures_;
 };
 
-// Sweeps one road on one family; the reference road also gets the double
-// faults and the lazy-flush cuts (the other roads write nothing in another
-// order, so there they would repeat the reference road's cuts at far higher cost).
+// Sweeps one road on one family; only the reference road gets the double
+// faults. On every road they would be some 44,000 more recoveries, about six
+// times this whole sweep (some twelve minutes more in the sanitizer build);
+// tried once on every road, they found no fault.
 Figures SweepRoad(const RoadCase& road, Family family, bool reference) {
   RoadSweep sweep(road, family);
   const std::vector<std::string> trace = sweep.Reference();
@@ -441,10 +467,10 @@ Figures SweepRoad(const RoadCase& road, Family family, bool reference) {
     // lazily flushing registry adds nothing to a cut at a drive command.
     if (trace[step - 1] == kDriveCommand) continue;
     sweep.Run(Plan{FaultKind::FailingWrite, step});
-    if (!reference) continue;
     for (LazyWriter writer : {LazyWriter::SystemHives, LazyWriter::UserHive}) {
       sweep.Run(Plan{FaultKind::LazyCut, step, 0, writer});
     }
+    if (!reference) continue;
     for (std::size_t second = 1; second <= recovery.size(); ++second) {
       if (recovery[second - 1] != kDriveCommand) sweep.Run(Plan{FaultKind::DoubleCut, step, second});
     }
