@@ -11,9 +11,11 @@ DriveRig::DriveRig(SystemApi& system, char firstLetter)
 // The bus goes before the transports it uses.
 DriveRig::~DriveRig() = default;
 
-void DriveRig::Attach(VirtualDrive& drive) {
+void DriveRig::Attach(VirtualDrive& drive) { Attach(drive, nextLetter_++); }
+
+void DriveRig::Attach(VirtualDrive& drive, char letter) {
   aspi.Attach(0, nextTarget_++, &drive);
-  passThrough.AttachDrive(nextLetter_++, &drive);
+  passThrough.AttachDrive(letter, &drive);
 }
 
 void DriveRig::Build() {

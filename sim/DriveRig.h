@@ -1,10 +1,12 @@
 // Drives behind both transports, as one process of the program reaches them:
 // the ASPI layer double with the drives at host adapter 0, target ids 0, 1,
 // ... (9x), the pass-through double with them behind consecutive drive
-// letters (NT), both real transports over the given system, and the DriveBus
-// over the one the system's version chooses (drive/TransportChoice.h). The
-// whole-program machine builds every start's drives this way; the reliability
-// tests, the update tests and the benchmarks on the test doubles use it too.
+// letters or letters of the caller's choice (NT), both real transports over
+// the given system, and the DriveBus over the one the system's version
+// chooses (drive/TransportChoice.h). The whole-program machine builds every
+// start's drives this way; the reliability tests, the transport rigs of the
+// guard and concurrency tests, the update and main-window tests and the
+// benchmarks on the test doubles use it too.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +36,9 @@ class DriveRig {
   FakePassThroughApi passThrough;
   // The next drive: the next target id of host adapter 0, the next letter.
   void Attach(VirtualDrive& drive);
+  // The next target id of host adapter 0, on the given letter (in any
+  // order); the letters Attach(drive) gives go on from where they were.
+  void Attach(VirtualDrive& drive, char letter);
 
   // Built on first use of any of them, over the doubles as they are then
   // (the ASPI transport loads the layer on the 9x family only).

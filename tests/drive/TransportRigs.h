@@ -4,6 +4,8 @@
 // terms: how many commands reached it, the data length the last one carried,
 // whether it was left clean, and (on the Windows transports, where a second
 // thread may send while a command is in flight) a hook inside the next request.
+// The Windows transports' drives are those of the program's process
+// (sim/DriveRig.h), on the system that loads the transport.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,7 +13,6 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "drive/ScsiPassThrough.h"
 #include "drive/Transport.h"
 #include "drive/linux/SgIoTransport.h"
+#include "sim/DriveRig.h"
 #include "sim/FakeAspiApi.h"
 #include "sim/FakePassThroughApi.h"
 #include "sim/ScriptedSystem.h"
@@ -62,81 +64,82 @@ class AspiRig final : public InFlightRig {
  public:
   AspiRig() {
     system_.version = sim::ScriptedSystem::Windows98();
-    api.Attach(0, 0, &drive_);
-    transport_ = std::make_unique<AspiTransport>(api, system_);
-    EXPECT_EQ(transport_->ScanDevices(), 1);
-    transport_->SelectDevice(0);
-    api.executes.clear();
+    drives_.Attach(drive_);
+    EXPECT_EQ(drives_.Aspi().ScanDevices(), 1);
+    drives_.Aspi().SelectDevice(0);
+    drives_.aspi.executes.clear();
   }
-  Transport& Carrier() override { return *transport_; }
+  Transport& Carrier() override { return drives_.Aspi(); }
   sim::VirtualDrive& Drive() override { return drive_; }
-  std::size_t Reached() const override { return api.executes.size(); }
-  std::uint32_t LastDataLength() const override { return api.executes.back().block.SRB_BufLen; }
+  std::size_t Reached() const override { return drives_.aspi.executes.size(); }
+  std::uint32_t LastDataLength() const override {
+    return drives_.aspi.executes.back().block.SRB_BufLen;
+  }
   std::string InvalidCdbText(const char* label) const override {
     return std::string(label) + " Status : Invalid SRB.";
   }
   void ExpectSeamClean(const std::string& where) const override {
-    EXPECT_EQ(api.LiveAllocations(), 0u) << where;
-    EXPECT_EQ(api.OpenEvents(), 0u) << where;
-    EXPECT_EQ(api.violations, std::vector<std::string>{}) << where;
+    EXPECT_EQ(drives_.aspi.LiveAllocations(), 0u) << where;
+    EXPECT_EQ(drives_.aspi.OpenEvents(), 0u) << where;
+    EXPECT_EQ(drives_.aspi.violations, std::vector<std::string>{}) << where;
   }
   void DuringNextRequest(std::function<void()> hook) override {
-    api.duringExecute = std::move(hook);
+    drives_.aspi.duringExecute = std::move(hook);
   }
-  Transport& SecondCaller() override { return *transport_; }
+  Transport& SecondCaller() override { return drives_.Aspi(); }
   // A raw command's text names the last built-in command: the scan's TEST UNIT READY.
   const char* BusyText() const override {
     return "Test Unit Ready Status : This target is executing now.";
   }
 
-  sim::FakeAspiApi api;
-
  private:
   sim::VirtualDrive drive_;
   sim::ScriptedSystem system_;
-  std::unique_ptr<AspiTransport> transport_;
+  // The drive at host adapter 0, target 0.
+  sim::DriveRig drives_{system_};
 };
 
 class PassThroughRig final : public InFlightRig {
  public:
   PassThroughRig() {
-    api.AttachDrive('E', &drive_);
-    for (PassThroughTransport* t : {&transport_, &second_}) {
+    drives_.Attach(drive_);
+    for (PassThroughTransport* t : {&drives_.PassThrough(), &second_}) {
       EXPECT_EQ(t->ScanDevices(), 1);
       t->SelectDevice(0);
     }
     // The hook runs inside every request; it hands on the one it was given once.
-    api.duringRequest = [this] {
+    drives_.passThrough.duringRequest = [this] {
       std::function<void()> hook;
       hook.swap(next_);
       if (hook) hook();
     };
-    api.ClearRecords();
+    drives_.passThrough.ClearRecords();
   }
-  Transport& Carrier() override { return transport_; }
+  Transport& Carrier() override { return drives_.PassThrough(); }
   sim::VirtualDrive& Drive() override { return drive_; }
-  std::size_t Reached() const override { return api.Requests().size(); }
+  std::size_t Reached() const override { return drives_.passThrough.Requests().size(); }
   std::uint32_t LastDataLength() const override {
     ScsiPassThroughDirect header;
-    std::memcpy(&header, api.Requests().back().block.data(), sizeof header);
+    std::memcpy(&header, drives_.passThrough.Requests().back().block.data(), sizeof header);
     return header.dataTransferLength;
   }
   std::string InvalidCdbText(const char*) const override { return "Invalid SRB."; }
   void ExpectSeamClean(const std::string& where) const override {
-    EXPECT_EQ(api.OpenHandles(), 0) << where;
+    EXPECT_EQ(drives_.passThrough.OpenHandles(), 0) << where;
   }
   void DuringNextRequest(std::function<void()> hook) override { next_ = std::move(hook); }
   Transport& SecondCaller() override { return second_; }
   const char* BusyText() const override { return "Inuse"; }
 
-  sim::FakePassThroughApi api;
-
  private:
   sim::VirtualDrive drive_;
-  PassThroughTransport transport_{api, 1252};
+  // Windows XP: the pass-through transport is the one the program sends on.
+  sim::ScriptedSystem system_;
+  // The drive on E:.
+  sim::DriveRig drives_{system_, 'E'};
   // The device slots and their busy marks are process-wide: a second
   // transport object shares them.
-  PassThroughTransport second_{api, 1252};
+  PassThroughTransport second_{drives_.passThrough, system_};
   std::function<void()> next_;
 };
 

@@ -1,5 +1,6 @@
 // The main update window's behaviour, driven event by event against virtual
-// drives behind the pass-through transport: the scan and the selection
+// drives behind the pass-through transport of an XP system (sim/DriveRig.h),
+// on letters each test chooses: the scan and the selection
 // check, Start Update with its failure paths, the progress timer with the
 // give-up, closing, the Japanese texts, and the wait for a worker that may
 // still be writing when the window closes.
@@ -16,12 +17,12 @@
 #include <algorithm>
 
 #include "drive/DriveBus.h"
-#include "drive/PassThroughTransport.h"
-#include "sim/FakePassThroughApi.h"
+#include "sim/DriveRig.h"
 #include "sim/HostThreadApi.h"
 #include "sim/RecordingSleeper.h"
-#include "sim/VirtualDrive.h"
 #include "sim/RecordingView.h"
+#include "sim/ScriptedSystem.h"
+#include "sim/VirtualDrive.h"
 #include "tests/ui/ScriptedThreadApi.h"
 #include "ui/presenter/ShutdownGuard.h"
 #include "ui/presenter/UiTexts.h"
@@ -48,13 +49,13 @@ class UpdateWindowTest : public ::testing::Test {
     std::memcpy(config.tag, tag, 2);
     config.powerOnAttentions = 0;
     drives.push_back(std::make_unique<sim::VirtualDrive>(config));
-    api.AttachDrive(letter, drives.back().get());
+    rig.Attach(*drives.back(), letter);
     return *drives.back();
   }
 
   void Open(int codePage = kEnglish, int settingsChanged = 0) {
-    presenter = std::make_unique<UpdatePresenter>(view, bus, CarriedPackage(), threads, sleeper,
-                                                  codePage, settingsChanged);
+    presenter = std::make_unique<UpdatePresenter>(view, rig.Bus(), CarriedPackage(), threads,
+                                                  sleeper, codePage, settingsChanged);
     presenter->OnInit();
   }
 
@@ -87,9 +88,9 @@ class UpdateWindowTest : public ::testing::Test {
   }
 
   std::vector<std::unique_ptr<sim::VirtualDrive>> drives;
-  sim::FakePassThroughApi api;
-  PassThroughTransport transport{api, kEnglish};
-  DriveBus bus{transport};
+  // Windows XP, so the bus sends on the pass-through transport.
+  sim::ScriptedSystem system;
+  sim::DriveRig rig{system};
   RecordingView view;
   ScriptedThreadApi threads;
   sim::RecordingSleeper sleeper;
@@ -201,7 +202,7 @@ TEST_F(UpdateWindowTest, StartUpdateHandsTheWorkerItsParameterAndStartsTheTimer)
   EXPECT_EQ(threads.createdEntry, &DownloadWorkerEntry);
   EXPECT_EQ(threads.createdParameter, &workerParameter);
   EXPECT_EQ(workerParameter.deviceIndex, 0);
-  EXPECT_EQ(workerParameter.bus, &bus);
+  EXPECT_EQ(workerParameter.bus, &rig.Bus());
   EXPECT_EQ(workerParameter.package, &CarriedPackage());
   EXPECT_EQ(workerParameter.sleeper, &sleeper);
   EXPECT_EQ(packageIndex, 0);
@@ -354,7 +355,7 @@ TEST_P(StartFailureTest, EndsInTheFailedStateWithItsMessages) {
 
   ExpectFailedState();
   std::vector<std::string> messages;
-  if (c.driveErrorShown) messages.push_back(bus.LastErrorText());
+  if (c.driveErrorShown) messages.push_back(rig.Bus().LastErrorText());
   if (c.notSupportShown) messages.push_back("Not Support.");
   messages.push_back("Update Failed.");
   EXPECT_EQ(view.messages, messages);
@@ -632,7 +633,7 @@ TEST_F(UpdateWindowTest, AJapaneseFailureNamesTheDriveErrorAfterThePrefix) {
   drive.InjectFault(sim::Fault::Check(0x12, 0x04, 0x44, 0x00));
   presenter->OnStartUpdate();
   ASSERT_EQ(view.messages.size(), 2u);
-  EXPECT_EQ(view.messages[0], std::string("エラー:") + bus.LastErrorText());
+  EXPECT_EQ(view.messages[0], std::string("エラー:") + rig.Bus().LastErrorText());
   // エ (83 47) ラ (83 89) ー (81 5B) and the ASCII colon.
   const unsigned char prefix[] = {0x83, 0x47, 0x83, 0x89, 0x81, 0x5B, ':'};
   EXPECT_EQ(std::memcmp(view.messages[0].data(), prefix, sizeof prefix), 0);
@@ -663,7 +664,7 @@ TEST_F(UpdateWindowTest, AnEnglishWindowKeepsTheTemplateCaptionsWhenItPaints) {
 TEST_F(UpdateWindowTest, TheRealWorkerFlashesTheDriveAndTheWindowCloses) {
   sim::VirtualDrive& drive = AddDrive('E');
   sim::HostThreadApi hostThreads;
-  UpdatePresenter window(view, bus, CarriedPackage(), hostThreads, sleeper, kEnglish, 2);
+  UpdatePresenter window(view, rig.Bus(), CarriedPackage(), hostThreads, sleeper, kEnglish, 2);
   window.OnInit();
   window.OnStartUpdate();
   ASSERT_TRUE(window.Updating());
@@ -705,7 +706,7 @@ TEST_F(UpdateWindowTest, AWindowClosedAfterTheGiveUpEndsOnlyOnceTheRealWorkerHas
   sim::HostThreadApi hostThreads;
   HeldSleeper held;
   {
-    UpdatePresenter window(view, bus, CarriedPackage(), hostThreads, held, kEnglish, 1);
+    UpdatePresenter window(view, rig.Bus(), CarriedPackage(), hostThreads, held, kEnglish, 1);
     window.OnInit();
     window.OnStartUpdate();
     for (int i = 0; i < 100; ++i) window.OnTimer(kProgressTimerId);
