@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>
@@ -473,8 +474,9 @@ class RoadSweep {
 
 // One case of the sweep: one road on one family with one kind of fault. The
 // double faults on every road are some six in seven of the sweep's faults;
-// as cases of their own the test runner runs them side by side, and none
-// takes much more than a minute in the sanitizer build.
+// as cases of their own the test runner runs them side by side, and the
+// longest (the second settings road's) takes under a minute and a half in
+// the sanitizer build on a free core.
 struct SweepCase {
   Family family;
   std::size_t road;  // in Roads()
@@ -624,7 +626,7 @@ TEST_P(CrashSweep, EveryFaultLosesNothingAndStrandsNobody) {
                           << " faults went wrong (the first of them are listed above)";
 }
 
-// No instance name: the cases are CrashSweep.EveryFault.../Win9x_reference_cut.
+// No instance name: the cases are CrashSweep.EveryFault.../9x_reference_cut.
 INSTANTIATE_TEST_SUITE_P(, CrashSweep, ::testing::ValuesIn(SweepCases()), ParamName);
 
 }  // namespace
