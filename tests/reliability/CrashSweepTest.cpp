@@ -9,8 +9,8 @@
 // user's. After each cut the machine comes back up and the program is
 // started again, with the user accepting everything, until a start ends
 // without asking for a restart; on every road the first start of each such
-// recovery after a cut at a registry write is itself cut at every registry
-// write it makes (double faults). Each road, family and kind of fault is a
+// recovery, after a cut at a registry write or a drive command, is itself cut
+// at every registry write it makes (double faults). Each road, family and kind of fault is a
 // test case of its own; the summary line adds up the cases that ran.
 //
 // For every fault: right after a cut every system setting is either unchanged
@@ -519,8 +519,8 @@ std::string ParamName(const ::testing::TestParamInfo<SweepCase>& info) {
 
 void PrintTo(const SweepCase& sweepCase, std::ostream* os) { *os << CaseName(sweepCase); }
 
-// Sweeps one road on one family with one kind of fault: every first cut at
-// a registry write gets its double faults, on every road.
+// Sweeps one road on one family with one kind of fault: every first cut, at
+// a registry write or a drive command, gets its double faults, on every road.
 Figures SweepRoad(const SweepCase& sweepCase) {
   RoadSweep sweep(Roads()[sweepCase.road], sweepCase.family);
   // The road without faults is checked once, with its cuts.
@@ -530,8 +530,17 @@ Figures SweepRoad(const SweepCase& sweepCase) {
       sweep.Run(Plan{FaultKind::Cut, step});
       continue;
     }
-    // Failing writes, lazy flush and double faults come at registry writes.
-    // Between two registry writes the hives on disk stay as they are, so a
+    if (sweepCase.kind == FaultKind::DoubleCut) {
+      const std::vector<std::string> recovery = sweep.RecoverySteps(step);
+      for (std::size_t second = 1; second <= recovery.size(); ++second) {
+        if (recovery[second - 1] != kDriveCommand) {
+          sweep.Run(Plan{FaultKind::DoubleCut, step, second});
+        }
+      }
+      continue;
+    }
+    // Failing writes and lazy flush come at registry writes. Between two
+    // registry writes the hives on disk stay as they are, so a
     // lazily flushing registry adds nothing to a cut at a drive command.
     if (trace[step - 1] == kDriveCommand) continue;
     switch (sweepCase.kind) {
@@ -543,16 +552,8 @@ Figures SweepRoad(const SweepCase& sweepCase) {
           sweep.Run(Plan{FaultKind::LazyCut, step, 0, writer});
         }
         break;
-      case FaultKind::DoubleCut: {
-        const std::vector<std::string> recovery = sweep.RecoverySteps(step);
-        for (std::size_t second = 1; second <= recovery.size(); ++second) {
-          if (recovery[second - 1] != kDriveCommand) {
-            sweep.Run(Plan{FaultKind::DoubleCut, step, second});
-          }
-        }
-        break;
-      }
       case FaultKind::Cut:
+      case FaultKind::DoubleCut:
         break;
     }
   }
