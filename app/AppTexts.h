@@ -1,6 +1,6 @@
 // The message table of the application object: every text that the start-up
 // and the update roads show in a message box or put into the reboot notice,
-// English and Japanese side by side. Japanese texts are code page 932 bytes.
+// English and Japanese (code page 932 bytes); the texts are in AppTexts.texts.
 #pragma once
 
 namespace fwu {

@@ -1,10 +1,14 @@
-// The console program's texts. The verdicts repeat the version check's
-// status texts exactly (a test binds them to update/DriveCheck); the terms
-// are the agreement of the Windows program, told for the console, under the
-// caption of both programs.
+// The console program's texts, its own table in UTF-8. The verdicts, the
+// update's status texts and the lines of the terms that both programs share
+// come from the update layer's tables (update/*.texts), included here as
+// they are written, in UTF-8; the terms are the agreement of the Windows
+// program, told for the console, under the caption of both programs.
 #include "cli/ConsoleTexts.h"
 
 #include "product/Product.h"
+#include "update/Terms.texts"
+#include "update/UpdateTexts.texts"
+#include "update/Verdicts.texts"
 
 namespace fwu::cli {
 
@@ -64,11 +68,9 @@ const Text kVersionLine = {"qk4410upd %s (carried firmware %s)\n",
 const Text kUsageError = {"qk4410upd: %s\nTry 'qk4410upd --help' for more information.\n",
                           "qk4410upd: %s\n詳しくは 'qk4410upd --help' を実行して下さい。\n"};
 
-const Text kVerdictNotSupported = {"Not Support.", "サポートしないCD ドライブです。"};
-const Text kVerdictFirmwareNotSupported = {"Not support firmware.",
-                                           "サポートしないファームウェアです。"};
-const Text kVerdictCurrent = {"Unnecessary Firmware Update Drive.",
-                              "ファームウェアのアップデートは不要です。"};
+const Text kVerdictNotSupported = {FWU_VERDICT_NOT_SUPPORTED};
+const Text kVerdictFirmwareNotSupported = {FWU_VERDICT_FIRMWARE_NOT_SUPPORTED};
+const Text kVerdictCurrent = {FWU_VERDICT_CURRENT};
 const Text kVerdictUpdateAvailable = {"Update available: %s -> %s",
                                       "アップデート可能: %s -> %s"};
 const Text kVerdictNoAccess = {"No access: %s", "アクセスできません: %s"};
@@ -83,8 +85,9 @@ const Text kNoSuchDevice = {"qk4410upd: %s: no such device\n",
                             "qk4410upd: %s: そのようなデバイスはありません\n"};
 const Text kNotOpticalDrive = {"qk4410upd: %s: not an optical drive\n",
                                "qk4410upd: %s: 光ディスクドライブではありません\n"};
-const Text kOtherModel = {"qk4410upd: %s: %s is not the %s: Not Support.\n",
-                          "qk4410upd: %s: %s は %s ではありません: サポートしないCD ドライブです。\n"};
+const Text kOtherModel = {
+    "qk4410upd: %s: %s is not the %s: " FWU_EN(FWU_VERDICT_NOT_SUPPORTED) "\n",
+    "qk4410upd: %s: %s は %s ではありません: " FWU_JA(FWU_VERDICT_NOT_SUPPORTED) "\n"};
 const Text kCannotOpen = {"qk4410upd: %s: cannot open its sg node %s: %s\n",
                           "qk4410upd: %s: sg ノード %s を開けません: %s\n"};
 const Text kGroupHint = {
@@ -106,13 +109,14 @@ const Text kDriveNoAnswer = {"qk4410upd: %s: the drive did not answer: %s\n",
 const Text kCheckUpdate = {
     "%s: %s firmware %s: the update would install firmware %s (about 3 minutes).\n",
     "%s: %s ファームウェア %s: アップデートでファームウェア %s を書き込みます（約 3 分）。\n"};
-const Text kCheckCurrent = {"%s: %s firmware %s: Unnecessary Firmware Update Drive.\n",
-                            "%s: %s ファームウェア %s: ファームウェアのアップデートは不要です。\n"};
-const Text kCheckFirmwareNotSupported = {"%s: %s firmware %s: Not support firmware.\n",
-                                         "%s: %s ファームウェア %s: サポートしないファームウェアです。\n"};
+const Text kCheckCurrent = {"%s: %s firmware %s: " FWU_EN(FWU_VERDICT_CURRENT) "\n",
+                            "%s: %s ファームウェア %s: " FWU_JA(FWU_VERDICT_CURRENT) "\n"};
+const Text kCheckFirmwareNotSupported = {
+    "%s: %s firmware %s: " FWU_EN(FWU_VERDICT_FIRMWARE_NOT_SUPPORTED) "\n",
+    "%s: %s ファームウェア %s: " FWU_JA(FWU_VERDICT_FIRMWARE_NOT_SUPPORTED) "\n"};
 
-const Text kCheckNotSupported = {"%s: %s firmware %s: Not Support.\n",
-                                 "%s: %s ファームウェア %s: サポートしないCD ドライブです。\n"};
+const Text kCheckNotSupported = {"%s: %s firmware %s: " FWU_EN(FWU_VERDICT_NOT_SUPPORTED) "\n",
+                                 "%s: %s ファームウェア %s: " FWU_JA(FWU_VERDICT_NOT_SUPPORTED) "\n"};
 const Text kTermsAccepted = {"The terms of use are accepted (--yes).\n",
                              "使用条件は承諾済みです（--yes）。\n"};
 
@@ -158,20 +162,17 @@ const Text kTerms = {
     "Please read these terms and instructions carefully before using this program. If you accept "
     "them, answer \"y\" to proceed.\n"
     "\n"
-    "3) This program is copyrighted by VANTRIX and all rights are reserved. You may not reverse "
-    "engineer, modify or redistribute this program without the written permission of VANTRIX.\n"
-    "4) VANTRIX accepts no liability for any damage arising from this program or its use, "
-    "including damage to your computer or drive caused by using this program in any way other "
-    "than the instructions below describe.\n"
+    FWU_EN(FWU_TERMS_COPYRIGHT) "\n"
+    FWU_EN(FWU_TERMS_LIABILITY) "\n"
     "\n"
-    "[Instructions]\n"
-    "1) This program is for use only with the \"%s\".  It cannot be used with any other model.\n"
+    FWU_EN(FWU_TERMS_INSTRUCTIONS) "\n"
+    FWU_EN(FWU_TERMS_MODEL_ONLY) "\n"
     "2) This program runs on Linux with the sg driver.\n"
     "3) Run it as a user who may read and write the drive's sg node (group cdrom), or as root.\n"
     "4) Please close all other applications that use the drive before starting firmware update.\n"
-    "5) Verify that no media is installed in the \"%s\".\n"
-    "6) Do not turn off the power supply or reset the system while updating the firmware.\n"
-    "7) This program may be unable to update some previous versions of firmware.\n"
+    FWU_EN(FWU_TERMS_NO_MEDIA) "\n"
+    FWU_EN(FWU_TERMS_POWER) "\n"
+    FWU_EN(FWU_TERMS_OLD_FIRMWARE) "\n"
     "\n",
     FWU_PRODUCT_CAPTION " For  %s\n"
     "\n"
@@ -179,22 +180,19 @@ const Text kTerms = {
     "ける場合にのみご利用頂くことができます。以下の条件に合意頂ける場合には \"y\" と入力してご利用"
     "下さい。\n"
     "\n"
-    "3) 本プログラムの著作権はVANTRIX に帰属し、全ての権利を留保します。許可なく本プログラムを解析"
-    "、改変または再配布することはできません。\n"
-    "4) 本プログラムまたはその使用により生じたいかなる損害についても、VANTRIX は一切の責任を負いま"
-    "せん。以下の注意事項に従わない使用によるコンピュータ及びドライブの損傷についても同様です。\n"
+    FWU_JA(FWU_TERMS_COPYRIGHT) "\n"
+    FWU_JA(FWU_TERMS_LIABILITY) "\n"
     "\n"
-    "[注意事項]\n"
-    "1) 本プログラムは\"%s\" 専用です。他のモデルではご使用になれません。\n"
+    FWU_JA(FWU_TERMS_INSTRUCTIONS) "\n"
+    FWU_JA(FWU_TERMS_MODEL_ONLY) "\n"
     "2) 本プログラムは sg ドライバーを備えた Linux でお使い下さい。\n"
     "3) ドライブの sg ノードを読み書きできるユーザー（cdrom グループ）または root で実行して下さい"
     "。\n"
     "4) ファームウェアアップデート前にドライブを使う他のアプリケーションは全て終了させておいて下さ"
     "い。\n"
-    "5) ファームウェアアップデート前にドライブからディスクを取り出しておいて下さい。\n"
-    "6) ファームウェアアップデート中はコンピュータ及びドライブの電源を切らないで下さい。\n"
-    "7) 現在のファームウェアのバージョンによっては、本プログラムでアップデートできない場合がありま"
-    "す。\n"
+    FWU_JA(FWU_TERMS_NO_MEDIA) "\n"
+    FWU_JA(FWU_TERMS_POWER) "\n"
+    FWU_JA(FWU_TERMS_OLD_FIRMWARE) "\n"
     "\n"};
 const Text kWarning = {
     "The update takes about 3 minutes. Do not switch off the computer or the drive and do not "
@@ -215,8 +213,9 @@ const Text kNoInhibitor = {
     "update.\n",
     "qk4410upd: 注意: logind が応答しません（%s）。アップデート中のスリープやシャットダウンを防げま"
     "せん。\n"};
-const Text kUpdating = {"Updating %s from firmware %s to %s. Now Updating...\n",
-                        "%s をファームウェア %s から %s にアップデートします。アップデート中…\n"};
+const Text kUpdating = {
+    "Updating %s from firmware %s to %s. " FWU_EN(FWU_UPDATE_RUNNING) "\n",
+    "%s をファームウェア %s から %s にアップデートします。" FWU_JA(FWU_UPDATE_RUNNING) "\n"};
 const Text kSignalHeld = {
     "qk4410upd: the drive is being written: the update goes on and ends by itself.\n",
     "qk4410upd: ドライブに書き込み中です。アップデートは続行し、終了すると自動的に終わります。\n"};
@@ -224,8 +223,9 @@ const Text kStoppedBySignal = {"qk4410upd: stopped by signal %s; the drive was n
                                "qk4410upd: シグナル %s で終了しました。ドライブには書き込んでいません。\n"};
 const Text kProgressLine = {"%s%, %s left\n", "%s%、残り %s\n"};
 const Text kProgressLeft = {"%s left", "残り %s"};
-const Text kUpdateComplete = {"Update Complete. %s now reports firmware %s.\n",
-                              "アップデート終了。%s のファームウェアは %s になりました。\n"};
-const Text kUpdateFailed = {"Update Failed. %s\n", "アップデートに失敗しました。%s\n"};
+const Text kUpdateComplete = {
+    FWU_EN(FWU_UPDATE_COMPLETE) " %s now reports firmware %s.\n",
+    FWU_JA(FWU_UPDATE_COMPLETE) "%s のファームウェアは %s になりました。\n"};
+const Text kUpdateFailed = {FWU_EN(FWU_UPDATE_FAILED) " %s\n", FWU_JA(FWU_UPDATE_FAILED) "%s\n"};
 
 }  // namespace fwu::cli

@@ -1,19 +1,18 @@
 // Every text the console program writes, in English and Japanese (UTF-8).
 // "%s" marks where Fill puts its arguments, in order. The drive layer's error
-// texts and the verdicts of the version check stand as the Windows program
-// shows them; the rest is the console's own wording.
+// texts, the verdicts of the version check and the update's status texts
+// are the Windows program's, from the same tables; the rest is the
+// console's own wording.
 #pragma once
 
 #include <initializer_list>
 #include <string>
 
+#include "platform/Text.h"
+
 namespace fwu::cli {
 
-struct Text {
-  const char* english;
-  const char* japanese;
-  const char* In(bool japaneseText) const { return japaneseText ? japanese : english; }
-};
+using fwu::Text;
 
 // The format with each "%s" replaced by the next argument; a "%s" without an
 // argument left stays as it is.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cp932/drive/Messages.texts"
 #include "drive/AlignedData.h"
 #include "drive/Cdb.h"
 #include "drive/CommandStatus.h"
@@ -16,6 +17,7 @@
 #include "drive/UnitAttentionRetry.h"
 #include "platform/CodePage.h"
 #include "platform/SystemApi.h"
+#include "platform/Text.h"
 
 namespace fwu {
 namespace {
@@ -176,10 +178,8 @@ std::string PassThroughTransport::SystemMessageLine(std::uint32_t code) {
 }
 
 std::string PassThroughTransport::OpenFailureText(std::uint32_t code) {
-  const char* first = IsJapanese(CodePage())
-                          ? "ハンドル取得に失敗しました: "
-                          : "Get Handle Error: ";
-  return first + Decimal(code) + "\n" + SystemMessageLine(code);
+  const Text first = {FWU_GET_HANDLE_ERROR};
+  return first.In(IsJapanese(CodePage())) + Decimal(code) + "\n" + SystemMessageLine(code);
 }
 
 std::uint32_t PassThroughTransport::QueryTransferLimit(std::uint8_t slot) {

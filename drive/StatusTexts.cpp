@@ -6,8 +6,10 @@
 
 #include <cstdio>
 
+#include "cp932/drive/Messages.texts"
 #include "drive/CommandStatus.h"
 #include "platform/SystemApi.h"
+#include "platform/Text.h"
 #include "product/Product.h"
 
 namespace fwu {
@@ -54,17 +56,8 @@ const StatusRecord kPassThroughTargetStatusTable[9] = {
 
 namespace {
 
-struct LoadTexts {
-  const char* english;
-  const char* japanese;
-};
-
 // Indexed by AspiLoadMessage.
-constexpr LoadTexts kAspiLoadTexts[] = {
-    {"Cannot get operationg system information.",
-     "オペレーティングシステムの情報を取得できません。"},
-    {"ASPI Initialize Fail!", "ASPI初期化に失敗しました。"},
-};
+constexpr Text kAspiLoadTexts[] = {{FWU_NO_VERSION_INFO}, {FWU_ASPI_INITIALIZE_FAIL}};
 
 // Tables closed by the first record with code 00h: the record of the wanted
 // byte, or null at the closing record.
@@ -118,8 +111,7 @@ std::string SenseSuffix(const std::uint8_t* sense, std::size_t senseLength) {
 }
 
 const char* AspiLoadMessageText(AspiLoadMessage message, bool japanese) {
-  const LoadTexts& texts = kAspiLoadTexts[static_cast<int>(message)];
-  return japanese ? texts.japanese : texts.english;
+  return kAspiLoadTexts[static_cast<int>(message)].In(japanese);
 }
 
 std::string ComposeAspiErrorText(const AspiFailure& failure, SystemApi& system) {

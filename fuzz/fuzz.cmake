@@ -14,10 +14,10 @@ if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "FWU_FUZZ=ON needs clang++ as CMAKE_CXX_COMPILER")
 endif()
 
-# clang converts literals to UTF-8 only: the code page 932 option of the
-# other builds is dropped here (the Japanese texts then hold UTF-8 bytes,
-# which no fuzz target compares).
-set(fwu_fuzz_dropped -fexec-charset=CP932)
+# clang converts literals to UTF-8 only: the execution character set options
+# of the other builds are dropped here (the core's Japanese texts stay code
+# page 932, written as escapes in their converted tables).
+set(fwu_fuzz_dropped -fexec-charset=CP932 -fexec-charset=US-ASCII)
 function(fwu_fuzz_drop_charset target)
   get_target_property(options ${target} COMPILE_OPTIONS)
   if(options)

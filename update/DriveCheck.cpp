@@ -7,7 +7,9 @@
 
 #include <cstring>
 
+#include "cp932/update/Verdicts.texts"
 #include "drive/CommandStatus.h"
+#include "platform/Text.h"
 
 namespace fwu {
 
@@ -24,17 +26,12 @@ constexpr std::uint16_t kReplyLength = 16;
 constexpr std::uint32_t kReplyTagOffset = 6;
 constexpr std::uint32_t kReplyLevelOffset = 15;
 
-struct VerdictTexts {
-  const char* english;
-  const char* japanese;
-};
-
 // Indexed by DriveVerdict.
-constexpr VerdictTexts kVerdictTexts[] = {
-    {"Not Support.", "サポートしないCD ドライブです。"},
-    {"Not support firmware.", "サポートしないファームウェアです。"},
-    {"Unnecessary Firmware Update Drive.", "ファームウェアのアップデートは不要です。"},
-    {" ", " "},
+constexpr Text kVerdictTexts[] = {
+    {FWU_VERDICT_NOT_SUPPORTED},
+    {FWU_VERDICT_FIRMWARE_NOT_SUPPORTED},
+    {FWU_VERDICT_CURRENT},
+    {FWU_VERDICT_UPDATE_NEEDED},
 };
 
 // Copies at most limit characters up to the first zero byte ("%.Ns").
@@ -80,8 +77,7 @@ std::int8_t FoldedLevel(std::uint8_t reported) {
 }  // namespace
 
 const char* VerdictText(DriveVerdict verdict, bool japanese) {
-  const VerdictTexts& texts = kVerdictTexts[static_cast<int>(verdict)];
-  return japanese ? texts.japanese : texts.english;
+  return kVerdictTexts[static_cast<int>(verdict)].In(japanese);
 }
 
 DriveVerdict CheckDrive(DriveBus& bus, const FirmwarePackage& package, std::uint8_t* buffer,

@@ -1,10 +1,14 @@
-// The console's texts against their other home: the verdicts are the
-// version check's own status texts (code page 932 bytes there, UTF-8 here);
-// and Fill fills in order.
+// The console's texts: every one against the bytes the program wrote before,
+// the verdicts against the version check's own status texts (code page 932
+// bytes there, UTF-8 here); and Fill fills in order.
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <string>
+#include <vector>
+
 #include "cli/ConsoleTexts.h"
+#include "sim/TextFixture.h"
 #include "update/DriveCheck.h"
 
 namespace fwu::cli {
@@ -40,6 +44,78 @@ TEST(ConsoleTexts, VerdictsAreTheVersionChecksStatusTexts) {
     SCOPED_TRACE(c.text.english);
     EXPECT_EQ(c.text.english, std::string(VerdictText(c.verdict, false)));
     EXPECT_EQ(c.text.japanese, FromCodePage932(VerdictText(c.verdict, true)));
+  }
+}
+
+// Every text of the console's table, byte for byte, against what the program
+// wrote before the shared texts moved to the update layer's tables
+// (tests/texts/console-texts.txt).
+TEST(ConsoleTexts, EveryTextIsTheByteSequenceTheProgramWroteBefore) {
+  const struct {
+    const char* name;
+    const Text& text;
+  } table[] = {
+      {"kUsage", kUsage},
+      {"kVersionLine", kVersionLine},
+      {"kUsageError", kUsageError},
+      {"kVerdictNotSupported", kVerdictNotSupported},
+      {"kVerdictFirmwareNotSupported", kVerdictFirmwareNotSupported},
+      {"kVerdictCurrent", kVerdictCurrent},
+      {"kVerdictUpdateAvailable", kVerdictUpdateAvailable},
+      {"kVerdictNoAccess", kVerdictNoAccess},
+      {"kVerdictNoAnswer", kVerdictNoAnswer},
+      {"kListHeader", kListHeader},
+      {"kNoOpticalDrive", kNoOpticalDrive},
+      {"kNoDriveOfModel", kNoDriveOfModel},
+      {"kNoSuchDevice", kNoSuchDevice},
+      {"kNotOpticalDrive", kNotOpticalDrive},
+      {"kOtherModel", kOtherModel},
+      {"kCannotOpen", kCannotOpen},
+      {"kGroupHint", kGroupHint},
+      {"kRootHint", kRootHint},
+      {"kNoGenericNode", kNoGenericNode},
+      {"kCommandRefused", kCommandRefused},
+      {"kDriveNoAnswer", kDriveNoAnswer},
+      {"kCheckUpdate", kCheckUpdate},
+      {"kCheckCurrent", kCheckCurrent},
+      {"kCheckFirmwareNotSupported", kCheckFirmwareNotSupported},
+      {"kCheckNotSupported", kCheckNotSupported},
+      {"kTermsAccepted", kTermsAccepted},
+      {"kPackageDamaged", kPackageDamaged},
+      {"kLogFailed", kLogFailed},
+      {"kPowerBattery", kPowerBattery},
+      {"kPowerMains", kPowerMains},
+      {"kPowerNoBattery", kPowerNoBattery},
+      {"kPowerNoSupplies", kPowerNoSupplies},
+      {"kLockHeld", kLockHeld},
+      {"kLockFailed", kLockFailed},
+      {"kTransferLimit", kTransferLimit},
+      {"kDiscPresent", kDiscPresent},
+      {"kBlockNodeBusy", kBlockNodeBusy},
+      {"kGenericNodeBusy", kGenericNodeBusy},
+      {"kTerms", kTerms},
+      {"kWarning", kWarning},
+      {"kPrompt", kPrompt},
+      {"kNoTerminal", kNoTerminal},
+      {"kDeclined", kDeclined},
+      {"kNoInhibitor", kNoInhibitor},
+      {"kUpdating", kUpdating},
+      {"kSignalHeld", kSignalHeld},
+      {"kStoppedBySignal", kStoppedBySignal},
+      {"kProgressLine", kProgressLine},
+      {"kProgressLeft", kProgressLeft},
+      {"kUpdateComplete", kUpdateComplete},
+      {"kUpdateFailed", kUpdateFailed},
+  };
+  std::vector<test::NamedText> texts;
+  for (const auto& entry : table) {
+    texts.push_back({std::string(entry.name) + ".en", entry.text.english});
+    texts.push_back({std::string(entry.name) + ".ja", entry.text.japanese});
+  }
+  const auto fixture = test::ReadTextFixture(FWU_SOURCE_DIR "/tests/texts/console-texts.txt");
+  ASSERT_FALSE(fixture.empty()) << "the fixture could not be read";
+  for (const std::string& difference : test::CompareWithFixture(fixture, texts)) {
+    ADD_FAILURE() << difference;
   }
 }
 

@@ -1,7 +1,9 @@
 // The notice table: resource and control ids and fixed texts of every
-// variant, English and Japanese side by side.
+// variant, English and Japanese, the texts from Notices.texts.
 #include "ui/presenter/Notices.h"
 
+#include "cp932/ui/presenter/Notices.texts"
+#include "platform/Text.h"
 #include "ui/res/resource.h"
 
 namespace fwu::ui {
@@ -9,30 +11,21 @@ namespace {
 
 constexpr NoticeVariant kNotices[] = {
     {NoticeKind::Warning, false, IDD_NOTICE_WARNING_EN, IDT_NOTICE_WARNING,
-     "Close all applications before updating firmware.", false},
+     FWU_EN(FWU_NOTICE_WARNING), false},
     {NoticeKind::Warning, true, IDD_NOTICE_WARNING_JA, IDT_NOTICE_WARNING_JA,
-     "ファームウェアのアップデートを行う前にアプリケーションを全て終了して下さい。", false},
+     FWU_JA(FWU_NOTICE_WARNING), false},
     {NoticeKind::Reboot, false, IDD_NOTICE_REBOOT_EN, IDT_NOTICE_REBOOT, "", true},
     {NoticeKind::Reboot, true, IDD_NOTICE_REBOOT_JA, IDT_NOTICE_REBOOT_JA, "", true},
-    {NoticeKind::Start, false, IDD_NOTICE_START_EN, IDT_NOTICE_START,
-     "The firmware update takes about 3 minutes.\r\n"
-     "During the update, do NOT run other applications, shut down, or restart your PC.\r\n"
-     "Doing so may permanently damage your CD drive.",
+    {NoticeKind::Start, false, IDD_NOTICE_START_EN, IDT_NOTICE_START, FWU_EN(FWU_NOTICE_START),
      false},
-    {NoticeKind::Start, true, IDD_NOTICE_START_JA, IDT_NOTICE_START_JA,
-     "ファームウェアのアップデートには約3 分かかります。\r\n"
-     "アップデート中は他のアプリケーションの実行や、パソコンを終了・再起動させることは絶対に行わ"
-     "ないでください。\r\n"
-     "CD ドライブが故障するおそれがあります。",
+    {NoticeKind::Start, true, IDD_NOTICE_START_JA, IDT_NOTICE_START_JA, FWU_JA(FWU_NOTICE_START),
      false},
-    {NoticeKind::End, false, IDD_NOTICE_END_EN, IDT_NOTICE_END,
-     "Firmware update complete. \r\nRetrieves setting and system restart now.", false},
-    {NoticeKind::End, true, IDD_NOTICE_END_JA, IDT_NOTICE_END_JA,
-     "ファームウェアのアップデートが終了しました。\r\n設定を元に戻し、再起動します。", false},
+    {NoticeKind::End, false, IDD_NOTICE_END_EN, IDT_NOTICE_END, FWU_EN(FWU_NOTICE_END), false},
+    {NoticeKind::End, true, IDD_NOTICE_END_JA, IDT_NOTICE_END_JA, FWU_JA(FWU_NOTICE_END), false},
     {NoticeKind::Cancel, false, IDD_NOTICE_CANCEL_EN, IDT_NOTICE_CANCEL,
-     "Retrieves setting and system restart now.", false},
+     FWU_EN(FWU_NOTICE_CANCEL), false},
     {NoticeKind::Cancel, true, IDD_NOTICE_CANCEL_JA, IDT_NOTICE_CANCEL_JA,
-     "設定を元に戻しシステムを再起動します。", false},
+     FWU_JA(FWU_NOTICE_CANCEL), false},
 };
 
 }  // namespace

@@ -1,11 +1,15 @@
-// The texts of the user interface, English and Japanese side by side. The
-// Japanese literals are compiled to code page 932 bytes, which is what the
-// Win32 A functions take. Titles, captions, the program name and the version
+// The texts of the user interface, English and Japanese, from the tables of
+// the user interface and the update layer in code page 932, which is what
+// the Win32 A functions take. Titles, captions, the program name and the version
 // stay English in both languages. The caption and the version come from
 // product/Product.h, the language rule from platform/CodePage.h.
 #pragma once
 
+#include "cp932/ui/presenter/UiTexts.texts"
+#include "cp932/update/UpdateTexts.texts"
+#include "cp932/update/Verdicts.texts"
 #include "platform/CodePage.h"
+#include "platform/Text.h"
 #include "product/Product.h"
 
 namespace fwu::ui {
@@ -17,33 +21,25 @@ inline constexpr char kUpdateTitleFormat[] = FWU_PRODUCT_CAPTION " %s for  %s";
 // The agreement's title is this followed by the model name.
 inline constexpr char kAgreementTitlePrefix[] = FWU_PRODUCT_CAPTION " For  ";
 
-// A text in both languages; Pick chooses by the language rule.
-struct Texts {
-  const char* english;
-  const char* japanese;
-  const char* Pick(bool japanese_) const { return japanese_ ? japanese : english; }
-};
-
 // Main update window.
-inline constexpr Texts kDriveLabel = {"CD-Drive", "CD ドライブ"};
-inline constexpr Texts kAboutMenu = {"About", "バージョン情報"};
-inline constexpr Texts kStartUpdateCaption = {"Start Update", "アップデート開始"};
-inline constexpr Texts kCloseWindowCaption = {"CANCEL", "中止"};
-inline constexpr Texts kStatusScanComplete = {"Scan Complete.", "スキャン終了。"};
-inline constexpr Texts kStatusUpdating = {"Now Updating...", "アップデート中…"};
-inline constexpr Texts kStatusUpdateComplete = {"Update Complete.", "アップデート終了。"};
-inline constexpr Texts kStatusUpdateFailed = {"Update Failed.", "アップデート失敗。"};
+inline constexpr Text kDriveLabel = {FWU_UI_DRIVE_LABEL};
+inline constexpr Text kAboutMenu = {FWU_UI_ABOUT_MENU};
+inline constexpr Text kStartUpdateCaption = {FWU_UI_START_UPDATE};
+inline constexpr Text kCloseWindowCaption = {FWU_UI_CLOSE_WINDOW};
+inline constexpr Text kStatusScanComplete = {FWU_UI_SCAN_COMPLETE};
+inline constexpr Text kStatusUpdating = {FWU_UPDATE_RUNNING};
+inline constexpr Text kStatusUpdateComplete = {FWU_UPDATE_COMPLETE};
+inline constexpr Text kStatusUpdateFailed = {FWU_UPDATE_FAILED_STATUS};
 // Shown while a closing window waits for a download worker that may still be
 // writing to the drive (after the window gave up watching it).
-inline constexpr Texts kStatusWaitingForWorker = {"Please wait: the drive is still updating.",
-                                                  "ドライブの書き込み終了を待っています…"};
-inline constexpr Texts kMessageNotSupport = {"Not Support.", "サポートしないCD ドライブです。"};
-inline constexpr Texts kMessageUpdateFailed = {"Update Failed.", "アップデートに失敗しました。"};
+inline constexpr Text kStatusWaitingForWorker = {FWU_UI_WAITING_FOR_WORKER};
+inline constexpr Text kMessageNotSupport = {FWU_VERDICT_NOT_SUPPORTED};
+inline constexpr Text kMessageUpdateFailed = {FWU_UPDATE_FAILED};
 // Put before the drive's error text in Japanese; English shows the text alone.
-inline constexpr char kJapaneseErrorPrefix[] = "エラー:";
+inline constexpr char kJapaneseErrorPrefix[] = FWU_JA(FWU_UI_ERROR_PREFIX);
 
 // Agreement buttons on Japanese systems (English keeps the template's).
-inline constexpr char kAgreeCaptionJapanese[] = "合意する";
-inline constexpr char kDeclineCaptionJapanese[] = "合意しない";
+inline constexpr char kAgreeCaptionJapanese[] = FWU_JA(FWU_UI_AGREE);
+inline constexpr char kDeclineCaptionJapanese[] = FWU_JA(FWU_UI_DECLINE);
 
 }  // namespace fwu::ui

@@ -31,11 +31,11 @@ UpdatePresenter::~UpdatePresenter() {
 }
 
 void UpdatePresenter::OnInit() {
-  view_.SetMenuItemText(IDM_ABOUT, kAboutMenu.Pick(japanese_));
+  view_.SetMenuItemText(IDM_ABOUT, kAboutMenu.In(japanese_));
   view_.SetProgressRange(0, 100);
   view_.SetProgress(0);
   view_.SetControlText(IDE_UPDATE_VERSION, "");
-  view_.SetControlText(IDT_DRIVE_LABEL, kDriveLabel.Pick(japanese_));
+  view_.SetControlText(IDT_DRIVE_LABEL, kDriveLabel.In(japanese_));
   Scan();
   char title[128];
   std::snprintf(title, sizeof title, kUpdateTitleFormat, kVersionText, kModelName);
@@ -65,7 +65,7 @@ void UpdatePresenter::Scan() {
     view_.AddListItem(bus_.DeviceText(i).substr(0, kDriveEntryLength).c_str());
   }
   if (count > 0) view_.SelectListItem(remembered >= 0 ? remembered : 0);
-  SetStatus(kStatusScanComplete.Pick(japanese_));
+  SetStatus(kStatusScanComplete.In(japanese_));
   Refresh();
   SelectionCheck();
   Busy(false);
@@ -129,7 +129,7 @@ void UpdatePresenter::OnStartUpdate() {
       StartFailed(true);
       return;
     case SelectOutcome::NoEntry:
-      view_.ShowMessage(kMessageNotSupport.Pick(japanese_));
+      view_.ShowMessage(kMessageNotSupport.In(japanese_));
       StartFailed(false);
       return;
   }
@@ -168,7 +168,7 @@ void UpdatePresenter::OnStartUpdate() {
     return;
   }
   updating_ = true;
-  SetStatus(kStatusUpdating.Pick(japanese_));
+  SetStatus(kStatusUpdating.In(japanese_));
   Refresh();
 }
 
@@ -184,10 +184,10 @@ void UpdatePresenter::StartFailed(bool showDriveError) {
 
 // The failed state: the user can only close the window.
 void UpdatePresenter::ShowFailure() {
-  SetStatus(kStatusUpdateFailed.Pick(japanese_));
+  SetStatus(kStatusUpdateFailed.In(japanese_));
   view_.SetProgress(0);
   Refresh();
-  view_.ShowMessage(kMessageUpdateFailed.Pick(japanese_));
+  view_.ShowMessage(kMessageUpdateFailed.In(japanese_));
   Enable(IDB_CLOSE_WINDOW, true);
   Refresh();
   Busy(false);
@@ -231,7 +231,7 @@ void UpdatePresenter::ProgressTick() {
     return;
   }
   view_.SetProgress(100);
-  SetStatus(kStatusUpdateComplete.Pick(japanese_));
+  SetStatus(kStatusUpdateComplete.In(japanese_));
   Refresh();
   Busy(false);
   (void)view_.ShowNotice(NoticeKind::End, japanese_);  // informs only
@@ -269,7 +269,7 @@ void UpdatePresenter::OnCloseWindowButton() {
   // the worker's thread has ended.
   Enable(IDB_CLOSE_WINDOW, false);
   waitingForWorker_ = true;
-  SetStatus(kStatusWaitingForWorker.Pick(japanese_));
+  SetStatus(kStatusWaitingForWorker.In(japanese_));
   Refresh();
   Busy(true);
   if (view_.StartTimer(kWorkerWaitTimerId, kWorkerWaitPeriodMs)) return;
