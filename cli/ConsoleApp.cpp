@@ -34,6 +34,18 @@ std::string Field(const std::uint8_t* bytes, std::size_t length) {
 
 bool IsAccessError(int error) { return error == EACCES || error == EPERM; }
 
+std::string LogOpenReason(int error) {
+  switch (error) {
+    case ELOOP:
+      return "it is a symbolic link";
+    case ENXIO:
+    case EINVAL:
+      return "it is not a regular file";
+    default:
+      return std::strerror(error);
+  }
+}
+
 // Records what the version check learned on its way.
 class CheckRecord : public CheckObserver {
  public:
@@ -147,7 +159,7 @@ int ConsoleApp::Run(const std::vector<std::string>& arguments) {
   if (!options.logFile.empty()) {
     int openError = 0;
     if (!system_.OpenLog(options.logFile, &openError)) {
-      return Refuse(kLogFailed, {options.logFile, std::strerror(openError)}, kExitFailed);
+      return Refuse(kLogFailed, {options.logFile, LogOpenReason(openError)}, kExitFailed);
     }
     logOpen_ = true;
   }
@@ -559,8 +571,18 @@ int ConsoleApp::RunUpdate(const Options& options) {
   }
 
   std::string noLogind;
-  const InhibitorHandle inhibitor = system_.Inhibit(kProgramName, kInhibitorWhy, &noLogind);
-  if (inhibitor == InhibitorHandle::None) Complain(kNoInhibitor, {noLogind});
+  InhibitorHandle inhibitor = system_.Inhibit(kInhibitAll, kProgramName, kInhibitorWhy, &noLogind);
+  if (inhibitor == InhibitorHandle::None) {
+    // Logind's policy grants the key and lid locks only to a local session
+    // (not over ssh, say): sleep and shutdown are still worth holding off.
+    std::string noSleepLock;
+    inhibitor = system_.Inhibit(kInhibitSleep, kProgramName, kInhibitorWhy, &noSleepLock);
+    if (inhibitor == InhibitorHandle::None) {
+      Complain(kNoInhibitor, {noSleepLock});
+    } else {
+      Complain(kNoKeyInhibitor, {noLogind});
+    }
+  }
   Say(kUpdating, {path, Revision(device), package_.Version(entry)});
   ProgressSleeper progress(system_, japanese_, system_.OutputIsTerminal());
   WorkerParameter parameter;

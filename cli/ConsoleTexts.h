@@ -22,6 +22,14 @@ std::string Fill(const char* format, std::initializer_list<std::string> argument
 inline constexpr char kProgramName[] = "qk4410upd";
 // What logind shows for the inhibitor, to administrators: English.
 inline constexpr char kInhibitorWhy[] = "The drive's firmware is being written";
+// What the inhibitor holds off: besides sleep and shutdown, the keys and the
+// lid, whose handling logind would otherwise turn into a suspend or a
+// power-off that no sleep lock stops.
+inline constexpr char kInhibitAll[] =
+    "sleep:shutdown:idle:handle-power-key:handle-suspend-key:handle-hibernate-key:"
+    "handle-lid-switch";
+// What logind grants to any session, the active one or not.
+inline constexpr char kInhibitSleep[] = "sleep:shutdown:idle";
 
 extern const Text kUsage;
 extern const Text kVersionLine;
@@ -72,6 +80,7 @@ extern const Text kPrompt;
 extern const Text kNoTerminal;
 extern const Text kDeclined;
 extern const Text kNoInhibitor;
+extern const Text kNoKeyInhibitor;
 extern const Text kUpdating;
 extern const Text kSignalHeld;
 extern const Text kStoppedBySignal;

@@ -67,13 +67,22 @@ void ScriptedConsole::Unlock(LockHandle lock) {
   Event("unlock");
 }
 
-InhibitorHandle ScriptedConsole::Inhibit(const char* who, const char* why, std::string* error) {
+InhibitorHandle ScriptedConsole::Inhibit(const char* what, const char* who, const char* why,
+                                         std::string* error) {
   (void)who;
   (void)why;
   if (!logindError.empty()) {
     *error = logindError;
     return InhibitorHandle::None;
   }
+  const std::string locks = std::string(":") + what + ":";
+  for (const auto& [lock, text] : logindRefusals) {
+    if (locks.find(":" + lock + ":") != std::string::npos) {
+      *error = text;
+      return InhibitorHandle::None;
+    }
+  }
+  inhibited.push_back(what);
   ++inhibitorsHeld;
   Event("inhibit");
   return static_cast<InhibitorHandle>(nextHandle_++);

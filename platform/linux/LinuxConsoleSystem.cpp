@@ -91,9 +91,19 @@ void LinuxConsoleSystem::Write(ConsoleStream stream, const std::string& text) {
 }
 
 bool LinuxConsoleSystem::OpenLog(const std::string& path, int* error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  // A run as root must not append to whatever a link planted in a shared
+  // folder points at, nor wait for a reader of a planted FIFO (O_NONBLOCK
+  // makes that open fail with ENXIO instead).
+  const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+  const int fd = ::open(path.c_str(), flags, 0644);
   if (fd < 0) {
     *error = errno;
+    return false;
+  }
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    *error = EINVAL;
+    (void)::close(fd);  // nothing was written to it
     return false;
   }
   if (logFd_ >= 0) (void)::close(logFd_);  // the earlier log, fully written
@@ -145,7 +155,8 @@ void LinuxConsoleSystem::Unlock(LockHandle lock) {
   if (lock != LockHandle::None) (void)::close(static_cast<int>(lock));
 }
 
-InhibitorHandle LinuxConsoleSystem::Inhibit(const char* who, const char* why, std::string* error) {
+InhibitorHandle LinuxConsoleSystem::Inhibit(const char* what, const char* who, const char* why,
+                                            std::string* error) {
   sd_bus* bus = nullptr;
   int result = sd_bus_open_system(&bus);
   if (result < 0) {
@@ -156,7 +167,7 @@ InhibitorHandle LinuxConsoleSystem::Inhibit(const char* who, const char* why, st
   sd_bus_message* reply = nullptr;
   result = sd_bus_call_method(bus, "org.freedesktop.login1", "/org/freedesktop/login1",
                               "org.freedesktop.login1.Manager", "Inhibit", &callError, &reply,
-                              "ssss", "sleep:shutdown:idle", who, why, "block");
+                              "ssss", what, who, why, "block");
   int fd = -1;
   if (result < 0) {
     *error = callError.message != nullptr ? callError.message : std::strerror(-result);

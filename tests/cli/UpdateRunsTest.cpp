@@ -198,6 +198,7 @@ TEST(ConsoleUpdate, PowerRulesDecideByTheSuppliesSysfsShows) {
     const char* type;
     const char* online;
     const char* status;
+    const char* scope = "";
   };
   struct Case {
     const char* name;
@@ -223,11 +224,26 @@ TEST(ConsoleUpdate, PowerRulesDecideByTheSuppliesSysfsShows) {
        {{"AC", "Mains", "0", ""}, {"BAT0", "Battery", "", "Discharging"}},
        true,
        ""},
+      {"a system battery discharging beside a mouse's, both scopes written",
+       {{"BAT0", "Battery", "", "Discharging", "System"},
+        {"hidpp_battery_0", "Battery", "", "Discharging", "Device"}},
+       true,
+       ""},
+      {"only a wireless mouse's battery discharging",
+       {{"AC", "Mains", "0", ""}, {"hidpp_battery_0", "Battery", "", "Discharging", "Device"}},
+       false,
+       "power: no battery is discharging\n"},
+      {"a peripheral's charger online does not make a laptop on battery mains",
+       {{"wacom_charger", "USB", "1", "", "Device"}, {"BAT0", "Battery", "", "Discharging"}},
+       true,
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ConsoleRig rig;
-    for (const Supply& s : c.supplies) rig.tree.AddPowerSupply(s.name, s.type, s.online, s.status);
+    for (const Supply& s : c.supplies) {
+      rig.tree.AddPowerSupply(s.name, s.type, s.online, s.status, s.scope);
+    }
     const int exit = rig.Run({"--yes", "-v"});
     EXPECT_EQ(exit, c.refused ? kExitRefused : kExitDone);
     if (!c.refused) {
@@ -244,6 +260,29 @@ TEST(ConsoleUpdate, WithoutLogindTheUpdateSaysSoAndGoesOn) {
             "qk4410upd: note: no logind answered (Could not connect: No such file or directory): "
             "sleep and shutdown are not blocked during the update.\n");
   EXPECT_EQ(rig.drive.FlashCount(), 1u);
+}
+
+TEST(ConsoleUpdate, TheInhibitorHoldsOffTheKeysAndTheLidWhereLogindAllows) {
+  ConsoleRig local;
+  EXPECT_EQ(local.Run({"--yes"}), kExitDone);
+  ASSERT_EQ(local.console.inhibited.size(), 1u);
+  const std::string what = ":" + local.console.inhibited[0] + ":";
+  for (const char* lock : {"sleep", "shutdown", "idle", "handle-power-key", "handle-suspend-key",
+                           "handle-hibernate-key", "handle-lid-switch"}) {
+    EXPECT_NE(what.find(std::string(":") + lock + ":"), std::string::npos) << lock;
+  }
+  EXPECT_EQ(local.console.err, "");
+
+  ConsoleRig remote;
+  remote.console.logindRefusals["handle-lid-switch"] = "Access denied";
+  EXPECT_EQ(remote.Run({"--yes"}), kExitDone);
+  EXPECT_EQ(remote.console.inhibited, std::vector<std::string>{"sleep:shutdown:idle"});
+  EXPECT_EQ(remote.console.err,
+            "qk4410upd: note: logind does not hold off the lid switch and the power and suspend "
+            "keys for this session (Access denied): sleep and shutdown are blocked, but do not "
+            "close the lid or press those keys during the update.\n");
+  EXPECT_EQ(remote.console.inhibitorsHeld, 0) << "released at the end";
+  EXPECT_EQ(remote.drive.FlashCount(), 1u);
 }
 
 TEST(ConsoleUpdate, ADriveRefusingABlockFailsAndKeepsItsFirmware) {
@@ -360,12 +399,25 @@ TEST(ConsoleUpdate, VerboseAndTheLogShowEveryCommand) {
 }
 
 TEST(ConsoleUpdate, ALogThatCannotBeOpenedStopsTheRunFirst) {
-  ConsoleRig rig;
-  rig.console.logOpenError = EACCES;
-  EXPECT_EQ(rig.Run({"--yes", "--log", "/root/x.log"}), kExitFailed);
-  EXPECT_EQ(rig.console.err,
-            "qk4410upd: cannot open the log file /root/x.log: Permission denied\n");
-  EXPECT_EQ(rig.drive.CommandCount(), 0u);
+  struct Case {
+    int error;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {EACCES, "Permission denied"},
+      {ELOOP, "it is a symbolic link"},
+      {ENXIO, "it is not a regular file"},
+      {EINVAL, "it is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    ConsoleRig rig;
+    rig.console.logOpenError = c.error;
+    EXPECT_EQ(rig.Run({"--yes", "--log", "/tmp/x.log"}), kExitFailed);
+    EXPECT_EQ(rig.console.err,
+              std::string("qk4410upd: cannot open the log file /tmp/x.log: ") + c.reason + "\n");
+    EXPECT_EQ(rig.drive.CommandCount(), 0u);
+  }
 }
 
 TEST(ConsoleUpdate, ADamagedPackageIsRefusedBeforeAnyCommand) {
