@@ -69,6 +69,7 @@ extern const Text kPowerMains;
 extern const Text kPowerNoBattery;
 extern const Text kPowerNoSupplies;
 extern const Text kLockHeld;
+extern const Text kLockBusy;
 extern const Text kLockFailed;
 extern const Text kTransferLimit;
 extern const Text kDiscPresent;

@@ -1,6 +1,6 @@
 // The console seam: what the Linux console program asks of the system
 // besides the drive and the file tree. Terminals and the three outputs, the
-// environment, the lock file, the logind sleep inhibitor, the caught
+// environment, the locks on device nodes, the logind sleep inhibitor, the caught
 // signals, the clock and the sleeps. The Linux forwarder is
 // platform/linux/LinuxConsoleSystem; host tests use sim/ScriptedConsole.
 #pragma once
@@ -37,8 +37,10 @@ class ConsoleSystemApi : public Sleeper {
   // the input or when a caught signal interrupted the read.
   virtual bool ReadLine(std::string* line) = 0;
 
-  // flock(LOCK_EX | LOCK_NB) on the file, created when missing; None with
-  // *error = errno (EWOULDBLOCK: another process holds it).
+  // flock(LOCK_EX | LOCK_NB) on the device node, opened read-only without
+  // waiting; None with *error = errno (EWOULDBLOCK: another process holds
+  // the lock; EBUSY: another open holds the node exclusively; EINVAL: the
+  // path is no device node, a regular file or a FIFO, say).
   virtual LockHandle TryLock(const std::string& path, int* error) = 0;
   virtual void Unlock(LockHandle lock) = 0;
 

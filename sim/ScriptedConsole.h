@@ -1,6 +1,7 @@
 // ScriptedConsole: the console seam on the host. Outputs are collected,
 // input lines come from a script, terminals, variables, locks held by
-// other processes, the logind answer and the signals are set by the test.
+// other processes (and, through the SCSI generic double, the nodes they
+// lock), the logind answer and the signals are set by the test.
 // Sleeps advance a clock and return at once; a signal can be made to arrive
 // during a given sleep or while the program reads an answer, so that a run
 // is cut at one exact point, every time the same.
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/ConsoleSystemApi.h"
+#include "platform/ScsiGenericApi.h"
 
 namespace fwu::sim {
 
@@ -25,6 +27,10 @@ class ScriptedConsole : public ConsoleSystemApi {
   int columns = 80;
   std::map<std::string, std::string> environment;
   std::deque<std::string> inputLines;  // ReadLine fails once they are used up
+  // When set, a lock is a descriptor on the node there, as on Linux: an
+  // exclusive open of the node fails while the lock is held, and the lock
+  // fails as an open of the node would.
+  ScsiGenericApi* lockNodes = nullptr;
   std::set<std::string> locksHeldElsewhere;
   std::map<std::string, int> lockErrors;  // errno of taking the lock at that path
   int logOpenError = 0;                   // OpenLog fails with it when set
@@ -86,6 +92,7 @@ class ScriptedConsole : public ConsoleSystemApi {
   int pendingSignal_ = 0;
   std::uint64_t now_ = 0;
   int nextHandle_ = 10;
+  std::map<int, NodeHandle> lockDescriptors_;
   bool logOpen_ = false;
 };
 

@@ -53,11 +53,12 @@ TEST(ConsoleUpdate, TheCompleteUpdateFlashesTheDriveAndSaysSo) {
   EXPECT_EQ(rig.console.err, "");
   const std::vector<std::string> expected = {
       "lock " + rig.LockPath() + " after 0 writes",
+      // Given back for the exclusive open, which keeps the node from then on.
+      "unlock after 0 writes",
       "inhibit after 0 writes",
       "hold signals after 0 writes",
       "release signals after 10 writes",  // eject, two prepares, six blocks, finish
       "release inhibitor after 10 writes",
-      "unlock after 10 writes",
   };
   EXPECT_EQ(events, expected);
   EXPECT_EQ(rig.devices.OpenHandles(), 0);
@@ -108,11 +109,17 @@ TEST(ConsoleUpdate, SafetyRulesRefuseBeforeTheDriveIsChanged) {
        {"--yes"},
        kExitRefused,
        "qk4410upd: refused: another copy of qk4410upd is running (lock LOCK)\n"},
-      {"no lock folder and no runtime folder",
-       [](ConsoleRig& rig) { rig.console.lockErrors[rig.LockPath()] = ENOENT; },
+      {"the lock's node is no device node",
+       [](ConsoleRig& rig) { rig.console.lockErrors[rig.LockPath()] = EINVAL; },
        {"--yes"},
        kExitRefused,
-       "qk4410upd: refused: cannot take the lock file LOCK: No such file or directory\n"},
+       "qk4410upd: refused: cannot take the lock on LOCK: it is not a device node\n"},
+      {"the sg node held exclusively",
+       [](ConsoleRig& rig) { (void)rig.devices.Open(rig.Dev("sg0").c_str(), O_RDWR | O_EXCL); },
+       {"--yes"},
+       kExitRefused,
+       "qk4410upd: refused: LOCK is held by another copy of qk4410upd or by another program "
+       "(Device or resource busy)\n"},
       {"a disc in the drive",
        [](ConsoleRig& rig) { rig.drive.SetMediumPresent(true); },
        {"--yes"},

@@ -1,6 +1,6 @@
 // The Linux forwarders on this machine's own kernel: the caught and the held
 // signals (raised in-process, so delivery is immediate and certain), the
-// lock file's flock, and the file tree's reads.
+// flock on a device node, the log file, and the file tree's reads.
 #include "platform/linux/LinuxConsoleSystem.h"
 
 #include <fcntl.h>
@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 
 #include "platform/linux/LinuxFileTreeApi.h"
 #include "sim/SysfsFixture.h"
@@ -43,10 +44,14 @@ TEST(LinuxConsoleSystem, ASleepOutlastsACaughtSignal) {
   EXPECT_EQ(system.TakeSignal(), SIGTERM);
 }
 
-TEST(LinuxConsoleSystem, TheLockFileAdmitsOneHolder) {
-  sim::SysfsFixture folder;
+// A pseudo-terminal of its own is a device node no other process locks.
+TEST(LinuxConsoleSystem, TheLockOnADeviceNodeAdmitsOneHolder) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string path = ::ptsname(master);
   LinuxConsoleSystem system;
-  const std::string path = folder.Folder() + "/qk4410upd.lock";
   int error = 0;
   const LockHandle first = system.TryLock(path, &error);
   ASSERT_NE(first, LockHandle::None) << error;
@@ -56,8 +61,7 @@ TEST(LinuxConsoleSystem, TheLockFileAdmitsOneHolder) {
   const LockHandle again = system.TryLock(path, &error);
   EXPECT_NE(again, LockHandle::None) << "given back when the holder lets go";
   system.Unlock(again);
-  EXPECT_EQ(system.TryLock(folder.Folder() + "/missing/x.lock", &error), LockHandle::None);
-  EXPECT_EQ(error, ENOENT);
+  EXPECT_EQ(::close(master), 0);
 }
 
 // Each of these in a shared folder could make a run as root write where it

@@ -2,17 +2,21 @@
 # a transfer limit below the 8008h bytes of a block page; a user without
 # group access; a user who may open only the sr node; no sg module. Each in
 # English and Japanese, with the exit code, the messages and the drive's
-# requests (no download command).
+# requests (no download command). A FIFO another user planted in /run/lock
+# stops none of them.
 # timeout: 150
 . "$GUEST_ROOT/e2e/linux/scenarios/requests.inc"
 
 guest() {
+  # A user with no access to the drive plants a FIFO where a lock file could
+  # be looked for: no run opens it (one that did would hang there).
+  su -s /bin/sh plain -c "mkfifo /run/lock/qk4410upd.lock"
   for lang in en ja; do
     locale=C.UTF-8
     [ $lang = ja ] && locale=ja_JP.UTF-8
     step disc-$lang --env LANG=$locale qk4410upd --yes
   done
-  # The lock file root's runs left does not stop a user of group cdrom.
+  # A user of group cdrom takes the lock on the drive's node as root does.
   step disc-group --as cdromuser qk4410upd --yes
   step list-plain --as plain qk4410upd --list
   for lang in en ja; do
