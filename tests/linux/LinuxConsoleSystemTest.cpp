@@ -1,6 +1,6 @@
 // The Linux forwarders on this machine's own kernel: the caught and the held
 // signals (raised in-process, so delivery is immediate and certain), the
-// flock on a device node, the log file, and the file tree's reads.
+// log file, and the file tree's reads (the lock: LockFileTest).
 #include "platform/linux/LinuxConsoleSystem.h"
 
 #include <fcntl.h>
@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 
 #include "platform/linux/LinuxFileTreeApi.h"
 #include "sim/SysfsFixture.h"
@@ -42,26 +41,6 @@ TEST(LinuxConsoleSystem, ASleepOutlastsACaughtSignal) {
   system.Sleep(30);
   EXPECT_GE(system.MonotonicMilliseconds() - start, 30u);
   EXPECT_EQ(system.TakeSignal(), SIGTERM);
-}
-
-// A pseudo-terminal of its own is a device node no other process locks.
-TEST(LinuxConsoleSystem, TheLockOnADeviceNodeAdmitsOneHolder) {
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
-  const std::string path = ::ptsname(master);
-  LinuxConsoleSystem system;
-  int error = 0;
-  const LockHandle first = system.TryLock(path, &error);
-  ASSERT_NE(first, LockHandle::None) << error;
-  EXPECT_EQ(system.TryLock(path, &error), LockHandle::None);
-  EXPECT_EQ(error, EWOULDBLOCK);
-  system.Unlock(first);
-  const LockHandle again = system.TryLock(path, &error);
-  EXPECT_NE(again, LockHandle::None) << "given back when the holder lets go";
-  system.Unlock(again);
-  EXPECT_EQ(::close(master), 0);
 }
 
 // Each of these in a shared folder could make a run as root write where it

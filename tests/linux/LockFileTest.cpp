@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 #include "platform/linux/LinuxConsoleSystem.h"
 #include "sim/SysfsFixture.h"
@@ -45,23 +46,57 @@ TEST(LockFile, OnlyADeviceNodeIsLockedAndNothingWaits) {
   EXPECT_NE(::lstat(missing.c_str(), &status), 0) << "no file is made where none was";
 }
 
+// A pseudo-terminal of this test's own: a device node no other process
+// locks, so that parallel runs of the suite cannot meet.
+class PrivateNode {
+ public:
+  PrivateNode() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0) {
+      path_ = ::ptsname(master_);
+    }
+  }
+  ~PrivateNode() {
+    if (master_ >= 0) (void)::close(master_);
+  }
+  PrivateNode(const PrivateNode&) = delete;
+  PrivateNode& operator=(const PrivateNode&) = delete;
+  // Empty when the system gave no pseudo-terminal.
+  const std::string& Path() const { return path_; }
+
+ private:
+  int master_ = -1;
+  std::string path_;
+};
+
+TEST(LockFile, TheLockOnADeviceNodeAdmitsOneHolder) {
+  PrivateNode node;
+  ASSERT_FALSE(node.Path().empty());
+  LinuxConsoleSystem system;
+  int error = 0;
+  const LockHandle first = system.TryLock(node.Path(), &error);
+  ASSERT_NE(first, LockHandle::None) << error;
+  EXPECT_EQ(system.TryLock(node.Path(), &error), LockHandle::None);
+  EXPECT_EQ(error, EWOULDBLOCK);
+  system.Unlock(first);
+  const LockHandle again = system.TryLock(node.Path(), &error);
+  EXPECT_NE(again, LockHandle::None) << "given back when the holder lets go";
+  system.Unlock(again);
+}
+
 TEST(LockFile, ALinkToADeviceNodeLocksTheNode) {
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
-  const std::string node = ::ptsname(master);
+  PrivateNode node;
+  ASSERT_FALSE(node.Path().empty());
   sim::SysfsFixture folder;
   const std::string link = folder.Folder() + "/cdrom-sg";
-  ASSERT_EQ(::symlink(node.c_str(), link.c_str()), 0);
+  ASSERT_EQ(::symlink(node.Path().c_str(), link.c_str()), 0);
   LinuxConsoleSystem system;
   int error = 0;
   const LockHandle byLink = system.TryLock(link, &error);
   ASSERT_NE(byLink, LockHandle::None) << error;
-  EXPECT_EQ(system.TryLock(node, &error), LockHandle::None) << "one lock, the node's";
+  EXPECT_EQ(system.TryLock(node.Path(), &error), LockHandle::None) << "one lock, the node's";
   EXPECT_EQ(error, EWOULDBLOCK);
   system.Unlock(byLink);
-  EXPECT_EQ(::close(master), 0);
 }
 
 }  // namespace
