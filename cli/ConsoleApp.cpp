@@ -552,18 +552,9 @@ int ConsoleApp::RunUpdate(const Options& options) {
   }
 
   std::string noLogind;
-  InhibitorHandle inhibitor = system_.Inhibit(kInhibitAll, kProgramName, kInhibitorWhy, &noLogind);
-  if (inhibitor == InhibitorHandle::None) {
-    // Logind's policy grants the key and lid locks only to a local session
-    // (not over ssh, say): sleep and shutdown are still worth holding off.
-    std::string noSleepLock;
-    inhibitor = system_.Inhibit(kInhibitSleep, kProgramName, kInhibitorWhy, &noSleepLock);
-    if (inhibitor == InhibitorHandle::None) {
-      Complain(kNoInhibitor, {noSleepLock});
-    } else {
-      Complain(kNoKeyInhibitor, {noLogind});
-    }
-  }
+  const InhibitorHandle inhibitor =
+      system_.Inhibit(kInhibitWhat, kProgramName, kInhibitorWhy, &noLogind);
+  if (inhibitor == InhibitorHandle::None) Complain(kNoInhibitor, {noLogind});
   Say(kUpdating, {path, Revision(device), package_.Version(entry)});
   ProgressSleeper progress(system_, japanese_, system_.OutputIsTerminal());
   WorkerParameter parameter;

@@ -218,13 +218,6 @@ const Text kNoInhibitor = {
     "update.\n",
     "qk4410upd: 注意: logind が応答しません（%s）。アップデート中のスリープやシャットダウンを防げま"
     "せん。\n"};
-const Text kNoKeyInhibitor = {
-    "qk4410upd: note: logind does not hold off the lid switch and the power and suspend keys for "
-    "this session (%s): sleep and shutdown are blocked, but do not close the lid or press those "
-    "keys during the update.\n",
-    "qk4410upd: 注意: このセッションでは logind が蓋の開閉と電源・サスペンドキーを抑止しません"
-    "（%s）。スリープとシャットダウンは防ぎますが、アップデート中に蓋を閉じたりこれらのキーを押したり"
-    "しないで下さい。\n"};
 const Text kUpdating = {"Updating %s from firmware %s to %s. Now Updating...\n",
                         "%s をファームウェア %s から %s にアップデートします。アップデート中…\n"};
 const Text kSignalHeld = {

@@ -25,11 +25,9 @@ inline constexpr char kInhibitorWhy[] = "The drive's firmware is being written";
 // What the inhibitor holds off: besides sleep and shutdown, the keys and the
 // lid, whose handling logind would otherwise turn into a suspend or a
 // power-off that no sleep lock stops.
-inline constexpr char kInhibitAll[] =
+inline constexpr char kInhibitWhat[] =
     "sleep:shutdown:idle:handle-power-key:handle-suspend-key:handle-hibernate-key:"
     "handle-lid-switch";
-// What logind grants to any session, the active one or not.
-inline constexpr char kInhibitSleep[] = "sleep:shutdown:idle";
 
 extern const Text kUsage;
 extern const Text kVersionLine;
@@ -81,7 +79,6 @@ extern const Text kPrompt;
 extern const Text kNoTerminal;
 extern const Text kDeclined;
 extern const Text kNoInhibitor;
-extern const Text kNoKeyInhibitor;
 extern const Text kUpdating;
 extern const Text kSignalHeld;
 extern const Text kStoppedBySignal;

@@ -91,13 +91,6 @@ InhibitorHandle ScriptedConsole::Inhibit(const char* what, const char* who, cons
     *error = logindError;
     return InhibitorHandle::None;
   }
-  const std::string locks = std::string(":") + what + ":";
-  for (const auto& [lock, text] : logindRefusals) {
-    if (locks.find(":" + lock + ":") != std::string::npos) {
-      *error = text;
-      return InhibitorHandle::None;
-    }
-  }
   inhibited.push_back(what);
   ++inhibitorsHeld;
   Event("inhibit");

@@ -35,10 +35,6 @@ class ScriptedConsole : public ConsoleSystemApi {
   std::map<std::string, int> lockErrors;  // errno of taking the lock at that path
   int logOpenError = 0;                   // OpenLog fails with it when set
   std::string logindError;                // Inhibit fails with it when set
-  // Inhibit fails with the text when its what names one of these locks, as
-  // logind's policy refuses the key and lid locks to a session that is not
-  // the active one.
-  std::map<std::string, std::string> logindRefusals;
   std::vector<std::string> inhibited;  // the what of each inhibitor taken
   // Called with "lock PATH", "unlock", "inhibit", "release inhibitor",
   // "hold signals", "release signals":

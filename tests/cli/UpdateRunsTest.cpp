@@ -269,27 +269,18 @@ TEST(ConsoleUpdate, WithoutLogindTheUpdateSaysSoAndGoesOn) {
   EXPECT_EQ(rig.drive.FlashCount(), 1u);
 }
 
-TEST(ConsoleUpdate, TheInhibitorHoldsOffTheKeysAndTheLidWhereLogindAllows) {
-  ConsoleRig local;
-  EXPECT_EQ(local.Run({"--yes"}), kExitDone);
-  ASSERT_EQ(local.console.inhibited.size(), 1u);
-  const std::string what = ":" + local.console.inhibited[0] + ":";
+// logind turns a closed lid or a pressed power or suspend key into an
+// action of its own, which only a lock on that key or switch holds off.
+TEST(ConsoleUpdate, TheInhibitorHoldsOffSleepShutdownTheKeysAndTheLid) {
+  ConsoleRig rig;
+  EXPECT_EQ(rig.Run({"--yes"}), kExitDone);
+  ASSERT_EQ(rig.console.inhibited.size(), 1u);
+  const std::string what = ":" + rig.console.inhibited[0] + ":";
   for (const char* lock : {"sleep", "shutdown", "idle", "handle-power-key", "handle-suspend-key",
                            "handle-hibernate-key", "handle-lid-switch"}) {
     EXPECT_NE(what.find(std::string(":") + lock + ":"), std::string::npos) << lock;
   }
-  EXPECT_EQ(local.console.err, "");
-
-  ConsoleRig remote;
-  remote.console.logindRefusals["handle-lid-switch"] = "Access denied";
-  EXPECT_EQ(remote.Run({"--yes"}), kExitDone);
-  EXPECT_EQ(remote.console.inhibited, std::vector<std::string>{"sleep:shutdown:idle"});
-  EXPECT_EQ(remote.console.err,
-            "qk4410upd: note: logind does not hold off the lid switch and the power and suspend "
-            "keys for this session (Access denied): sleep and shutdown are blocked, but do not "
-            "close the lid or press those keys during the update.\n");
-  EXPECT_EQ(remote.console.inhibitorsHeld, 0) << "released at the end";
-  EXPECT_EQ(remote.drive.FlashCount(), 1u);
+  EXPECT_EQ(rig.console.inhibitorsHeld, 0) << "released at the end";
 }
 
 TEST(ConsoleUpdate, ADriveRefusingABlockFailsAndKeepsItsFirmware) {
