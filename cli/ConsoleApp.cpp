@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "cli/DriveLocks.h"
 #include "cli/ExitCodes.h"
 #include "cli/Json.h"
 #include "cli/PowerRule.h"
@@ -34,24 +35,23 @@ std::string Field(const std::uint8_t* bytes, std::size_t length) {
 
 bool IsAccessError(int error) { return error == EACCES || error == EPERM; }
 
+std::string LogOpenReason(int error) {
+  switch (error) {
+    case ELOOP:
+      return "it is a symbolic link";
+    case ENXIO:
+    case EINVAL:
+      return "it is not a regular file";
+    default:
+      return std::strerror(error);
+  }
+}
+
 // Records what the version check learned on its way.
 class CheckRecord : public CheckObserver {
  public:
   void PackageMatched(int entry) override { this->entry = entry; }
   int entry = kNoPackage;
-};
-
-// Holds the lock file for the length of an update.
-class HeldLock {
- public:
-  HeldLock(ConsoleSystemApi& system, LockHandle lock) : system_(system), lock_(lock) {}
-  ~HeldLock() { system_.Unlock(lock_); }
-  HeldLock(const HeldLock&) = delete;
-  HeldLock& operator=(const HeldLock&) = delete;
-
- private:
-  ConsoleSystemApi& system_;
-  LockHandle lock_;
 };
 
 // Keeps the drive claimed until the update returns, whichever way.
@@ -147,7 +147,7 @@ int ConsoleApp::Run(const std::vector<std::string>& arguments) {
   if (!options.logFile.empty()) {
     int openError = 0;
     if (!system_.OpenLog(options.logFile, &openError)) {
-      return Refuse(kLogFailed, {options.logFile, std::strerror(openError)}, kExitFailed);
+      return Refuse(kLogFailed, {options.logFile, LogOpenReason(openError)}, kExitFailed);
     }
     logOpen_ = true;
   }
@@ -350,9 +350,8 @@ std::string ConsoleApp::JsonEntry(const Examined& examined) const {
 }
 
 int ConsoleApp::RunList(const Options& options) {
-  LockHandle lock = LockHandle::None;
-  if (const int code = TakeLock(options, &lock); code >= 0) return code;
-  const HeldLock heldLock(system_, lock);
+  DriveLocks locks(system_);
+  if (const int code = TakeLock(options, &locks); code >= 0) return code;
   // Every optical drive is listed, not only the count of supported ones.
   (void)bus_.ScanDevices();
   const std::vector<SgIoDevice>& inventory = transport_.Inventory();
@@ -435,9 +434,8 @@ int ConsoleApp::Report(const Examined& examined, bool json) {
 }
 
 int ConsoleApp::RunCheck(const Options& options) {
-  LockHandle lock = LockHandle::None;
-  if (const int code = TakeLock(options, &lock); code >= 0) return code;
-  const HeldLock heldLock(system_, lock);
+  DriveLocks locks(system_);
+  if (const int code = TakeLock(options, &locks); code >= 0) return code;
   Examined examined;
   const int code = FindTarget(options, &examined);
   if (const int signal = system_.TakeSignal()) {
@@ -448,26 +446,21 @@ int ConsoleApp::RunCheck(const Options& options) {
   return Report(examined, options.json);
 }
 
-int ConsoleApp::TakeLock(const Options& options, LockHandle* lock) {
-  const std::string lockPath = paths_.lockFolder + "/" + kLockName;
-  int lockError = 0;
-  LockHandle taken = system_.TryLock(lockPath, &lockError);
-  if (taken == LockHandle::None && lockError != EWOULDBLOCK) {
-    // Without /run/lock the runtime folder of the user serves.
-    const char* runtime = system_.Environment("XDG_RUNTIME_DIR");
-    int runtimeError = 0;
-    if (runtime != nullptr && runtime[0] != '\0') {
-      taken = system_.TryLock(std::string(runtime) + "/" + kLockName, &runtimeError);
-      if (taken == LockHandle::None && runtimeError == EWOULDBLOCK) lockError = runtimeError;
-    }
+int ConsoleApp::TakeLock(const Options& options, DriveLocks* locks) {
+  std::string node;
+  int error = 0;
+  switch (locks->TakeAll(FindOpticalNodes(files_, paths_.nodes), &node, &error)) {
+    case DriveLocks::Outcome::Taken:
+      return -1;
+    case DriveLocks::Outcome::Held:
+      return Decline(options, "refused", kLockHeld, {node}, kExitRefused);
+    case DriveLocks::Outcome::Busy:
+      return Decline(options, "refused", kLockBusy, {node, std::strerror(error)}, kExitRefused);
+    case DriveLocks::Outcome::Failed:
+      break;
   }
-  *lock = taken;
-  if (taken != LockHandle::None) return -1;
-  if (lockError == EWOULDBLOCK) {
-    return Decline(options, "refused", kLockHeld, {lockPath}, kExitRefused);
-  }
-  if (options.mode != Mode::Update) return -1;
-  return Refuse(kLockFailed, {lockPath, std::strerror(lockError)}, kExitRefused);
+  const std::string reason = error == EINVAL ? "it is not a device node" : std::strerror(error);
+  return Decline(options, "refused", kLockFailed, {node, reason}, kExitRefused);
 }
 
 int ConsoleApp::RunUpdate(const Options& options) {
@@ -475,9 +468,8 @@ int ConsoleApp::RunUpdate(const Options& options) {
   if (power.onBattery) return Refuse(kPowerBattery, {power.supply}, kExitRefused);
   if (options.verbose) Complain(*power.rule, {power.supply});
 
-  LockHandle lock = LockHandle::None;
-  if (const int code = TakeLock(options, &lock); code >= 0) return code;
-  const HeldLock heldLock(system_, lock);
+  DriveLocks locks(system_);
+  if (const int code = TakeLock(options, &locks); code >= 0) return code;
   if (const int signal = system_.TakeSignal()) return StoppedBySignal(signal);
 
   Examined examined;
@@ -500,6 +492,7 @@ int ConsoleApp::RunUpdate(const Options& options) {
 
   // The index comes from the inventory itself.
   (void)transport_.SelectInventory(examined.index);
+  locks.Release(device.node.genericPath);
   const HeldDrive heldDrive(transport_);
   switch (transport_.Claim()) {
     case ClaimOutcome::BlockNodeFailed:
@@ -559,7 +552,8 @@ int ConsoleApp::RunUpdate(const Options& options) {
   }
 
   std::string noLogind;
-  const InhibitorHandle inhibitor = system_.Inhibit(kProgramName, kInhibitorWhy, &noLogind);
+  const InhibitorHandle inhibitor =
+      system_.Inhibit(kInhibitWhat, kProgramName, kInhibitorWhy, &noLogind);
   if (inhibitor == InhibitorHandle::None) Complain(kNoInhibitor, {noLogind});
   Say(kUpdating, {path, Revision(device), package_.Version(entry)});
   ProgressSleeper progress(system_, japanese_, system_.OutputIsTerminal());

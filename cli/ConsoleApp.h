@@ -12,6 +12,7 @@
 
 #include "cli/CommandTrace.h"
 #include "cli/ConsoleTexts.h"
+#include "cli/DriveLocks.h"
 #include "cli/Options.h"
 #include "drive/DriveBus.h"
 #include "drive/DriveModel.h"
@@ -25,10 +26,7 @@ namespace fwu::cli {
 
 struct ConsolePaths {
   NodeRoots nodes;
-  std::string lockFolder = "/run/lock";
 };
-
-inline constexpr char kLockName[] = "qk4410upd.lock";
 
 class ConsoleApp {
  public:
@@ -57,11 +55,10 @@ class ConsoleApp {
   int RunUpdate(const Options& options);
 
   bool PackageIsSound(std::string* why);
-  // The lock of one copy at a time, taken without waiting. -1 with *lock
-  // set, or an exit code after a message. A query (--list, --check) is
-  // refused only while the lock is held: where it cannot be taken at all, no
-  // update can hold it and the query goes on without it.
-  int TakeLock(const Options& options, LockHandle* lock);
+  // The locks of one copy at a time on every drive's sg node, taken
+  // without waiting before any command, by the update and the queries
+  // alike. -1 when taken, or an exit code after a message.
+  int TakeLock(const Options& options, DriveLocks* locks);
   // The drive an action works on: the one named, or the best of the machine.
   // -1 with *examined filled, or an exit code after a message.
   int FindTarget(const Options& options, Examined* examined);

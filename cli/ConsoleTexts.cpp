@@ -137,8 +137,11 @@ const Text kPowerNoSupplies = {"power: no power supply entries: counted as mains
                                "電源: 電源の情報がありません: AC 電源とみなします\n"};
 const Text kLockHeld = {"qk4410upd: refused: another copy of qk4410upd is running (lock %s)\n",
                         "qk4410upd: 中止: qk4410upd は既に実行中です（ロック %s）\n"};
-const Text kLockFailed = {"qk4410upd: refused: cannot take the lock file %s: %s\n",
-                          "qk4410upd: 中止: ロックファイル %s を取得できません: %s\n"};
+const Text kLockBusy = {
+    "qk4410upd: refused: %s is held by another copy of qk4410upd or by another program (%s)\n",
+    "qk4410upd: 中止: %s は別の qk4410upd または他のプログラムが使用中です（%s）\n"};
+const Text kLockFailed = {"qk4410upd: refused: cannot take the lock on %s: %s\n",
+                          "qk4410upd: 中止: %s のロックを取得できません: %s\n"};
 const Text kTransferLimit = {
     "qk4410upd: %s: one command may move at most %s bytes on this drive (%s), but the update "
     "needs %s bytes per command; nothing was changed.\n",

@@ -21,6 +21,12 @@ std::string Fill(const char* format, std::initializer_list<std::string> argument
 inline constexpr char kProgramName[] = "qk4410upd";
 // What logind shows for the inhibitor, to administrators: English.
 inline constexpr char kInhibitorWhy[] = "The drive's firmware is being written";
+// What the inhibitor holds off: besides sleep and shutdown, the keys and the
+// lid, whose handling logind would otherwise turn into a suspend or a
+// power-off that no sleep lock stops.
+inline constexpr char kInhibitWhat[] =
+    "sleep:shutdown:idle:handle-power-key:handle-suspend-key:handle-hibernate-key:"
+    "handle-lid-switch";
 
 extern const Text kUsage;
 extern const Text kVersionLine;
@@ -60,6 +66,7 @@ extern const Text kPowerMains;
 extern const Text kPowerNoBattery;
 extern const Text kPowerNoSupplies;
 extern const Text kLockHeld;
+extern const Text kLockBusy;
 extern const Text kLockFailed;
 extern const Text kTransferLimit;
 extern const Text kDiscPresent;

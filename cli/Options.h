@@ -1,6 +1,7 @@
-// The command line of qk4410upd in the manner of the Linux storage tools:
-// long options with "--name value" or "--name=value", short options that may
-// be bundled ("-yv").
+// The command line of qk4410upd in the manner of the Linux storage tools
+// (getopt_long): long options with "--name value" or "--name=value", or
+// any unambiguous beginning of their name; short options that may be
+// bundled ("-yv", "-dsr0"); operands anywhere, and everything after "--".
 #pragma once
 
 #include <string>

@@ -28,6 +28,9 @@ PowerReading ReadPower(FileTreeApi& files, const std::string& sysRoot) {
   std::string discharging;
   for (const std::string& name : names) {
     const std::string supply = folder + "/" + name;
+    // A supply of scope Device powers a peripheral (a wireless mouse's
+    // battery, a tablet pen's charger), never the machine.
+    if (Attribute(files, supply, "scope") == "Device") continue;
     const std::string type = Attribute(files, supply, "type");
     if (type == "Mains" || type.compare(0, 3, "USB") == 0) {
       if (Attribute(files, supply, "online") == "1") {

@@ -2,7 +2,9 @@
 // <sys>/class/power_supply: a mains (or USB) supply online means mains; a
 // battery discharging with no such supply online means battery; a machine
 // without power-supply entries, or with no battery discharging, counts as
-// on mains. The reading names the rule that decided and the supply.
+// on mains. Only the system's own supplies count: one whose scope is Device
+// belongs to a peripheral. The reading names the rule that decided and the
+// supply.
 #pragma once
 
 #include <string>

@@ -1,6 +1,6 @@
 // The console seam: what the Linux console program asks of the system
 // besides the drive and the file tree. Terminals and the three outputs, the
-// environment, the lock file, the logind sleep inhibitor, the caught
+// environment, the locks on device nodes, the logind sleep inhibitor, the caught
 // signals, the clock and the sleeps. The Linux forwarder is
 // platform/linux/LinuxConsoleSystem; host tests use sim/ScriptedConsole.
 #pragma once
@@ -29,20 +29,26 @@ class ConsoleSystemApi : public Sleeper {
 
   // Log writes go nowhere until OpenLog succeeded.
   virtual void Write(ConsoleStream stream, const std::string& text) = 0;
-  // Opens the file for appending; false with *error = errno.
+  // Opens the file for appending; false with *error = errno: ELOOP for a
+  // symbolic link, ENXIO for a FIFO nobody reads, EINVAL for anything else
+  // that is not a regular file. Never waits.
   virtual bool OpenLog(const std::string& path, int* error) = 0;
   // One line of standard input without its line end; false at the end of
   // the input or when a caught signal interrupted the read.
   virtual bool ReadLine(std::string* line) = 0;
 
-  // flock(LOCK_EX | LOCK_NB) on the file, created when missing; None with
-  // *error = errno (EWOULDBLOCK: another process holds it).
+  // flock(LOCK_EX | LOCK_NB) on the device node, opened read-only without
+  // waiting; None with *error = errno (EWOULDBLOCK: another process holds
+  // the lock; EBUSY: another open holds the node exclusively; EINVAL: the
+  // path is no device node, a regular file or a FIFO, say).
   virtual LockHandle TryLock(const std::string& path, int* error) = 0;
   virtual void Unlock(LockHandle lock) = 0;
 
-  // A systemd-logind "block" inhibitor for sleep, shutdown and idle; None
-  // with *error telling why when no logind answers.
-  virtual InhibitorHandle Inhibit(const char* who, const char* why, std::string* error) = 0;
+  // A systemd-logind "block" inhibitor for what (logind's colon-separated
+  // list: "sleep:shutdown:handle-lid-switch", say); None with *error telling
+  // why when no logind answers or it refuses.
+  virtual InhibitorHandle Inhibit(const char* what, const char* who, const char* why,
+                                  std::string* error) = 0;
   virtual void ReleaseInhibitor(InhibitorHandle inhibitor) = 0;
 
   // SIGINT, SIGTERM and SIGHUP are caught for the whole run: none ends the

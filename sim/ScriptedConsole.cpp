@@ -1,6 +1,8 @@
 // The scripted console: outputs into strings, a clock moved by the sleeps.
 #include "sim/ScriptedConsole.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 
 namespace fwu::sim {
@@ -56,24 +58,40 @@ LockHandle ScriptedConsole::TryLock(const std::string& path, int* error) {
     *error = EWOULDBLOCK;
     return LockHandle::None;
   }
+  const int handle = nextHandle_++;
+  if (lockNodes != nullptr) {
+    const NodeHandle node = lockNodes->Open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    if (node == NodeHandle::Invalid) {
+      *error = lockNodes->LastError();
+      return LockHandle::None;
+    }
+    lockDescriptors_[handle] = node;
+  }
   ++locksHeld;
   Event("lock " + path);
-  return static_cast<LockHandle>(nextHandle_++);
+  return static_cast<LockHandle>(handle);
 }
 
 void ScriptedConsole::Unlock(LockHandle lock) {
   if (lock == LockHandle::None) return;
+  const auto node = lockDescriptors_.find(static_cast<int>(lock));
+  if (node != lockDescriptors_.end()) {
+    lockNodes->Close(node->second);
+    lockDescriptors_.erase(node);
+  }
   --locksHeld;
   Event("unlock");
 }
 
-InhibitorHandle ScriptedConsole::Inhibit(const char* who, const char* why, std::string* error) {
+InhibitorHandle ScriptedConsole::Inhibit(const char* what, const char* who, const char* why,
+                                         std::string* error) {
   (void)who;
   (void)why;
   if (!logindError.empty()) {
     *error = logindError;
     return InhibitorHandle::None;
   }
+  inhibited.push_back(what);
   ++inhibitorsHeld;
   Event("inhibit");
   return static_cast<InhibitorHandle>(nextHandle_++);

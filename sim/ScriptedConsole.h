@@ -1,6 +1,7 @@
 // ScriptedConsole: the console seam on the host. Outputs are collected,
 // input lines come from a script, terminals, variables, locks held by
-// other processes, the logind answer and the signals are set by the test.
+// other processes (and, through the SCSI generic double, the nodes they
+// lock), the logind answer and the signals are set by the test.
 // Sleeps advance a clock and return at once; a signal can be made to arrive
 // during a given sleep or while the program reads an answer, so that a run
 // is cut at one exact point, every time the same.
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/ConsoleSystemApi.h"
+#include "platform/ScsiGenericApi.h"
 
 namespace fwu::sim {
 
@@ -25,10 +27,15 @@ class ScriptedConsole : public ConsoleSystemApi {
   int columns = 80;
   std::map<std::string, std::string> environment;
   std::deque<std::string> inputLines;  // ReadLine fails once they are used up
+  // When set, a lock is a descriptor on the node there, as on Linux: an
+  // exclusive open of the node fails while the lock is held, and the lock
+  // fails as an open of the node would.
+  ScsiGenericApi* lockNodes = nullptr;
   std::set<std::string> locksHeldElsewhere;
   std::map<std::string, int> lockErrors;  // errno of taking the lock at that path
   int logOpenError = 0;                   // OpenLog fails with it when set
   std::string logindError;                // Inhibit fails with it when set
+  std::vector<std::string> inhibited;  // the what of each inhibitor taken
   // Called with "lock PATH", "unlock", "inhibit", "release inhibitor",
   // "hold signals", "release signals":
   // lets a test see where in the run each happened.
@@ -61,7 +68,8 @@ class ScriptedConsole : public ConsoleSystemApi {
   bool ReadLine(std::string* line) override;
   LockHandle TryLock(const std::string& path, int* error) override;
   void Unlock(LockHandle lock) override;
-  InhibitorHandle Inhibit(const char* who, const char* why, std::string* error) override;
+  InhibitorHandle Inhibit(const char* what, const char* who, const char* why,
+                          std::string* error) override;
   void ReleaseInhibitor(InhibitorHandle inhibitor) override;
   int TakeSignal() override;
   void HoldSignals(bool held) override;
@@ -80,6 +88,7 @@ class ScriptedConsole : public ConsoleSystemApi {
   int pendingSignal_ = 0;
   std::uint64_t now_ = 0;
   int nextHandle_ = 10;
+  std::map<int, NodeHandle> lockDescriptors_;
   bool logOpen_ = false;
 };
 

@@ -64,11 +64,13 @@ void SysfsFixture::AddBlock(const std::string& name) {
 }
 
 void SysfsFixture::AddPowerSupply(const std::string& name, const std::string& type,
-                                  const std::string& online, const std::string& status) {
+                                  const std::string& online, const std::string& status,
+                                  const std::string& scope) {
   const std::string supply = "sys/class/power_supply/" + name;
   WriteFile(supply + "/type", type + "\n");
   if (!online.empty()) WriteFile(supply + "/online", online + "\n");
   if (!status.empty()) WriteFile(supply + "/status", status + "\n");
+  if (!scope.empty()) WriteFile(supply + "/scope", scope + "\n");
 }
 
 void SysfsFixture::AddDevNode(const std::string& name) { WriteFile("dev/" + name, ""); }

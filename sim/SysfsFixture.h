@@ -39,8 +39,9 @@ class SysfsFixture {
   // Any other block device (a disk, a loop device), which the scan must pass over.
   void AddBlock(const std::string& name);
   // online: for a mains supply; status: for a battery ("Discharging", ...).
+  // An empty scope leaves the attribute out, as older kernels do.
   void AddPowerSupply(const std::string& name, const std::string& type, const std::string& online,
-                      const std::string& status);
+                      const std::string& status, const std::string& scope = "");
   // An empty file standing for a device node, so that paths exist.
   void AddDevNode(const std::string& name);
   void WriteFile(const std::string& relative, const std::string& text);

@@ -91,9 +91,19 @@ void LinuxConsoleSystem::Write(ConsoleStream stream, const std::string& text) {
 }
 
 bool LinuxConsoleSystem::OpenLog(const std::string& path, int* error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  // A run as root must not append to whatever a link planted in a shared
+  // folder points at, nor wait for a reader of a planted FIFO (O_NONBLOCK
+  // makes that open fail with ENXIO instead).
+  const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+  const int fd = ::open(path.c_str(), flags, 0644);
   if (fd < 0) {
     *error = errno;
+    return false;
+  }
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    *error = EINVAL;
+    (void)::close(fd);  // nothing was written to it
     return false;
   }
   if (logFd_ >= 0) (void)::close(logFd_);  // the earlier log, fully written
@@ -114,38 +124,35 @@ bool LinuxConsoleSystem::ReadLine(std::string* line) {
 }
 
 LockHandle LinuxConsoleSystem::TryLock(const std::string& path, int* error) {
-  // The lock file is shared by every user who may update the drive: it is
-  // opened read-only (flock needs no write access) and without O_CREAT when
-  // it exists, since the kernel refuses O_CREAT on another user's file in a
-  // sticky folder such as /run/lock (fs.protected_regular); a new one is
-  // made readable by all, whatever the umask.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT) {
-    fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      (void)::fchmod(fd, 0644);  // a file the umask narrowed still locks for its owner
-    } else if (errno == EEXIST) {
-      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);  // another copy made it meanwhile
-    }
-  }
+  // O_NONBLOCK: an open of an sg node that another process holds
+  // exclusively fails with EBUSY instead of waiting, and a FIFO put in the
+  // node's place opens at once, to be refused below.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     *error = errno;
     return LockHandle::None;
   }
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || !S_ISCHR(status.st_mode)) {
+    *error = EINVAL;
+    (void)::close(fd);  // never locked: nothing to give back
+    return LockHandle::None;
+  }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     *error = errno;
-    (void)::close(fd);  // a lock file never held: nothing to lose
+    (void)::close(fd);
     return LockHandle::None;
   }
   return static_cast<LockHandle>(fd);
 }
 
 void LinuxConsoleSystem::Unlock(LockHandle lock) {
-  // Closing the descriptor drops the lock; the file stays for the next run.
+  // Closing the descriptor drops the lock.
   if (lock != LockHandle::None) (void)::close(static_cast<int>(lock));
 }
 
-InhibitorHandle LinuxConsoleSystem::Inhibit(const char* who, const char* why, std::string* error) {
+InhibitorHandle LinuxConsoleSystem::Inhibit(const char* what, const char* who, const char* why,
+                                            std::string* error) {
   sd_bus* bus = nullptr;
   int result = sd_bus_open_system(&bus);
   if (result < 0) {
@@ -156,7 +163,7 @@ InhibitorHandle LinuxConsoleSystem::Inhibit(const char* who, const char* why, st
   sd_bus_message* reply = nullptr;
   result = sd_bus_call_method(bus, "org.freedesktop.login1", "/org/freedesktop/login1",
                               "org.freedesktop.login1.Manager", "Inhibit", &callError, &reply,
-                              "ssss", "sleep:shutdown:idle", who, why, "block");
+                              "ssss", what, who, why, "block");
   int fd = -1;
   if (result < 0) {
     *error = callError.message != nullptr ? callError.message : std::strerror(-result);

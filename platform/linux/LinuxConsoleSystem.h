@@ -24,7 +24,8 @@ class LinuxConsoleSystem : public ConsoleSystemApi {
   bool ReadLine(std::string* line) override;
   LockHandle TryLock(const std::string& path, int* error) override;
   void Unlock(LockHandle lock) override;
-  InhibitorHandle Inhibit(const char* who, const char* why, std::string* error) override;
+  InhibitorHandle Inhibit(const char* what, const char* who, const char* why,
+                          std::string* error) override;
   void ReleaseInhibitor(InhibitorHandle inhibitor) override;
   int TakeSignal() override;
   void HoldSignals(bool held) override;

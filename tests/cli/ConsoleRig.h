@@ -34,6 +34,7 @@ class ConsoleRig {
       : drive(config) {
     Attach(entry, &drive);
     console.inputTerminal = true;
+    console.lockNodes = &devices;
   }
 
   void Attach(const sim::OpticalEntry& entry, sim::VirtualDrive* target) {
@@ -43,12 +44,12 @@ class ConsoleRig {
   }
 
   std::string Dev(const std::string& name) const { return tree.Roots().dev + "/" + name; }
-  std::string LockPath() const { return tree.Folder() + "/run/lock/qk4410upd.lock"; }
+  // The node the first drive's lock is taken on.
+  std::string LockPath() const { return Dev("sg0"); }
 
   int Run(std::vector<std::string> arguments, const FirmwarePackage& package = CarriedPackage()) {
     cli::ConsolePaths paths;
     paths.nodes = tree.Roots();
-    paths.lockFolder = tree.Folder() + "/run/lock";
     SgIoTransport transport(devices, files, tree.Roots());
     cli::ConsoleApp app(console, files, transport, package, paths);
     arguments.insert(arguments.begin(), "qk4410upd");

@@ -1,6 +1,7 @@
 // Whole runs of --help, --version, --list and --check: every exit code they
 // give, the lines a person reads, the JSON a script reads, and that neither
 // action ever changes a drive.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -407,20 +408,39 @@ TEST(ConsoleQuery, AQueryHoldsTheLockWhileItAsksTheDrive) {
   }
 }
 
-// Where the lock cannot be taken at all (no /run/lock, no runtime folder)
-// no update can hold it either: a query goes on, the update refuses.
-TEST(ConsoleQuery, ALockThatCannotBeTakenStopsOnlyTheUpdate) {
+// A lock on something that is no device node stops every run, and so does a
+// node another open holds exclusively; a node this user cannot open is
+// passed over, as every command of the run passes it.
+TEST(ConsoleQuery, ALockIsTakenOnlyOnADeviceNodeAndPassesOverOneItCannotOpen) {
   struct Case {
+    const char* name;
+    std::function<void(ConsoleRig&)> arrange;
     std::vector<std::string> line;
     int exit;
   };
-  for (const Case& c : {Case{{"--list"}, kExitDone}, Case{{"--check"}, kExitDone},
-                        Case{{"--yes"}, kExitRefused}}) {
-    SCOPED_TRACE(c.line[0]);
+  const auto noDevice = [](ConsoleRig& rig) { rig.console.lockErrors[rig.LockPath()] = EINVAL; };
+  const auto noAccess = [](ConsoleRig& rig) { rig.devices.FailOpen(rig.Dev("sg0"), EACCES); };
+  // As an update holds the node through its download.
+  const auto exclusive = [](ConsoleRig& rig) {
+    (void)rig.devices.Open(rig.Dev("sg0").c_str(), O_RDWR | O_NONBLOCK | O_EXCL);
+  };
+  const Case cases[] = {
+      {"no device node, list", noDevice, {"--list"}, kExitRefused},
+      {"no device node, check", noDevice, {"--check"}, kExitRefused},
+      {"no device node, update", noDevice, {"--yes"}, kExitRefused},
+      {"no access, list", noAccess, {"--list"}, kExitDone},
+      {"no access, check", noAccess, {"--check"}, kExitNoAccess},
+      {"no access, update", noAccess, {"--yes"}, kExitNoAccess},
+      {"held exclusively, list", exclusive, {"--list"}, kExitRefused},
+      {"held exclusively, check", exclusive, {"--check", "--json"}, kExitRefused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     ConsoleRig rig;
-    rig.console.lockErrors[rig.LockPath()] = ENOENT;
+    c.arrange(rig);
     EXPECT_EQ(rig.Run(c.line), c.exit);
-    EXPECT_EQ(rig.WritingCommands(), 0u);
+    EXPECT_EQ(rig.drive.CommandCount(), 0u);
+    EXPECT_EQ(rig.console.locksHeld, 0);
   }
 }
 

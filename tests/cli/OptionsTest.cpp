@@ -45,6 +45,17 @@ TEST(Options, EachFormSetsWhatItNames) {
        Language::English},
       {Line({"--help", "--verbose"}), Mode::Help, "", false, true, false, "", Language::FromLocale},
       {Line({"-V"}), Mode::Version, "", false, false, false, "", Language::FromLocale},
+      {Line({"--dev=/dev/sr1", "--ye", "--verb"}), Mode::Update, "/dev/sr1", true, true, false,
+       "", Language::FromLocale},
+      {Line({"--li", "--js"}), Mode::List, "", false, false, true, "", Language::FromLocale},
+      {Line({"--check", "/dev/sr0", "-v", "--lan=en"}), Mode::Check, "/dev/sr0", false, true,
+       false, "", Language::English},
+      {Line({"-vyd/dev/sr3", "--log=/var/log/qk.log"}), Mode::Update, "/dev/sr3", true, true,
+       false, "/var/log/qk.log", Language::FromLocale},
+      {Line({"--check", "--lang=ja", "--", "--json"}), Mode::Check, "--json", false, false, false,
+       "", Language::Japanese},
+      {Line({"--device", "--yes"}), Mode::Update, "--yes", false, false, false, "",
+       Language::FromLocale},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -81,6 +92,17 @@ TEST(Options, RefusalsNameTheArgument) {
       {Line({"--check", "/dev/sr0", "/dev/sr1"}), "unexpected argument '/dev/sr0'"},
       {Line({"--check", "/dev/sr0", "--device", "/dev/sr1"}), "unexpected argument '/dev/sr0'"},
       {Line({"--json"}), "option --json goes with --list or --check"},
+      {Line({"--l"}), "option --l is ambiguous"},
+      {Line({"--list", "--json=yes"}), "option --json takes no value"},
+      {Line({"--verb=1"}), "option --verbose takes no value"},
+      {Line({"--log"}), "option --log needs a value"},
+      {Line({"--log="}), "option --log needs a value"},
+      {Line({"--dev"}), "option --device needs a value"},
+      {Line({"-vd"}), "option -d needs a value"},
+      {Line({"-yx"}), "unknown option -x"},
+      {Line({"--frob=1"}), "unknown option --frob"},
+      {Line({"-l", "--version"}), "option --version cannot be combined with another action"},
+      {Line({"--list", "-h"}), "option -h cannot be combined with another action"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);

@@ -53,11 +53,12 @@ TEST(ConsoleUpdate, TheCompleteUpdateFlashesTheDriveAndSaysSo) {
   EXPECT_EQ(rig.console.err, "");
   const std::vector<std::string> expected = {
       "lock " + rig.LockPath() + " after 0 writes",
+      // Given back for the exclusive open, which keeps the node from then on.
+      "unlock after 0 writes",
       "inhibit after 0 writes",
       "hold signals after 0 writes",
       "release signals after 10 writes",  // eject, two prepares, six blocks, finish
       "release inhibitor after 10 writes",
-      "unlock after 10 writes",
   };
   EXPECT_EQ(events, expected);
   EXPECT_EQ(rig.devices.OpenHandles(), 0);
@@ -108,11 +109,17 @@ TEST(ConsoleUpdate, SafetyRulesRefuseBeforeTheDriveIsChanged) {
        {"--yes"},
        kExitRefused,
        "qk4410upd: refused: another copy of qk4410upd is running (lock LOCK)\n"},
-      {"no lock folder and no runtime folder",
-       [](ConsoleRig& rig) { rig.console.lockErrors[rig.LockPath()] = ENOENT; },
+      {"the lock's node is no device node",
+       [](ConsoleRig& rig) { rig.console.lockErrors[rig.LockPath()] = EINVAL; },
        {"--yes"},
        kExitRefused,
-       "qk4410upd: refused: cannot take the lock file LOCK: No such file or directory\n"},
+       "qk4410upd: refused: cannot take the lock on LOCK: it is not a device node\n"},
+      {"the sg node held exclusively",
+       [](ConsoleRig& rig) { (void)rig.devices.Open(rig.Dev("sg0").c_str(), O_RDWR | O_EXCL); },
+       {"--yes"},
+       kExitRefused,
+       "qk4410upd: refused: LOCK is held by another copy of qk4410upd or by another program "
+       "(Device or resource busy)\n"},
       {"a disc in the drive",
        [](ConsoleRig& rig) { rig.drive.SetMediumPresent(true); },
        {"--yes"},
@@ -198,6 +205,7 @@ TEST(ConsoleUpdate, PowerRulesDecideByTheSuppliesSysfsShows) {
     const char* type;
     const char* online;
     const char* status;
+    const char* scope = "";
   };
   struct Case {
     const char* name;
@@ -223,11 +231,26 @@ TEST(ConsoleUpdate, PowerRulesDecideByTheSuppliesSysfsShows) {
        {{"AC", "Mains", "0", ""}, {"BAT0", "Battery", "", "Discharging"}},
        true,
        ""},
+      {"a system battery discharging beside a mouse's, both scopes written",
+       {{"BAT0", "Battery", "", "Discharging", "System"},
+        {"hidpp_battery_0", "Battery", "", "Discharging", "Device"}},
+       true,
+       ""},
+      {"only a wireless mouse's battery discharging",
+       {{"AC", "Mains", "0", ""}, {"hidpp_battery_0", "Battery", "", "Discharging", "Device"}},
+       false,
+       "power: no battery is discharging\n"},
+      {"a peripheral's charger online does not make a laptop on battery mains",
+       {{"wacom_charger", "USB", "1", "", "Device"}, {"BAT0", "Battery", "", "Discharging"}},
+       true,
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ConsoleRig rig;
-    for (const Supply& s : c.supplies) rig.tree.AddPowerSupply(s.name, s.type, s.online, s.status);
+    for (const Supply& s : c.supplies) {
+      rig.tree.AddPowerSupply(s.name, s.type, s.online, s.status, s.scope);
+    }
     const int exit = rig.Run({"--yes", "-v"});
     EXPECT_EQ(exit, c.refused ? kExitRefused : kExitDone);
     if (!c.refused) {
@@ -244,6 +267,20 @@ TEST(ConsoleUpdate, WithoutLogindTheUpdateSaysSoAndGoesOn) {
             "qk4410upd: note: no logind answered (Could not connect: No such file or directory): "
             "sleep and shutdown are not blocked during the update.\n");
   EXPECT_EQ(rig.drive.FlashCount(), 1u);
+}
+
+// logind turns a closed lid or a pressed power or suspend key into an
+// action of its own, which only a lock on that key or switch holds off.
+TEST(ConsoleUpdate, TheInhibitorHoldsOffSleepShutdownTheKeysAndTheLid) {
+  ConsoleRig rig;
+  EXPECT_EQ(rig.Run({"--yes"}), kExitDone);
+  ASSERT_EQ(rig.console.inhibited.size(), 1u);
+  const std::string what = ":" + rig.console.inhibited[0] + ":";
+  for (const char* lock : {"sleep", "shutdown", "idle", "handle-power-key", "handle-suspend-key",
+                           "handle-hibernate-key", "handle-lid-switch"}) {
+    EXPECT_NE(what.find(std::string(":") + lock + ":"), std::string::npos) << lock;
+  }
+  EXPECT_EQ(rig.console.inhibitorsHeld, 0) << "released at the end";
 }
 
 TEST(ConsoleUpdate, ADriveRefusingABlockFailsAndKeepsItsFirmware) {
@@ -360,12 +397,25 @@ TEST(ConsoleUpdate, VerboseAndTheLogShowEveryCommand) {
 }
 
 TEST(ConsoleUpdate, ALogThatCannotBeOpenedStopsTheRunFirst) {
-  ConsoleRig rig;
-  rig.console.logOpenError = EACCES;
-  EXPECT_EQ(rig.Run({"--yes", "--log", "/root/x.log"}), kExitFailed);
-  EXPECT_EQ(rig.console.err,
-            "qk4410upd: cannot open the log file /root/x.log: Permission denied\n");
-  EXPECT_EQ(rig.drive.CommandCount(), 0u);
+  struct Case {
+    int error;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {EACCES, "Permission denied"},
+      {ELOOP, "it is a symbolic link"},
+      {ENXIO, "it is not a regular file"},
+      {EINVAL, "it is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    ConsoleRig rig;
+    rig.console.logOpenError = c.error;
+    EXPECT_EQ(rig.Run({"--yes", "--log", "/tmp/x.log"}), kExitFailed);
+    EXPECT_EQ(rig.console.err,
+              std::string("qk4410upd: cannot open the log file /tmp/x.log: ") + c.reason + "\n");
+    EXPECT_EQ(rig.drive.CommandCount(), 0u);
+  }
 }
 
 TEST(ConsoleUpdate, ADamagedPackageIsRefusedBeforeAnyCommand) {

@@ -1,9 +1,11 @@
 // The Linux forwarders on this machine's own kernel: the caught and the held
 // signals (raised in-process, so delivery is immediate and certain), the
-// lock file's flock, and the file tree's reads.
+// log file, and the file tree's reads (the lock: LockFileTest).
 #include "platform/linux/LinuxConsoleSystem.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,21 +43,60 @@ TEST(LinuxConsoleSystem, ASleepOutlastsACaughtSignal) {
   EXPECT_EQ(system.TakeSignal(), SIGTERM);
 }
 
-TEST(LinuxConsoleSystem, TheLockFileAdmitsOneHolder) {
+// Each of these in a shared folder could make a run as root write where it
+// must not, or wait for ever.
+TEST(LinuxConsoleSystem, TheLogIsOnlyEverARegularFileOpenedWithoutWaiting) {
   sim::SysfsFixture folder;
+  const std::string target = folder.Folder() + "/target";
+  ASSERT_EQ(::close(::open(target.c_str(), O_WRONLY | O_CREAT, 0600)), 0);
+  const std::string link = folder.Folder() + "/link.log";
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+  const std::string dangling = folder.Folder() + "/dangling.log";
+  ASSERT_EQ(::symlink((folder.Folder() + "/made-through-the-link").c_str(), dangling.c_str()), 0);
+  const std::string fifo = folder.Folder() + "/fifo.log";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A FIFO with a reader opens at once; writing to it could still wait.
+  const std::string readFifo = folder.Folder() + "/read-fifo.log";
+  ASSERT_EQ(::mkfifo(readFifo.c_str(), 0600), 0);
+  const int reader = ::open(readFifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  struct Case {
+    std::string path;
+    int error;
+  };
+  const Case cases[] = {
+      {link, ELOOP},
+      {dangling, ELOOP},
+      {fifo, ENXIO},
+      {readFifo, EINVAL},
+      {"/dev/null", EINVAL},
+      {folder.Folder(), EISDIR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    LinuxConsoleSystem system;
+    int error = 0;
+    EXPECT_FALSE(system.OpenLog(c.path, &error));
+    EXPECT_EQ(error, c.error);
+    system.Write(ConsoleStream::Log, "must go nowhere\n");
+  }
+  ASSERT_EQ(::close(reader), 0);
+  struct stat status = {};
+  ASSERT_EQ(::stat(target.c_str(), &status), 0);
+  EXPECT_EQ(status.st_size, 0) << "nothing written through the link";
+  EXPECT_NE(::lstat((folder.Folder() + "/made-through-the-link").c_str(), &status), 0);
+
   LinuxConsoleSystem system;
-  const std::string path = folder.Folder() + "/qk4410upd.lock";
   int error = 0;
-  const LockHandle first = system.TryLock(path, &error);
-  ASSERT_NE(first, LockHandle::None) << error;
-  EXPECT_EQ(system.TryLock(path, &error), LockHandle::None);
-  EXPECT_EQ(error, EWOULDBLOCK);
-  system.Unlock(first);
-  const LockHandle again = system.TryLock(path, &error);
-  EXPECT_NE(again, LockHandle::None) << "given back when the holder lets go";
-  system.Unlock(again);
-  EXPECT_EQ(system.TryLock(folder.Folder() + "/missing/x.lock", &error), LockHandle::None);
-  EXPECT_EQ(error, ENOENT);
+  const std::string log = folder.Folder() + "/run.log";
+  ASSERT_TRUE(system.OpenLog(log, &error)) << error;
+  system.Write(ConsoleStream::Log, "first\n");
+  ASSERT_TRUE(system.OpenLog(log, &error)) << error;
+  system.Write(ConsoleStream::Log, "second\n");
+  std::string text;
+  LinuxFileTreeApi files;
+  ASSERT_TRUE(files.ReadText(log, &text));
+  EXPECT_EQ(text, "first\nsecond\n") << "a regular file is appended to";
 }
 
 TEST(LinuxFileTreeApi, ReadsListsAndResolvesLikeTheSystem) {

@@ -1,12 +1,16 @@
-// The console program's lock file as every user shares it: made readable by
-// all whatever the umask, and taken through a read-only descriptor, so that
-// another user who cannot write a file root left in /run/lock still locks
-// it (the guest scenarios prove the other user; the host runs as one).
+// The lock of one copy at a time as any local user could try to spoil it: a
+// regular file, a FIFO, a folder or a link to one put where a lock is taken
+// is refused at once (a FIFO without a writer would otherwise hang the
+// open), nothing is created, and a link to a device node, as udev makes
+// them, is followed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <string>
 
 #include "platform/linux/LinuxConsoleSystem.h"
 #include "sim/SysfsFixture.h"
@@ -14,37 +18,85 @@
 namespace fwu {
 namespace {
 
-TEST(LockFile, ANewOneIsReadableByAllWhateverTheUmask) {
+TEST(LockFile, OnlyADeviceNodeIsLockedAndNothingWaits) {
   sim::SysfsFixture folder;
+  const std::string regular = folder.Folder() + "/regular";
+  ASSERT_EQ(::close(::open(regular.c_str(), O_WRONLY | O_CREAT, 0644)), 0);
+  const std::string fifo = folder.Folder() + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  const std::string fifoLink = folder.Folder() + "/fifo-link";
+  ASSERT_EQ(::symlink(fifo.c_str(), fifoLink.c_str()), 0);
+  const std::string missing = folder.Folder() + "/missing";
+  struct Case {
+    std::string path;
+    int error;
+  };
+  const Case cases[] = {
+      {regular, EINVAL}, {fifo, EINVAL}, {fifoLink, EINVAL},
+      {folder.Folder(), EINVAL}, {missing, ENOENT},
+  };
   LinuxConsoleSystem system;
-  const std::string path = folder.Folder() + "/qk4410upd.lock";
-  const mode_t before = ::umask(077);
-  int error = 0;
-  const LockHandle lock = system.TryLock(path, &error);
-  ::umask(before);
-  ASSERT_NE(lock, LockHandle::None) << error;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    int error = 0;
+    EXPECT_EQ(system.TryLock(c.path, &error), LockHandle::None);
+    EXPECT_EQ(error, c.error);
+  }
   struct stat status = {};
-  ASSERT_EQ(::stat(path.c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 0777, 0644u);
-  system.Unlock(lock);
+  EXPECT_NE(::lstat(missing.c_str(), &status), 0) << "no file is made where none was";
 }
 
-TEST(LockFile, AnExistingReadOnlyOneStillLocksAndExcludes) {
-  sim::SysfsFixture folder;
+// A pseudo-terminal of this test's own: a device node no other process
+// locks, so that parallel runs of the suite cannot meet.
+class PrivateNode {
+ public:
+  PrivateNode() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0) {
+      path_ = ::ptsname(master_);
+    }
+  }
+  ~PrivateNode() {
+    if (master_ >= 0) (void)::close(master_);
+  }
+  PrivateNode(const PrivateNode&) = delete;
+  PrivateNode& operator=(const PrivateNode&) = delete;
+  // Empty when the system gave no pseudo-terminal.
+  const std::string& Path() const { return path_; }
+
+ private:
+  int master_ = -1;
+  std::string path_;
+};
+
+TEST(LockFile, TheLockOnADeviceNodeAdmitsOneHolder) {
+  PrivateNode node;
+  ASSERT_FALSE(node.Path().empty());
   LinuxConsoleSystem system;
-  const std::string path = folder.Folder() + "/qk4410upd.lock";
-  const int made = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0444);
-  ASSERT_GE(made, 0);
-  ASSERT_EQ(::close(made), 0);
   int error = 0;
-  const LockHandle first = system.TryLock(path, &error);
+  const LockHandle first = system.TryLock(node.Path(), &error);
   ASSERT_NE(first, LockHandle::None) << error;
-  EXPECT_EQ(system.TryLock(path, &error), LockHandle::None);
+  EXPECT_EQ(system.TryLock(node.Path(), &error), LockHandle::None);
   EXPECT_EQ(error, EWOULDBLOCK);
   system.Unlock(first);
-  struct stat status = {};
-  ASSERT_EQ(::stat(path.c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 0777, 0444u) << "an existing file is left as it is";
+  const LockHandle again = system.TryLock(node.Path(), &error);
+  EXPECT_NE(again, LockHandle::None) << "given back when the holder lets go";
+  system.Unlock(again);
+}
+
+TEST(LockFile, ALinkToADeviceNodeLocksTheNode) {
+  PrivateNode node;
+  ASSERT_FALSE(node.Path().empty());
+  sim::SysfsFixture folder;
+  const std::string link = folder.Folder() + "/cdrom-sg";
+  ASSERT_EQ(::symlink(node.Path().c_str(), link.c_str()), 0);
+  LinuxConsoleSystem system;
+  int error = 0;
+  const LockHandle byLink = system.TryLock(link, &error);
+  ASSERT_NE(byLink, LockHandle::None) << error;
+  EXPECT_EQ(system.TryLock(node.Path(), &error), LockHandle::None) << "one lock, the node's";
+  EXPECT_EQ(error, EWOULDBLOCK);
+  system.Unlock(byLink);
 }
 
 }  // namespace

@@ -2,17 +2,32 @@
 # a transfer limit below the 8008h bytes of a block page; a user without
 # group access; a user who may open only the sr node; no sg module. Each in
 # English and Japanese, with the exit code, the messages and the drive's
-# requests (no download command).
+# requests (no download command). A FIFO another user planted in /run/lock
+# stops none of them; a log path another user planted in /tmp (a link to
+# root's file, a FIFO) is refused and nothing is written through it.
 # timeout: 150
 . "$GUEST_ROOT/e2e/linux/scenarios/requests.inc"
 
 guest() {
+  # A user with no access to the drive plants a FIFO where a lock file could
+  # be looked for: no run opens it (one that did would hang there).
+  su -s /bin/sh plain -c "mkfifo /run/lock/qk4410upd.lock"
   for lang in en ja; do
     locale=C.UTF-8
     [ $lang = ja ] && locale=ja_JP.UTF-8
     step disc-$lang --env LANG=$locale qk4410upd --yes
   done
-  # The lock file root's runs left does not stop a user of group cdrom.
+  # Log paths another user planted: a link to root's file in the sticky /tmp
+  # (the kernel itself refuses to create through it there) and in a folder
+  # of that user's own (where only the program's refusal stands), a FIFO.
+  echo kept >/tmp/victim
+  su -s /bin/sh plain -c "ln -s /tmp/victim /tmp/qk.log; mkfifo /tmp/qk.fifo;
+    mkdir /tmp/plain; ln -s /tmp/victim /tmp/plain/qk.log"
+  step log-link-tmp qk4410upd --yes --log /tmp/qk.log
+  step log-link qk4410upd --yes --log /tmp/plain/qk.log
+  step log-fifo qk4410upd --list --log /tmp/qk.fifo
+  step victim cat /tmp/victim
+  # A user of group cdrom takes the lock on the drive's node as root does.
   step disc-group --as cdromuser qk4410upd --yes
   step list-plain --as plain qk4410upd --list
   for lang in en ja; do
@@ -62,6 +77,14 @@ ROOT_HINT_JA="  アップデートのベンダーコマンドは、読み書き�
 no_group() { printf "$1" "$2"; }
 
 boot "--revision 1A12"
+
+# A planted log path is refused before anything else; the file behind the
+# link is left as it was.
+expect log-link-tmp 1 "qk4410upd: cannot open the log file /tmp/qk.log: Permission denied"
+expect log-link 1 "qk4410upd: cannot open the log file /tmp/plain/qk.log: it is a symbolic link"
+expect log-fifo 1 "qk4410upd: cannot open the log file /tmp/qk.fifo: it is not a regular file"
+expect_exit victim 0
+expect_out victim "kept"
 
 # A disc: refused after the exclusive open, before any download command.
 expect_exit disc-en 6

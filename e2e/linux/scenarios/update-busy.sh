@@ -3,8 +3,8 @@
 # during the download's wait after the eject; the program says the drive is
 # being written and goes on, the update completes and the drive has the new
 # firmware. A second copy started meanwhile (in English and Japanese), and
-# a --check (plain and JSON), are refused at the lock and send the drive
-# nothing: the update's requests are those of an undisturbed update.
+# a --check (plain and JSON), are refused at the lock (the update holds
+# the sg node exclusively through the download) and send the drive nothing: the update's requests are those of an undisturbed update.
 # timeout: 330
 # variants: int term
 . "$GUEST_ROOT/e2e/linux/scenarios/requests.inc"
@@ -55,12 +55,12 @@ expect_download_digests 6 image
 
 expect_exit second-en 6
 expect_out second-en ""
-expect_err second-en "qk4410upd: refused: another copy of qk4410upd is running (lock /run/lock/qk4410upd.lock)"
+expect_err second-en "qk4410upd: refused: /dev/sg0 is held by another copy of qk4410upd or by another program (Device or resource busy)"
 expect_exit second-ja 6
 expect_out second-ja ""
-expect_err second-ja "qk4410upd: 中止: qk4410upd は既に実行中です（ロック /run/lock/qk4410upd.lock）"
+expect_err second-ja "qk4410upd: 中止: /dev/sg0 は別の qk4410upd または他のプログラムが使用中です（Device or resource busy）"
 
-LOCK_HELD="refused: another copy of qk4410upd is running (lock /run/lock/qk4410upd.lock)"
+LOCK_HELD="refused: /dev/sg0 is held by another copy of qk4410upd or by another program (Device or resource busy)"
 expect_exit check-during 6
 expect_out check-during ""
 expect_err check-during "qk4410upd: $LOCK_HELD"
