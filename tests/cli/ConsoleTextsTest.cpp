@@ -88,6 +88,7 @@ TEST(ConsoleTexts, EveryTextIsTheByteSequenceTheProgramWroteBefore) {
       {"kPowerNoBattery", kPowerNoBattery},
       {"kPowerNoSupplies", kPowerNoSupplies},
       {"kLockHeld", kLockHeld},
+      {"kLockBusy", kLockBusy},
       {"kLockFailed", kLockFailed},
       {"kTransferLimit", kTransferLimit},
       {"kDiscPresent", kDiscPresent},
