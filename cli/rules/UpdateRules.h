@@ -1,0 +1,48 @@
+// The rules that may refuse an update, each its own function with its own
+// refusal, in the order the update asks them: mains power, one copy at a
+// time, a transfer limit that carries a download page, the drive held
+// exclusively, no disc in it, the terms accepted. Every one is asked before
+// the first command that changes the drive; --check asks the same ones but
+// the terms, which only the update itself asks for.
+#pragma once
+
+#include <string>
+
+#include "cli/ConsoleOutput.h"
+#include "cli/Options.h"
+#include "cli/rules/Refusal.h"
+#include "drive/DriveBus.h"
+#include "drive/linux/SgIoTransport.h"
+#include "platform/ConsoleSystemApi.h"
+#include "platform/FileTreeApi.h"
+
+namespace fwu::cli {
+
+inline constexpr char kLockName[] = "qk4410upd.lock";
+
+// With verbose, the rule that decided is told on standard error.
+Refusal RefuseOnBattery(FileTreeApi& files, const std::string& sysRoot, bool verbose,
+                        ConsoleOutput& output);
+
+// The lock of one copy at a time, taken without waiting; *lock is set when
+// it was taken. A query (--list, --check) is refused only while the lock is
+// held: where it cannot be taken at all, no update can hold it and the
+// query goes on without it.
+Refusal TakeLock(ConsoleSystemApi& system, const std::string& lockFolder, Mode mode,
+                 LockHandle* lock);
+
+// One download page must fit in one request on the drive's queue.
+Refusal RefuseSmallTransfers(const SgIoDevice& device);
+
+// Selects the drive of the inventory and claims it; the caller releases it.
+Refusal ClaimDrive(SgIoTransport& transport, FileTreeApi& files, std::size_t index);
+
+// The instructions ask for an empty drive; a drive that says neither
+// "ready" nor "no medium" has not answered.
+Refusal RefuseDisc(DriveBus& bus, const std::string& path);
+
+// Shows the terms and the warning and asks, unless yes; refuses without a
+// terminal to ask on, and when the answer is not yes.
+Refusal AskTerms(ConsoleSystemApi& system, ConsoleOutput& output, bool yes);
+
+}  // namespace fwu::cli
