@@ -7,6 +7,7 @@
 #include "cli/ExitCodes.h"
 #include "cli/Json.h"
 #include "drive/DriveModel.h"
+#include "drive/PrintableText.h"
 
 namespace fwu::cli {
 namespace {
@@ -36,9 +37,7 @@ std::string Identification(const SgIoDevice& device) {
 }  // namespace
 
 std::string InquiryField(const std::uint8_t* bytes, std::size_t length) {
-  std::string text;
-  for (std::size_t i = 0; i < length && bytes[i] != 0; ++i) text += static_cast<char>(bytes[i]);
-  return Trim(text);
+  return PrintableField(reinterpret_cast<const char*>(bytes), length);
 }
 
 DriveReport::Shown DriveReport::Show(const Examined& examined, const SgIoDevice& device) const {

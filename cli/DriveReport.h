@@ -31,7 +31,7 @@ struct Examined {
   std::string errorText;
 };
 
-// The text of an INQUIRY field: up to its first NUL, blanks at the end removed.
+// The text of an INQUIRY field (drive/PrintableText.h).
 std::string InquiryField(const std::uint8_t* bytes, std::size_t length);
 
 class DriveReport {

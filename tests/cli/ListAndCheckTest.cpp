@@ -109,6 +109,47 @@ TEST(ConsoleList, JsonNamesEveryFieldAScriptNeeds) {
                                  "\"carried\": \"1A14\", \"transfer_limit\": 1048576}]}\n");
 }
 
+// Only line ends and printable ASCII: no escape sequence, no byte that
+// breaks UTF-8 or JSON.
+bool PlainText(const std::string& text) {
+  for (const char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte != '\n' && (byte < 0x20 || byte > 0x7E)) return false;
+  }
+  return true;
+}
+
+// A drive whose identification holds terminal controls and bytes from 80h
+// up, read from INQUIRY (the sg node opens) or from sysfs (it does not).
+TEST(ConsoleList, ADevicesIdentificationBytesAreShownAsData) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> line;
+    bool sgOpens;
+    const char* shown;  // the vendor as the output gives it
+  };
+  const Case cases[] = {
+      {"the list from INQUIRY", {"--list"}, true, "?[2J?]?;"},
+      {"the JSON list from INQUIRY", {"--list", "--json"}, true, "\"vendor\": \"?[2J?]?;\""},
+      {"the check from INQUIRY", {"--check"}, true, "?[2J?]?; OPTIC-RW QK-4410"},
+      {"the JSON list from sysfs", {"--list", "--json"}, false, "\"vendor\": \"?[1m?(\""},
+      {"the list from sysfs", {"--list"}, false, "?[1m?("},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::DriveConfig config = EmptyDrive();
+    std::memcpy(config.vendor, "\x1b[2J\x9b]\xe3;", 9);
+    sim::OpticalEntry entry;
+    entry.vendor = "\x1b[1m\xc3\x28";
+    ConsoleRig rig(config, entry);
+    if (!c.sgOpens) rig.devices.FailOpen(rig.Dev("sg0"), EACCES);
+    rig.Run(c.line);
+    EXPECT_TRUE(PlainText(rig.console.out)) << rig.console.out;
+    EXPECT_TRUE(PlainText(rig.console.err)) << rig.console.err;
+    EXPECT_NE(rig.console.out.find(c.shown), std::string::npos) << rig.console.out;
+  }
+}
+
 TEST(ConsoleList, NoOpticalDriveIsNotFoundInBothLanguages) {
   struct Case {
     const char* lang;
