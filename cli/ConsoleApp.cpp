@@ -256,6 +256,12 @@ int ConsoleApp::RunList(const Options& options) {
 }
 
 int ConsoleApp::RunCheck(const Options& options) {
+  // The update's own rules, in its order, so that the check answers with
+  // the code the update would give; only the terms are left to the update.
+  if (const Refusal refused = RefuseOnBattery(files_, paths_.nodes.sys, options.verbose, output_);
+      refused.Refused()) {
+    return report_.Decline(options, "refused", refused);
+  }
   LockHandle lock = LockHandle::None;
   if (const Refusal refused = TakeLock(system_, paths_.lockFolder, options.mode, &lock);
       refused.Refused()) {
@@ -268,7 +274,15 @@ int ConsoleApp::RunCheck(const Options& options) {
     return report_.Decline(options, "stopped", StoppedBySignal(signal));
   }
   if (code >= 0) return code;
-  return report_.Check(examined, transport_.Inventory()[examined.index], options.json);
+  Refusal refused;
+  if (examined.finding == Finding::Checked && examined.verdict == DriveVerdict::UpdateNeeded) {
+    const HeldDrive heldDrive(transport_);
+    refused = AskDriveRules(transport_, files_, bus_, examined.index);
+  }
+  if (const int signal = system_.TakeSignal()) {
+    return report_.Decline(options, "stopped", StoppedBySignal(signal));
+  }
+  return report_.Check(examined, transport_.Inventory()[examined.index], options.json, refused);
 }
 
 int ConsoleApp::RunUpdate(const Options& options) {
@@ -290,17 +304,12 @@ int ConsoleApp::RunUpdate(const Options& options) {
   if (code >= 0) return code;
   const SgIoDevice& device = transport_.Inventory()[examined.index];
   if (examined.finding != Finding::Checked || examined.verdict != DriveVerdict::UpdateNeeded) {
-    return report_.Check(examined, device, false);
+    return report_.Check(examined, device, false, Refusal());
   }
   const std::string& path = device.node.blockPath;
-  if (const Refusal refused = RefuseSmallTransfers(device); refused.Refused()) {
-    return Tell(output_, refused);
-  }
   const HeldDrive heldDrive(transport_);
-  if (const Refusal refused = ClaimDrive(transport_, files_, examined.index); refused.Refused()) {
-    return Tell(output_, refused);
-  }
-  if (const Refusal refused = RefuseDisc(bus_, path); refused.Refused()) {
+  if (const Refusal refused = AskDriveRules(transport_, files_, bus_, examined.index);
+      refused.Refused()) {
     return Tell(output_, refused);
   }
   if (const Refusal refused = AskTerms(system_, output_, options.yes); refused.Refused()) {

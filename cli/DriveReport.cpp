@@ -68,7 +68,8 @@ DriveReport::Shown DriveReport::Show(const Examined& examined, const SgIoDevice&
   return {"not-supported", kVerdictNotSupported.In(ja)};
 }
 
-std::string DriveReport::Json(const Examined& examined, const SgIoDevice& device) const {
+std::string DriveReport::Json(const Examined& examined, const SgIoDevice& device,
+                              const Refusal& refused) const {
   std::string json = "{\"device\": " + JsonString(device.node.blockPath) +
                      ", \"sg\": " + JsonString(device.node.genericPath) +
                      ", \"vendor\": " + JsonString(Vendor(device)) +
@@ -80,6 +81,9 @@ std::string DriveReport::Json(const Examined& examined, const SgIoDevice& device
   }
   json += ", \"transfer_limit\": " + std::to_string(device.node.transferLimit);
   if (examined.error != 0) json += ", \"error\": " + JsonString(std::strerror(examined.error));
+  if (refused.Refused() && !refused.messages.empty()) {
+    json += ", \"refused\": " + JsonString(ScriptMessage(refused.messages.front()));
+  }
   return json + "}";
 }
 
@@ -105,9 +109,11 @@ void DriveReport::List(const std::vector<Examined>& found, const std::vector<SgI
   }
 }
 
-int DriveReport::Check(const Examined& examined, const SgIoDevice& device, bool json) {
+int DriveReport::Check(const Examined& examined, const SgIoDevice& device, bool json,
+                       const Refusal& refused) {
   const std::string& path = device.node.blockPath;
-  if (json) output_.Tell(ConsoleStream::Out, Json(examined, device) + "\n");
+  if (json) output_.Tell(ConsoleStream::Out, Json(examined, device, refused) + "\n");
+  if (refused.Refused()) return Tell(output_, refused);
   switch (examined.finding) {
     case Finding::OpenFailed:
       return Tell(output_, NoAccess(files_, device, examined.error));

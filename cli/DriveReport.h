@@ -44,8 +44,10 @@ class DriveReport {
             bool json);
   // The check of one drive: its line (or with json its object), and for a
   // drive that is not to be updated the message. The exit code; kExitDone
-  // for a drive that needs the update.
-  int Check(const Examined& examined, const SgIoDevice& device, bool json);
+  // for a drive that needs the update and that no rule refused. A drive
+  // that needs it but was refused gets no check line: the refusal is told
+  // (and with json named in the object) and its code given.
+  int Check(const Examined& examined, const SgIoDevice& device, bool json, const Refusal& refused);
   // A run refused before any drive is reported: with json, for --list no
   // drives and the message, for --check an object with the verdict (not-found,
   // not-optical, refused...), the device named and the message. Then the
@@ -59,7 +61,8 @@ class DriveReport {
     std::string text;
   };
   Shown Show(const Examined& examined, const SgIoDevice& device) const;
-  std::string Json(const Examined& examined, const SgIoDevice& device) const;
+  std::string Json(const Examined& examined, const SgIoDevice& device,
+                   const Refusal& refused = Refusal()) const;
 
   ConsoleOutput& output_;
   FileTreeApi& files_;

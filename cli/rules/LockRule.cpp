@@ -25,7 +25,7 @@ Refusal TakeLock(ConsoleSystemApi& system, const std::string& lockFolder, Mode m
   *lock = taken;
   if (taken != LockHandle::None) return Refusal();
   if (lockError == EWOULDBLOCK) return Refuse(kExitRefused, kLockHeld, {lockPath});
-  if (mode != Mode::Update) return Refusal();
+  if (mode == Mode::List) return Refusal();
   return Refuse(kExitRefused, kLockFailed, {lockPath, std::strerror(lockError)});
 }
 

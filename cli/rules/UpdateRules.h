@@ -25,9 +25,9 @@ Refusal RefuseOnBattery(FileTreeApi& files, const std::string& sysRoot, bool ver
                         ConsoleOutput& output);
 
 // The lock of one copy at a time, taken without waiting; *lock is set when
-// it was taken. A query (--list, --check) is refused only while the lock is
-// held: where it cannot be taken at all, no update can hold it and the
-// query goes on without it.
+// it was taken. --list is refused only while the lock is held: where it
+// cannot be taken at all, no update can hold it and the list goes on
+// without it. --check answers as the update would.
 Refusal TakeLock(ConsoleSystemApi& system, const std::string& lockFolder, Mode mode,
                  LockHandle* lock);
 
@@ -40,6 +40,12 @@ Refusal ClaimDrive(SgIoTransport& transport, FileTreeApi& files, std::size_t ind
 // The instructions ask for an empty drive; a drive that says neither
 // "ready" nor "no medium" has not answered.
 Refusal RefuseDisc(DriveBus& bus, const std::string& path);
+
+// The rules above asked of the drive an update found, in order, from the
+// transfer limit to the empty drive: the drive is left claimed (the caller
+// releases it) when none refuses.
+Refusal AskDriveRules(SgIoTransport& transport, FileTreeApi& files, DriveBus& bus,
+                      std::size_t index);
 
 // Shows the terms and the warning and asks, unless yes; refuses without a
 // terminal to ask on, and when the answer is not yes.

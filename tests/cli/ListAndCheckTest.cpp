@@ -450,12 +450,14 @@ TEST(ConsoleQuery, AQueryHoldsTheLockWhileItAsksTheDrive) {
 
 // Where the lock cannot be taken at all (no /run/lock, no runtime folder)
 // no update can hold it either: a query goes on, the update refuses.
-TEST(ConsoleQuery, ALockThatCannotBeTakenStopsOnlyTheUpdate) {
+// The list goes on without a lock no update can hold; the check answers as
+// the update would.
+TEST(ConsoleQuery, ALockThatCannotBeTakenStopsTheUpdateAndItsCheck) {
   struct Case {
     std::vector<std::string> line;
     int exit;
   };
-  for (const Case& c : {Case{{"--list"}, kExitDone}, Case{{"--check"}, kExitDone},
+  for (const Case& c : {Case{{"--list"}, kExitDone}, Case{{"--check"}, kExitRefused},
                         Case{{"--yes"}, kExitRefused}}) {
     SCOPED_TRACE(c.line[0]);
     ConsoleRig rig;
@@ -506,6 +508,21 @@ TEST(ConsoleCheck, JsonReportsEveryOutcome) {
        "{\"device\": \"DEV/sr0\", \"sg\": \"DEV/sg0\", \"vendor\": \"VANTRIX\", \"product\": "
        "\"OPTIC-RW QK-4410\", \"revision\": \"1A12\", \"verdict\": \"no-access\", "
        "\"transfer_limit\": 1048576, \"error\": \"Permission denied\"}\n"},
+      {"on battery: refused before any drive is sought",
+       [](ConsoleRig& rig) { rig.tree.AddPowerSupply("BAT0", "Battery", "", "Discharging"); },
+       {},
+       kExitRefused,
+       "{\"device\": null, \"verdict\": \"refused\", \"error\": \"refused: the computer runs "
+       "on battery (BAT0 is discharging and no mains supply is online). Connect the mains "
+       "adapter and try again.\"}\n"},
+      {"a drive to update that a rule refuses",
+       [](ConsoleRig& rig) { rig.drive.SetMediumPresent(true); },
+       {},
+       kExitRefused,
+       "{\"device\": \"DEV/sr0\", \"sg\": \"DEV/sg0\", \"vendor\": \"VANTRIX\", \"product\": "
+       "\"OPTIC-RW QK-4410\", \"revision\": \"1A12\", \"verdict\": \"update-available\", "
+       "\"carried\": \"1A14\", \"transfer_limit\": 1048576, \"refused\": \"refused: there is a "
+       "disc in DEV/sr0. Take it out and try again.\"}\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
