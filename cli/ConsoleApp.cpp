@@ -102,8 +102,8 @@ int ConsoleApp::Run(const std::vector<std::string>& arguments) {
   if (!options.logFile.empty()) {
     int openError = 0;
     if (!system_.OpenLog(options.logFile, &openError)) {
-      return Tell(output_,
-                  Refuse(kExitFailed, kLogFailed, {options.logFile, std::strerror(openError)}));
+      return Decline(options, "log-failed", kLogFailed, {options.logFile, std::strerror(openError)},
+                     kExitFailed);
     }
     output_.SetLogOpen(true);
   }
@@ -249,7 +249,9 @@ int ConsoleApp::RunList(const Options& options) {
   std::vector<Examined> found;
   for (std::size_t i = 0; i < inventory.size(); ++i) found.push_back(Examine(i));
   // A signal cuts a command short (EINTR): what was found then is not told.
-  if (const int signal = system_.TakeSignal()) return Tell(output_, StoppedBySignal(signal));
+  if (const int signal = system_.TakeSignal()) {
+    return report_.Decline(options, "stopped", StoppedBySignal(signal));
+  }
   report_.List(found, inventory, options.json);
   if (found.empty()) return Tell(output_, Refuse(kExitNotFound, kNoOpticalDrive, {}));
   return kExitDone;
@@ -319,7 +321,7 @@ int ConsoleApp::RunUpdate(const Options& options) {
 
   int entry = kNoPackage;
   if (SelectPackage(bus_, package_, buffer_, &entry) != SelectOutcome::Selected) {
-    output_.Say(kUpdateFailed, {bus_.LastErrorText()});
+    output_.Complain(kUpdateFailed, {bus_.LastErrorText()});
     return kExitFailed;
   }
 
@@ -327,7 +329,7 @@ int ConsoleApp::RunUpdate(const Options& options) {
   const InhibitorHandle inhibitor = system_.Inhibit(kProgramName, kInhibitorWhy, &noLogind);
   if (inhibitor == InhibitorHandle::None) output_.Complain(kNoInhibitor, {noLogind});
   output_.Say(kUpdating, {path, InquiryField(device.inquiry + 32, 4), package_.Version(entry)});
-  ProgressSleeper progress(system_, output_.Japanese(), system_.OutputIsTerminal());
+  ProgressSleeper progress(system_, output_, system_.OutputIsTerminal());
   WorkerParameter parameter;
   parameter.deviceIndex = static_cast<std::uint8_t>(transport_.DeviceListIndexOf(examined.index));
   parameter.bus = &bus_;
@@ -342,7 +344,7 @@ int ConsoleApp::RunUpdate(const Options& options) {
   // ends now anyway.
   (void)system_.TakeSignal();
   if (result != kWorkerSucceeded) {
-    output_.Say(kUpdateFailed, {bus_.LastErrorText()});
+    output_.Complain(kUpdateFailed, {bus_.LastErrorText()});
     return kExitFailed;
   }
   transport_.Release();

@@ -23,10 +23,7 @@ Refusal AskTerms(ConsoleSystemApi& system, ConsoleOutput& output, bool yes) {
     return StoppedBySignal(signal);
   }
   if (!answered || (answer != "y" && answer != "Y" && answer != "yes")) {
-    output.Say(kDeclined, {});
-    Refusal declined;
-    declined.code = kExitRefused;
-    return declined;
+    return Refuse(kExitRefused, kDeclined, {});
   }
   return Refusal();
 }

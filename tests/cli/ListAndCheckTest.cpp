@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -539,6 +540,44 @@ TEST(ConsoleCheck, JsonReportsEveryOutcome) {
     for (const std::string& word : c.line) line.push_back(expand(word));
     EXPECT_EQ(rig.Run(line), c.exit);
     EXPECT_EQ(rig.console.out, expand(c.out));
+    EXPECT_NE(rig.console.err, "") << "the message is told on standard error as well";
+  }
+}
+
+// A run cut short before it reached a drive still gives a script its JSON.
+TEST(ConsoleQuery, JsonIsPrintedWhenALogOrASignalCutsTheRunShort) {
+  struct Case {
+    const char* name;
+    std::function<void(ConsoleRig&)> arrange;
+    std::vector<std::string> line;
+    int exit;
+    const char* out;
+  };
+  const auto signalAtScan = [](ConsoleRig& rig) {
+    rig.devices.editReply = [&rig](sg_io_hdr_t*) { rig.console.Deliver(SIGINT); };
+  };
+  const auto noLog = [](ConsoleRig& rig) { rig.console.logOpenError = EACCES; };
+  const Case cases[] = {
+      {"the list, no log", noLog, {"--list", "--log", "/root/x.log"}, kExitFailed,
+       "{\"drives\": [], \"error\": \"cannot open the log file /root/x.log: Permission "
+       "denied\"}\n"},
+      {"the check, no log", noLog, {"--check", "--log", "/root/x.log"}, kExitFailed,
+       "{\"device\": null, \"verdict\": \"log-failed\", \"error\": \"cannot open the log file "
+       "/root/x.log: Permission denied\"}\n"},
+      {"the list, a signal", signalAtScan, {"--list"}, kExitSignalBase + SIGINT,
+       "{\"drives\": [], \"error\": \"stopped by signal 2; the drive was not written.\"}\n"},
+      {"the check, a signal", signalAtScan, {"--check"}, kExitSignalBase + SIGINT,
+       "{\"device\": null, \"verdict\": \"stopped\", \"error\": \"stopped by signal 2; the drive "
+       "was not written.\"}\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConsoleRig rig;
+    c.arrange(rig);
+    std::vector<std::string> line = c.line;
+    line.push_back("--json");
+    EXPECT_EQ(rig.Run(line), c.exit);
+    EXPECT_EQ(rig.console.out, c.out);
     EXPECT_NE(rig.console.err, "") << "the message is told on standard error as well";
   }
 }

@@ -207,7 +207,9 @@ TEST(ConsoleUpdate, DeclinedTermsSayNothingWasChanged) {
   ConsoleRig rig;
   rig.console.inputLines.push_back("no");
   EXPECT_EQ(rig.Run({}), kExitRefused);
-  EXPECT_TRUE(Contains(rig.console.out, "The terms were not accepted; nothing was changed.\n"));
+  EXPECT_EQ(rig.console.err, "The terms were not accepted; nothing was changed.\n")
+      << "a message, on standard error";
+  EXPECT_FALSE(Contains(rig.console.out, "not accepted"));
 }
 
 TEST(ConsoleUpdate, PowerRulesDecideByTheSuppliesSysfsShows) {
@@ -268,8 +270,9 @@ TEST(ConsoleUpdate, ADriveRefusingABlockFailsAndKeepsItsFirmware) {
   ConsoleRig rig;
   rig.drive.InjectFault(sim::Fault::Check(0x1D, 5, 0x26, 0x00).OnPage(0xC0, 3));
   EXPECT_EQ(rig.Run({"--yes"}), kExitFailed);
-  EXPECT_TRUE(Contains(rig.console.out, "Update Failed. Send Diagnostic 26-00 (00)\n"))
-      << rig.console.out;
+  EXPECT_EQ(rig.console.err, "Update Failed. Send Diagnostic 26-00 (00)\n")
+      << "a message, on standard error";
+  EXPECT_FALSE(Contains(rig.console.out, "Update Failed.")) << rig.console.out;
   EXPECT_EQ(std::string(rig.drive.Revision()), "1A12");
   EXPECT_EQ(rig.drive.FlashCount(), 0u);
   EXPECT_EQ(rig.console.inhibitorsHeld, 0);
@@ -292,13 +295,19 @@ TEST(ConsoleUpdate, SignalsDuringTheDownloadAreHeldOff) {
     SCOPED_TRACE(c.name);
     ConsoleRig rig;
     for (const auto& [sleep, signal] : c.sleepSignals) rig.console.SignalDuringSleep(sleep, signal);
-    EXPECT_EQ(rig.Run({"--yes"}), kExitDone);
+    EXPECT_EQ(rig.Run({"--yes", "--log", "/var/log/update.log"}), kExitDone);
     EXPECT_EQ(rig.drive.FlashCount(), 1u);
+    const std::string message =
+        "qk4410upd: the drive is being written: the update goes on and ends by itself.\n";
     std::string said;
-    for (std::size_t i = 0; i < c.sleepSignals.size(); ++i) {
-      said += "qk4410upd: the drive is being written: the update goes on and ends by itself.\n";
-    }
+    for (std::size_t i = 0; i < c.sleepSignals.size(); ++i) said += message;
     EXPECT_EQ(rig.console.err, said);
+    std::size_t logged = 0;
+    for (std::size_t at = rig.console.log.find(message); at != std::string::npos;
+         at = rig.console.log.find(message, at + 1)) {
+      ++logged;
+    }
+    EXPECT_EQ(logged, c.sleepSignals.size()) << "the log has every message";
   }
 }
 
