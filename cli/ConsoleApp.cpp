@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "cli/ExitCodes.h"
+#include "cli/LocaleCharset.h"
 #include "cli/Progress.h"
 #include "cli/rules/UpdateRules.h"
 #include "drive/CommandStatus.h"
@@ -81,11 +82,18 @@ int ConsoleApp::Run(const std::vector<std::string>& arguments) {
   Options options;
   std::string error;
   const bool parsed = ParseOptions(arguments, &options, &error);
-  output_.SetJapanese(
+  bool japanese =
       options.language == Language::Japanese ||
       (options.language == Language::FromLocale &&
        LocaleIsJapanese(system_.Environment("LC_ALL"), system_.Environment("LC_MESSAGES"),
-                        system_.Environment("LANG"))));
+                        system_.Environment("LANG")));
+  // Japanese is written in UTF-8 only: a locale of another character set
+  // gets the English texts, whatever the language asked for.
+  if (CharsetOfLocale(system_.Environment("LC_ALL"), system_.Environment("LC_CTYPE"),
+                      system_.Environment("LANG")) == LocaleCharset::Other) {
+    japanese = false;
+  }
+  output_.SetJapanese(japanese);
   if (!parsed) return Tell(output_, Refuse(kExitUsage, kUsageError, {error}));
   if (options.mode == Mode::Help) {
     output_.Say(kUsage, {});
