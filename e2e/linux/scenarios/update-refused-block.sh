@@ -42,10 +42,17 @@ $NO_MEDIUM
 expect_download_digests 3
 expect_eq "$(handler_end)" "end: revision 1A12, tag pm, level 20, flashes 0, received blocks 2" \
   "the drive's firmware at the end"
-# The check asks the update's rules: the drive held and found empty.
+# The check asks the update's rules: after the finding, the drive is held
+# (the kernel's event status and media checks at the open of the sr node,
+# as many as it wants), asked for a disc, and given back (the close's
+# allow-removal); nothing else.
 expect_exit check-after 0
 expect_out check-after "$OFFER"
-expect_requests_then check-after "$FIND_AND_CHECK
-$CLAIM_EMPTY" "4A 01 00 00 10 00 00 00 08 00 in 8 -> check 5/20/00 moved 0
-$NO_MEDIUM
-1E 00 00 00 00 00 none 0 -> good moved 0"
+ordered=$(printf '%s\n' "$FIND_AND_CHECK" | wc -l)
+expect_eq "$(requests check-after | head -n "$ordered")" "$FIND_AND_CHECK" \
+  "requests of check-after: the finding"
+expect_eq "$(requests check-after | tail -n +"$((ordered + 1))" | LC_ALL=C sort -u)" \
+  "$(LC_ALL=C sort <<<"$NO_MEDIUM
+1E 00 00 00 00 00 none 0 -> good moved 0
+4A 01 00 00 10 00 00 00 08 00 in 8 -> check 5/20/00 moved 0")" \
+  "requests of check-after: the hold, the disc question and the close"
