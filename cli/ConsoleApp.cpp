@@ -1,6 +1,6 @@
-// The actions of the console program and their safety rules, in the order
-// they run: every refusal comes before the first command that changes the
-// drive.
+// The actions of the console program in the order they run: every refusal
+// comes before the first command that changes the drive, and --check asks
+// the update's own refusal rules.
 #include "cli/ConsoleApp.h"
 
 #include <cerrno>
@@ -9,29 +9,18 @@
 
 #include "cli/DriveLocks.h"
 #include "cli/ExitCodes.h"
-#include "cli/Json.h"
-#include "cli/PowerRule.h"
+#include "cli/LocaleCharset.h"
 #include "cli/Progress.h"
+#include "cli/rules/UpdateRules.h"
 #include "drive/CommandStatus.h"
+#include "drive/DriveModel.h"
 #include "product/Product.h"
 #include "update/DownloadWorker.h"
 
 namespace fwu::cli {
 namespace {
 
-constexpr std::uint8_t kAscNoMedium = 0x3A;
 constexpr std::uint8_t kInquiryLength = 44;
-
-std::string Trim(std::string text) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
-  return text;
-}
-
-std::string Field(const std::uint8_t* bytes, std::size_t length) {
-  std::string text;
-  for (std::size_t i = 0; i < length && bytes[i] != 0; ++i) text += static_cast<char>(bytes[i]);
-  return Trim(text);
-}
 
 bool IsAccessError(int error) { return error == EACCES || error == EPERM; }
 
@@ -76,64 +65,38 @@ ConsoleApp::ConsoleApp(ConsoleSystemApi& system, FileTreeApi& files, SgIoTranspo
       package_(package),
       paths_(std::move(paths)),
       trace_(transport, system),
-      bus_(transport) {
+      bus_(transport),
+      output_(system),
+      report_(output_, files, package) {
   transport_.SetObserver(&trace_);
 }
 
 ConsoleApp::~ConsoleApp() { transport_.SetObserver(nullptr); }
 
-void ConsoleApp::Tell(ConsoleStream stream, const std::string& text) {
-  system_.Write(stream, text);
-  if (logOpen_) system_.Write(ConsoleStream::Log, text);
-}
-
-void ConsoleApp::Say(const Text& text, std::initializer_list<std::string> arguments) {
-  Tell(ConsoleStream::Out, Fill(text.In(japanese_), arguments));
-}
-
-void ConsoleApp::Complain(const Text& text, std::initializer_list<std::string> arguments) {
-  Tell(ConsoleStream::Err, Fill(text.In(japanese_), arguments));
-}
-
-int ConsoleApp::Refuse(const Text& text, std::initializer_list<std::string> arguments, int code) {
-  Complain(text, arguments);
-  return code;
-}
-
 int ConsoleApp::Decline(const Options& options, const char* verdict, const Text& text,
                         std::initializer_list<std::string> arguments, int code) {
-  if (options.json && (options.mode == Mode::List || options.mode == Mode::Check)) {
-    // Scripts read one language: the message without the program's prefix.
-    std::string message = Fill(text.english, arguments);
-    const std::string prefix = std::string(kProgramName) + ": ";
-    if (message.compare(0, prefix.size(), prefix) == 0) message.erase(0, prefix.size());
-    while (!message.empty() && message.back() == '\n') message.pop_back();
-    if (options.mode == Mode::List) {
-      Tell(ConsoleStream::Out, "{\"drives\": [], \"error\": " + JsonString(message) + "}\n");
-    } else {
-      Tell(ConsoleStream::Out,
-           "{\"device\": " + (options.device.empty() ? "null" : JsonString(options.device)) +
-               ", \"verdict\": \"" + verdict + "\", \"error\": " + JsonString(message) + "}\n");
-    }
-  }
-  return Refuse(text, arguments, code);
-}
-
-int ConsoleApp::StoppedBySignal(int signal) {
-  return Refuse(kStoppedBySignal, {std::to_string(signal)}, kExitSignalBase + signal);
+  return report_.Decline(options, verdict, Refuse(code, text, arguments));
 }
 
 int ConsoleApp::Run(const std::vector<std::string>& arguments) {
   Options options;
   std::string error;
   const bool parsed = ParseOptions(arguments, &options, &error);
-  japanese_ = options.language == Language::Japanese ||
-              (options.language == Language::FromLocale &&
-               LocaleIsJapanese(system_.Environment("LC_ALL"), system_.Environment("LC_MESSAGES"),
-                                system_.Environment("LANG")));
-  if (!parsed) return Refuse(kUsageError, {error}, kExitUsage);
+  bool japanese =
+      options.language == Language::Japanese ||
+      (options.language == Language::FromLocale &&
+       LocaleIsJapanese(system_.Environment("LC_ALL"), system_.Environment("LC_MESSAGES"),
+                        system_.Environment("LANG")));
+  // Japanese is written in UTF-8 only: a locale of another character set
+  // gets the English texts, whatever the language asked for.
+  if (CharsetOfLocale(system_.Environment("LC_ALL"), system_.Environment("LC_CTYPE"),
+                      system_.Environment("LANG")) == LocaleCharset::Other) {
+    japanese = false;
+  }
+  output_.SetJapanese(japanese);
+  if (!parsed) return Tell(output_, Refuse(kExitUsage, kUsageError, {error}));
   if (options.mode == Mode::Help) {
-    Say(kUsage, {});
+    output_.Say(kUsage, {});
     return kExitDone;
   }
   if (options.mode == Mode::Version) {
@@ -141,17 +104,18 @@ int ConsoleApp::Run(const std::vector<std::string>& arguments) {
     for (int entry = 0; entry < package_.EntryCount(); ++entry) {
       versions += (entry == 0 ? "" : ", ") + std::string(package_.Version(entry));
     }
-    Say(kVersionLine, {kProductVersion, versions});
+    output_.Say(kVersionLine, {kProductVersion, versions});
     return kExitDone;
   }
   if (!options.logFile.empty()) {
     int openError = 0;
     if (!system_.OpenLog(options.logFile, &openError)) {
-      return Refuse(kLogFailed, {options.logFile, LogOpenReason(openError)}, kExitFailed);
+      return Decline(options, "log-failed", kLogFailed, {options.logFile, LogOpenReason(openError)},
+                     kExitFailed);
     }
-    logOpen_ = true;
+    output_.SetLogOpen(true);
   }
-  trace_.SetOutputs(options.verbose, logOpen_);
+  trace_.SetOutputs(options.verbose, !options.logFile.empty());
   if (!PackageIsSound(&error)) {
     return Decline(options, "package-damaged", kPackageDamaged, {error}, kExitFailed);
   }
@@ -193,16 +157,7 @@ bool ConsoleApp::PackageIsSound(std::string* why) {
   return true;
 }
 
-std::string ConsoleApp::Identification(const SgIoDevice& device) const {
-  if (!device.inquired) return Trim(device.node.vendor + " " + device.node.model);
-  return Field(device.inquiry + 8, 8) + " " + Field(device.inquiry + 16, 16);
-}
-
-std::string ConsoleApp::Revision(const SgIoDevice& device) const {
-  return device.inquired ? Field(device.inquiry + 32, 4) : device.node.revision;
-}
-
-ConsoleApp::Examined ConsoleApp::Examine(std::size_t index) {
+Examined ConsoleApp::Examine(std::size_t index) {
   Examined examined;
   examined.index = index;
   const SgIoDevice& device = transport_.Inventory()[index];
@@ -289,274 +244,100 @@ int ConsoleApp::FindTarget(const Options& options, Examined* examined) {
   return -1;
 }
 
-void ConsoleApp::ReportAccess(const SgIoDevice& device, int error) {
-  if (device.node.genericPath.empty()) {
-    Complain(kNoGenericNode, {device.node.blockPath});
-  } else {
-    Complain(kCannotOpen, {device.node.blockPath, device.node.genericPath, std::strerror(error)});
-    // A node of group root gives no group to join: the root hint says it.
-    const std::string group = files_.GroupOf(device.node.genericPath);
-    if (IsAccessError(error) && !group.empty() && group != "root") {
-      Complain(kGroupHint, {device.node.genericPath, group});
-    }
-  }
-  Complain(kRootHint, {});
-}
-
-ConsoleApp::Shown ConsoleApp::Show(const Examined& examined) const {
-  const bool ja = japanese_;
-  switch (examined.finding) {
-    case Finding::OpenFailed:
-    case Finding::CommandRefused:
-      return {"no-access", Fill(kVerdictNoAccess.In(ja), {std::strerror(examined.error)})};
-    case Finding::NoAnswer:
-    case Finding::CommandFailed:
-      return {"no-answer", kVerdictNoAnswer.In(ja)};
-    case Finding::OtherModel:
-      return {"not-supported", kVerdictNotSupported.In(ja)};
-    case Finding::Checked:
-      break;
-  }
-  switch (examined.verdict) {
-    case DriveVerdict::UpdateNeeded:
-      return {"update-available", Fill(kVerdictUpdateAvailable.In(ja),
-                                       {Revision(transport_.Inventory()[examined.index]),
-                                        package_.Version(examined.entry)})};
-    case DriveVerdict::UpdateNotNeeded:
-      return {"current", kVerdictCurrent.In(ja)};
-    case DriveVerdict::FirmwareNotSupported:
-      return {"firmware-not-supported", kVerdictFirmwareNotSupported.In(ja)};
-    case DriveVerdict::NotSupported:
-      break;
-  }
-  return {"not-supported", kVerdictNotSupported.In(ja)};
-}
-
-std::string ConsoleApp::JsonEntry(const Examined& examined) const {
-  const SgIoDevice& device = transport_.Inventory()[examined.index];
-  const std::string product = device.inquired ? Field(device.inquiry + 16, 16) : device.node.model;
-  const std::string vendor = device.inquired ? Field(device.inquiry + 8, 8) : device.node.vendor;
-  std::string json =
-      "{\"device\": " + JsonString(device.node.blockPath) +
-      ", \"sg\": " + JsonString(device.node.genericPath) + ", \"vendor\": " + JsonString(vendor) +
-      ", \"product\": " + JsonString(product) + ", \"revision\": " + JsonString(Revision(device)) +
-      ", \"verdict\": \"" + Show(examined).key + "\"";
-  if (examined.entry != kNoPackage) {
-    json += ", \"carried\": " + JsonString(package_.Version(examined.entry));
-  }
-  json += ", \"transfer_limit\": " + std::to_string(device.node.transferLimit);
-  if (examined.error != 0) json += ", \"error\": " + JsonString(std::strerror(examined.error));
-  return json + "}";
-}
-
 int ConsoleApp::RunList(const Options& options) {
   DriveLocks locks(system_);
-  if (const int code = TakeLock(options, &locks); code >= 0) return code;
+  if (const Refusal refused = TakeLock(files_, paths_.nodes, &locks); refused.Refused()) {
+    return report_.Decline(options, "refused", refused);
+  }
   // Every optical drive is listed, not only the count of supported ones.
   (void)bus_.ScanDevices();
   const std::vector<SgIoDevice>& inventory = transport_.Inventory();
   std::vector<Examined> found;
   for (std::size_t i = 0; i < inventory.size(); ++i) found.push_back(Examine(i));
   // A signal cuts a command short (EINTR): what was found then is not told.
-  if (const int signal = system_.TakeSignal()) return StoppedBySignal(signal);
-  if (options.json) {
-    std::string json = "{\"drives\": [";
-    for (std::size_t i = 0; i < found.size(); ++i) {
-      json += (i == 0 ? "" : ", ") + JsonEntry(found[i]);
-    }
-    Tell(ConsoleStream::Out, json + "]}\n");
-  } else if (!found.empty()) {
-    Say(kListHeader, {});
-    for (const Examined& e : found) {
-      const SgIoDevice& device = inventory[e.index];
-      const std::string vendor =
-          device.inquired ? Field(device.inquiry + 8, 8) : device.node.vendor;
-      const std::string product =
-          device.inquired ? Field(device.inquiry + 16, 16) : device.node.model;
-      char line[160];
-      std::snprintf(line, sizeof line, "%-11s %-11s %-9s %-17s %-5s ",
-                    device.node.blockPath.c_str(),
-                    device.node.genericPath.empty() ? "-" : device.node.genericPath.c_str(),
-                    vendor.c_str(), product.c_str(), Revision(device).c_str());
-      Tell(ConsoleStream::Out, line + Show(e).text + "\n");
-    }
+  if (const int signal = system_.TakeSignal()) {
+    return report_.Decline(options, "stopped", StoppedBySignal(signal));
   }
-  if (found.empty()) return Refuse(kNoOpticalDrive, {}, kExitNotFound);
+  report_.List(found, inventory, options.json);
+  if (found.empty()) return Tell(output_, Refuse(kExitNotFound, kNoOpticalDrive, {}));
   return kExitDone;
 }
 
-int ConsoleApp::Report(const Examined& examined, bool json) {
-  const SgIoDevice& device = transport_.Inventory()[examined.index];
-  const std::string& path = device.node.blockPath;
-  if (json) Tell(ConsoleStream::Out, JsonEntry(examined) + "\n");
-  switch (examined.finding) {
-    case Finding::OpenFailed:
-      ReportAccess(device, examined.error);
-      return kExitNoAccess;
-    case Finding::CommandRefused:
-      Complain(kCommandRefused, {path, device.node.genericPath, std::strerror(examined.error)});
-      Complain(kRootHint, {});
-      return kExitNoAccess;
-    case Finding::NoAnswer:
-      return Refuse(kDriveNoAnswer, {path, device.errorText}, kExitFailed);
-    case Finding::CommandFailed:
-      return Refuse(kDriveNoAnswer, {path, examined.errorText}, kExitFailed);
-    case Finding::OtherModel:
-      return Refuse(kOtherModel, {path, Identification(device), kModelName}, kExitNotSupported);
-    case Finding::Checked:
-      break;
-  }
-  const std::string identification = Identification(device);
-  const std::string revision = Revision(device);
-  const auto line = [&](const Text& text, std::initializer_list<std::string> more) {
-    if (json) return;
-    std::vector<std::string> all = {path, identification, revision};
-    all.insert(all.end(), more.begin(), more.end());
-    Tell(ConsoleStream::Out, all.size() == 4
-                                 ? Fill(text.In(japanese_), {all[0], all[1], all[2], all[3]})
-                                 : Fill(text.In(japanese_), {all[0], all[1], all[2]}));
-  };
-  switch (examined.verdict) {
-    case DriveVerdict::UpdateNeeded:
-      line(kCheckUpdate, {package_.Version(examined.entry)});
-      return kExitDone;
-    case DriveVerdict::UpdateNotNeeded:
-      line(kCheckCurrent, {});
-      return kExitCurrent;
-    case DriveVerdict::FirmwareNotSupported:
-      line(kCheckFirmwareNotSupported, {});
-      return kExitNotSupported;
-    case DriveVerdict::NotSupported:
-      break;
-  }
-  line(kCheckNotSupported, {});
-  return kExitNotSupported;
-}
-
 int ConsoleApp::RunCheck(const Options& options) {
+  // The update's own rules, in its order, so that the check answers with
+  // the code the update would give; only the terms are left to the update.
+  if (const Refusal refused = RefuseOnBattery(files_, paths_.nodes.sys, options.verbose, output_);
+      refused.Refused()) {
+    return report_.Decline(options, "refused", refused);
+  }
   DriveLocks locks(system_);
-  if (const int code = TakeLock(options, &locks); code >= 0) return code;
+  if (const Refusal refused = TakeLock(files_, paths_.nodes, &locks); refused.Refused()) {
+    return report_.Decline(options, "refused", refused);
+  }
   Examined examined;
   const int code = FindTarget(options, &examined);
   if (const int signal = system_.TakeSignal()) {
-    return Decline(options, "stopped", kStoppedBySignal, {std::to_string(signal)},
-                   kExitSignalBase + signal);
+    return report_.Decline(options, "stopped", StoppedBySignal(signal));
   }
   if (code >= 0) return code;
-  return Report(examined, options.json);
-}
-
-int ConsoleApp::TakeLock(const Options& options, DriveLocks* locks) {
-  std::string node;
-  int error = 0;
-  switch (locks->TakeAll(FindOpticalNodes(files_, paths_.nodes), &node, &error)) {
-    case DriveLocks::Outcome::Taken:
-      return -1;
-    case DriveLocks::Outcome::Held:
-      return Decline(options, "refused", kLockHeld, {node}, kExitRefused);
-    case DriveLocks::Outcome::Busy:
-      return Decline(options, "refused", kLockBusy, {node, std::strerror(error)}, kExitRefused);
-    case DriveLocks::Outcome::Failed:
-      break;
+  Refusal refused;
+  if (examined.finding == Finding::Checked && examined.verdict == DriveVerdict::UpdateNeeded) {
+    // The drive's lock is given back only to claim it exclusively.
+    locks.Release(transport_.Inventory()[examined.index].node.genericPath);
+    const HeldDrive heldDrive(transport_);
+    refused = AskDriveRules(transport_, files_, bus_, examined.index);
   }
-  const std::string reason = error == EINVAL ? "it is not a device node" : std::strerror(error);
-  return Decline(options, "refused", kLockFailed, {node, reason}, kExitRefused);
+  if (const int signal = system_.TakeSignal()) {
+    return report_.Decline(options, "stopped", StoppedBySignal(signal));
+  }
+  return report_.Check(examined, transport_.Inventory()[examined.index], options.json, refused);
 }
 
 int ConsoleApp::RunUpdate(const Options& options) {
-  const PowerReading power = ReadPower(files_, paths_.nodes.sys);
-  if (power.onBattery) return Refuse(kPowerBattery, {power.supply}, kExitRefused);
-  if (options.verbose) Complain(*power.rule, {power.supply});
-
+  if (const Refusal refused = RefuseOnBattery(files_, paths_.nodes.sys, options.verbose, output_);
+      refused.Refused()) {
+    return Tell(output_, refused);
+  }
   DriveLocks locks(system_);
-  if (const int code = TakeLock(options, &locks); code >= 0) return code;
-  if (const int signal = system_.TakeSignal()) return StoppedBySignal(signal);
+  if (const Refusal refused = TakeLock(files_, paths_.nodes, &locks); refused.Refused()) {
+    return Tell(output_, refused);
+  }
+  if (const int signal = system_.TakeSignal()) return Tell(output_, StoppedBySignal(signal));
 
   Examined examined;
   int code = FindTarget(options, &examined);
-  if (const int signal = system_.TakeSignal()) return StoppedBySignal(signal);
+  if (const int signal = system_.TakeSignal()) return Tell(output_, StoppedBySignal(signal));
   if (code >= 0) return code;
-  if (examined.finding != Finding::Checked || examined.verdict != DriveVerdict::UpdateNeeded) {
-    return Report(examined, false);
-  }
   const SgIoDevice& device = transport_.Inventory()[examined.index];
-  const std::string& path = device.node.blockPath;
-  if (device.node.transferLimit < kDownloadPageBytes) {
-    return Refuse(
-        kTransferLimit,
-        {path, std::to_string(device.node.transferLimit),
-         device.node.limitFromSysfs ? "sysfs queue/max_hw_sectors_kb, max_segments" : "assumed",
-         std::to_string(kDownloadPageBytes)},
-        kExitFailed);
+  if (examined.finding != Finding::Checked || examined.verdict != DriveVerdict::UpdateNeeded) {
+    return report_.Check(examined, device, false, Refusal());
   }
-
-  // The index comes from the inventory itself.
-  (void)transport_.SelectInventory(examined.index);
+  const std::string& path = device.node.blockPath;
+  // The drive's lock is given back only to claim it exclusively: the
+  // exclusive open keeps every other copy out from then on.
   locks.Release(device.node.genericPath);
   const HeldDrive heldDrive(transport_);
-  switch (transport_.Claim()) {
-    case ClaimOutcome::BlockNodeFailed:
-      if (transport_.LastErrno() == EBUSY) {
-        return Refuse(kBlockNodeBusy, {path, std::strerror(EBUSY)}, kExitRefused);
-      }
-      Complain(kCannotOpen, {path, path, std::strerror(transport_.LastErrno())});
-      return kExitNoAccess;
-    case ClaimOutcome::GenericNodeFailed:
-      if (transport_.LastErrno() == EBUSY) {
-        return Refuse(kGenericNodeBusy, {device.node.genericPath, std::strerror(EBUSY)},
-                      kExitRefused);
-      }
-      ReportAccess(device, transport_.LastErrno());
-      return kExitNoAccess;
-    case ClaimOutcome::Claimed:
-      break;
+  if (const Refusal refused = AskDriveRules(transport_, files_, bus_, examined.index);
+      refused.Refused()) {
+    return Tell(output_, refused);
   }
-
-  // A disc in the drive is refused: the instructions ask for an empty drive.
-  if (bus_.TestUnitReady() == status::kComplete) {
-    return Refuse(kDiscPresent, {path}, kExitRefused);
+  if (const Refusal refused = AskTerms(system_, output_, options.yes); refused.Refused()) {
+    return Tell(output_, refused);
   }
-  std::uint8_t asc = 0;
-  std::uint8_t ascq = 0;
-  bus_.LastSense(&asc, &ascq);
-  if (asc != kAscNoMedium) {
-    return Refuse(kDriveNoAnswer, {path, bus_.LastErrorText()}, kExitFailed);
-  }
-
-  if (options.yes) {
-    Say(kTermsAccepted, {});
-  } else {
-    if (!system_.InputIsTerminal()) return Refuse(kNoTerminal, {}, kExitRefused);
-    Say(kTerms, {kModelName, kModelName, kModelName});
-  }
-  Say(kWarning, {});
-  if (!options.yes) {
-    Say(kPrompt, {});
-    std::string answer;
-    const bool answered = system_.ReadLine(&answer);
-    if (const int signal = system_.TakeSignal()) {
-      Tell(ConsoleStream::Out, "\n");
-      return StoppedBySignal(signal);
-    }
-    if (!answered || (answer != "y" && answer != "Y" && answer != "yes")) {
-      Say(kDeclined, {});
-      return kExitRefused;
-    }
-  }
-  if (const int signal = system_.TakeSignal()) return StoppedBySignal(signal);
+  if (const int signal = system_.TakeSignal()) return Tell(output_, StoppedBySignal(signal));
 
   int entry = kNoPackage;
   if (SelectPackage(bus_, package_, buffer_, &entry) != SelectOutcome::Selected) {
-    Say(kUpdateFailed, {bus_.LastErrorText()});
+    output_.Complain(kUpdateFailed, {bus_.LastErrorText()});
     return kExitFailed;
   }
 
   std::string noLogind;
   const InhibitorHandle inhibitor =
       system_.Inhibit(kInhibitWhat, kProgramName, kInhibitorWhy, &noLogind);
-  if (inhibitor == InhibitorHandle::None) Complain(kNoInhibitor, {noLogind});
-  Say(kUpdating, {path, Revision(device), package_.Version(entry)});
-  ProgressSleeper progress(system_, japanese_, system_.OutputIsTerminal());
+  if (inhibitor == InhibitorHandle::None) output_.Complain(kNoInhibitor, {noLogind});
+  output_.Say(kUpdating, {path, InquiryField(device.inquiry + 32, 4), package_.Version(entry)});
+  ProgressSleeper progress(system_, output_, system_.OutputIsTerminal());
   WorkerParameter parameter;
   parameter.deviceIndex = static_cast<std::uint8_t>(transport_.DeviceListIndexOf(examined.index));
   parameter.bus = &bus_;
@@ -571,13 +352,13 @@ int ConsoleApp::RunUpdate(const Options& options) {
   // ends now anyway.
   (void)system_.TakeSignal();
   if (result != kWorkerSucceeded) {
-    Say(kUpdateFailed, {bus_.LastErrorText()});
+    output_.Complain(kUpdateFailed, {bus_.LastErrorText()});
     return kExitFailed;
   }
   transport_.Release();
   std::memset(buffer_, 0, sizeof buffer_);
   const bool inquired = bus_.Inquiry(buffer_, kInquiryLength) == status::kComplete;
-  Say(kUpdateComplete, {path, inquired ? Field(buffer_ + 32, 4) : std::string("?")});
+  output_.Say(kUpdateComplete, {path, inquired ? InquiryField(buffer_ + 32, 4) : std::string("?")});
   return kExitDone;
 }
 

@@ -1,8 +1,8 @@
 // ConsoleApp: the whole life of qk4410upd. It reads the command line, checks
 // the carried package, and runs one of the actions: the drive list, the
-// check of one drive, or the update with its safety rules (mains power, one
-// copy at a time, the drive held exclusively and empty, the terms accepted,
-// sleep inhibited and signals held off while the drive is written). Every
+// check of one drive, or the update after its refusal rules
+// (cli/rules/UpdateRules.h), with sleep inhibited and signals held off while
+// the drive is written. What it tells of a drive is cli/DriveReport's. Every
 // outcome ends in one exit code of cli/ExitCodes.h.
 #pragma once
 
@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "cli/CommandTrace.h"
+#include "cli/ConsoleOutput.h"
 #include "cli/ConsoleTexts.h"
 #include "cli/DriveLocks.h"
+#include "cli/DriveReport.h"
 #include "cli/Options.h"
 #include "drive/DriveBus.h"
-#include "drive/DriveModel.h"
 #include "drive/linux/SgIoTransport.h"
 #include "platform/ConsoleSystemApi.h"
 #include "platform/FileTreeApi.h"
@@ -40,54 +41,17 @@ class ConsoleApp {
   int Run(const std::vector<std::string>& arguments);
 
  private:
-  enum class Finding { Checked, OpenFailed, NoAnswer, OtherModel, CommandRefused, CommandFailed };
-  struct Examined {
-    std::size_t index = 0;
-    Finding finding = Finding::NoAnswer;
-    DriveVerdict verdict = DriveVerdict::NotSupported;
-    int entry = kNoPackage;
-    int error = 0;
-    std::string errorText;
-  };
-
   int RunList(const Options& options);
   int RunCheck(const Options& options);
   int RunUpdate(const Options& options);
 
   bool PackageIsSound(std::string* why);
-  // The locks of one copy at a time on every drive's sg node, taken
-  // without waiting before any command, by the update and the queries
-  // alike. -1 when taken, or an exit code after a message.
-  int TakeLock(const Options& options, DriveLocks* locks);
   // The drive an action works on: the one named, or the best of the machine.
   // -1 with *examined filled, or an exit code after a message.
   int FindTarget(const Options& options, Examined* examined);
   Examined Examine(std::size_t index);
-  // The message and exit code of a drive that is not to be updated; for
-  // UpdateNeeded the check line and kExitDone.
-  int Report(const Examined& examined, bool json);
-  void ReportAccess(const SgIoDevice& device, int error);
-  int Refuse(const Text& text, std::initializer_list<std::string> arguments, int code);
-  // Refuse, with the JSON report of --json first: for --check an object
-  // with the verdict (not-found, not-optical, refused...), the device named
-  // and the English message; for --list no drives and the message.
   int Decline(const Options& options, const char* verdict, const Text& text,
               std::initializer_list<std::string> arguments, int code);
-  int StoppedBySignal(int signal);
-
-  std::string Identification(const SgIoDevice& device) const;
-  std::string Revision(const SgIoDevice& device) const;
-  // A drive's verdict as --json names it and as the drive list says it.
-  struct Shown {
-    const char* key;
-    std::string text;
-  };
-  Shown Show(const Examined& examined) const;
-  std::string JsonEntry(const Examined& examined) const;
-
-  void Tell(ConsoleStream stream, const std::string& text);
-  void Say(const Text& text, std::initializer_list<std::string> arguments);
-  void Complain(const Text& text, std::initializer_list<std::string> arguments);
 
   ConsoleSystemApi& system_;
   FileTreeApi& files_;
@@ -96,8 +60,8 @@ class ConsoleApp {
   ConsolePaths paths_;
   CommandTrace trace_;
   DriveBus bus_;
-  bool japanese_ = false;
-  bool logOpen_ = false;
+  ConsoleOutput output_;
+  DriveReport report_;
   std::uint8_t buffer_[256] = {};
 };
 

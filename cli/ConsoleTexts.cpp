@@ -13,6 +13,10 @@
 namespace fwu::cli {
 
 std::string Fill(const char* format, std::initializer_list<std::string> arguments) {
+  return Fill(format, std::vector<std::string>(arguments));
+}
+
+std::string Fill(const char* format, const std::vector<std::string>& arguments) {
   std::string text = format;
   std::size_t at = 0;
   for (const std::string& argument : arguments) {

@@ -7,6 +7,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "platform/Text.h"
 
@@ -17,6 +18,7 @@ using fwu::Text;
 // The format with each "%s" replaced by the next argument; a "%s" without an
 // argument left stays as it is.
 std::string Fill(const char* format, std::initializer_list<std::string> arguments);
+std::string Fill(const char* format, const std::vector<std::string>& arguments);
 
 inline constexpr char kProgramName[] = "qk4410upd";
 // What logind shows for the inhibitor, to administrators: English.

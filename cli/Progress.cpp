@@ -19,8 +19,8 @@ std::string Clock(std::uint32_t milliseconds) {
 
 }  // namespace
 
-ProgressSleeper::ProgressSleeper(ConsoleSystemApi& system, bool japanese, bool bar)
-    : system_(system), japanese_(japanese), bar_(bar) {}
+ProgressSleeper::ProgressSleeper(ConsoleSystemApi& system, ConsoleOutput& output, bool bar)
+    : system_(system), output_(output), bar_(bar) {}
 
 void ProgressSleeper::Sleep(std::uint32_t milliseconds) {
   while (milliseconds > 0) {
@@ -31,7 +31,7 @@ void ProgressSleeper::Sleep(std::uint32_t milliseconds) {
     if (system_.TakeSignal() != 0) {
       ++signalsHeld_;
       if (bar_ && drawn_) system_.Write(ConsoleStream::Out, "\n");
-      system_.Write(ConsoleStream::Err, kSignalHeld.In(japanese_));
+      output_.Complain(kSignalHeld, {});
       drawn_ = false;
     }
     Draw();
@@ -48,14 +48,14 @@ void ProgressSleeper::Draw() {
     if (tenth == lastTenth_) return;
     lastTenth_ = tenth;
     system_.Write(ConsoleStream::Out,
-                  Fill(kProgressLine.In(japanese_), {std::to_string(percent), left}));
+                  Fill(kProgressLine.In(output_.Japanese()), {std::to_string(percent), left}));
     return;
   }
   const int filled = percent * kBarWidth / 100;
   char line[96];
   std::snprintf(line, sizeof line, "\r[%s%s] %3d%%  ", std::string(filled, '#').c_str(),
                 std::string(kBarWidth - filled, '.').c_str(), percent);
-  system_.Write(ConsoleStream::Out, line + Fill(kProgressLeft.In(japanese_), {left}) + " ");
+  system_.Write(ConsoleStream::Out, line + Fill(kProgressLeft.In(output_.Japanese()), {left}) + " ");
   drawn_ = true;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "cli/ConsoleOutput.h"
 #include "platform/ConsoleSystemApi.h"
 
 namespace fwu::cli {
@@ -17,7 +18,8 @@ inline constexpr int kBarWidth = 40;
 
 class ProgressSleeper : public Sleeper {
  public:
-  ProgressSleeper(ConsoleSystemApi& system, bool japanese, bool bar);
+  // output: where the message of a signal held off goes (with its --log copy).
+  ProgressSleeper(ConsoleSystemApi& system, ConsoleOutput& output, bool bar);
 
   void Sleep(std::uint32_t milliseconds) override;
   // Draws the last state (100% after a whole download) and ends the line.
@@ -29,7 +31,7 @@ class ProgressSleeper : public Sleeper {
   void Draw();
 
   ConsoleSystemApi& system_;
-  bool japanese_;
+  ConsoleOutput& output_;
   bool bar_;
   std::uint32_t elapsed_ = 0;
   int lastTenth_ = 0;

@@ -6,7 +6,8 @@ file(GLOB FWU_SGIO_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/drive/linux/*.c
 add_library(fwu_sgio STATIC ${FWU_SGIO_SOURCES})
 target_link_libraries(fwu_sgio PUBLIC fwu_drive)
 
-file(GLOB FWU_CLI_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cli/*.cpp)
+file(GLOB FWU_CLI_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cli/*.cpp
+     ${CMAKE_SOURCE_DIR}/cli/rules/*.cpp)
 add_library(fwu_cli STATIC ${FWU_CLI_SOURCES})
 target_link_libraries(fwu_cli PUBLIC fwu_sgio fwu_update)
 target_compile_options(fwu_cli PRIVATE -fexec-charset=UTF-8)

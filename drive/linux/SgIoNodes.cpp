@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "drive/PrintableText.h"
+
 namespace fwu {
 namespace {
 
@@ -30,6 +32,12 @@ std::string ReadField(FileTreeApi& files, const std::string& path) {
   return files.ReadText(path, &text) ? Trimmed(text) : std::string();
 }
 
+// The kernel copies the drive's INQUIRY bytes into these files as they came.
+std::string ReadIdentification(FileTreeApi& files, const std::string& path) {
+  const std::string text = ReadField(files, path);
+  return PrintableField(text.data(), text.size());
+}
+
 // A positive decimal number of a queue file; 0 when it is missing or not one.
 std::uint64_t ReadNumber(FileTreeApi& files, const std::string& path) {
   const std::string text = ReadField(files, path);
@@ -40,14 +48,18 @@ std::uint64_t ReadNumber(FileTreeApi& files, const std::string& path) {
 void ReadTransferLimit(FileTreeApi& files, const std::string& queue, OpticalNode* node) {
   const std::uint64_t kilobytes = ReadNumber(files, queue + "/max_hw_sectors_kb");
   const std::uint64_t segments = ReadNumber(files, queue + "/max_segments");
+  // Counts beyond what a 32-bit limit can hold are capped before they are
+  // multiplied, so that no count, however absurd, wraps to a small limit.
+  constexpr std::uint64_t kMostBytes = 0xFFFFFFFFu;
   std::uint64_t limit = 0;
-  if (kilobytes != 0) limit = kilobytes * 1024;
+  if (kilobytes != 0) limit = std::min(kilobytes, kMostBytes / 1024 + 1) * 1024;
   if (segments != 0) {
-    const std::uint64_t bySegments = segments * kSegmentBytes;
+    const std::uint64_t bySegments =
+        std::min(segments, kMostBytes / kSegmentBytes + 1) * kSegmentBytes;
     limit = limit == 0 ? bySegments : std::min(limit, bySegments);
   }
   if (limit == 0) return;
-  node->transferLimit = static_cast<std::uint32_t>(std::min<std::uint64_t>(limit, 0xFFFFFFFFu));
+  node->transferLimit = static_cast<std::uint32_t>(std::min(limit, kMostBytes));
   node->limitFromSysfs = true;
 }
 
@@ -72,9 +84,9 @@ std::vector<OpticalNode> FindOpticalNodes(FileTreeApi& files, const NodeRoots& r
     std::vector<std::string> generic = files.ListNames(device + "/scsi_generic");
     std::sort(generic.begin(), generic.end());
     if (!generic.empty()) node.genericPath = roots.dev + "/" + generic.front();
-    node.vendor = ReadField(files, device + "/vendor");
-    node.model = ReadField(files, device + "/model");
-    node.revision = ReadField(files, device + "/rev");
+    node.vendor = ReadIdentification(files, device + "/vendor");
+    node.model = ReadIdentification(files, device + "/model");
+    node.revision = ReadIdentification(files, device + "/rev");
     ReadTransferLimit(files, block + "/queue", &node);
     nodes.push_back(node);
   }

@@ -29,7 +29,7 @@ struct OpticalNode {
   std::string name;         // "sr0"
   std::string blockPath;    // "/dev/sr0"
   std::string genericPath;  // "/dev/sg0"; empty when no sg node is bound
-  // From the device folder, blanks at the end removed.
+  // From the device folder as printable ASCII (drive/PrintableText.h).
   std::string vendor;
   std::string model;
   std::string revision;

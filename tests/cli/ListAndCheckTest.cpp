@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -108,6 +109,47 @@ TEST(ConsoleList, JsonNamesEveryFieldAScriptNeeds) {
                                  "\", \"vendor\": \"VANTRIX\", \"product\": \"OPTIC-RW QK-4410\", "
                                  "\"revision\": \"1A12\", \"verdict\": \"update-available\", "
                                  "\"carried\": \"1A14\", \"transfer_limit\": 1048576}]}\n");
+}
+
+// Only line ends and printable ASCII: no escape sequence, no byte that
+// breaks UTF-8 or JSON.
+bool PlainText(const std::string& text) {
+  for (const char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte != '\n' && (byte < 0x20 || byte > 0x7E)) return false;
+  }
+  return true;
+}
+
+// A drive whose identification holds terminal controls and bytes from 80h
+// up, read from INQUIRY (the sg node opens) or from sysfs (it does not).
+TEST(ConsoleList, ADevicesIdentificationBytesAreShownAsData) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> line;
+    bool sgOpens;
+    const char* shown;  // the vendor as the output gives it
+  };
+  const Case cases[] = {
+      {"the list from INQUIRY", {"--list"}, true, "?[2J?]?;"},
+      {"the JSON list from INQUIRY", {"--list", "--json"}, true, "\"vendor\": \"?[2J?]?;\""},
+      {"the check from INQUIRY", {"--check"}, true, "?[2J?]?; OPTIC-RW QK-4410"},
+      {"the JSON list from sysfs", {"--list", "--json"}, false, "\"vendor\": \"?[1m?(\""},
+      {"the list from sysfs", {"--list"}, false, "?[1m?("},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::DriveConfig config = EmptyDrive();
+    std::memcpy(config.vendor, "\x1b[2J\x9b]\xe3;", 9);
+    sim::OpticalEntry entry;
+    entry.vendor = "\x1b[1m\xc3\x28";
+    ConsoleRig rig(config, entry);
+    if (!c.sgOpens) rig.devices.FailOpen(rig.Dev("sg0"), EACCES);
+    rig.Run(c.line);
+    EXPECT_TRUE(PlainText(rig.console.out)) << rig.console.out;
+    EXPECT_TRUE(PlainText(rig.console.err)) << rig.console.err;
+    EXPECT_NE(rig.console.out.find(c.shown), std::string::npos) << rig.console.out;
+  }
 }
 
 TEST(ConsoleList, NoOpticalDriveIsNotFoundInBothLanguages) {
@@ -392,19 +434,35 @@ TEST(ConsoleQuery, WhileTheLockIsHeldAQueryIsRefusedAndTheDriveSeesNothing) {
   }
 }
 
+// The list holds the lock to its end; the check of a drive that needs the
+// update gives it back only to claim the drive exclusively, as the update
+// does, so that no other copy reaches the drive in between.
 TEST(ConsoleQuery, AQueryHoldsTheLockWhileItAsksTheDrive) {
   for (const char* mode : {"--list", "--check"}) {
     SCOPED_TRACE(mode);
     ConsoleRig rig;
     std::vector<std::string> events;
+    std::size_t opensAtUnlock = 0;
     rig.console.onEvent = [&](const std::string& event) {
       events.push_back(event + " after " + std::to_string(rig.drive.CommandCount()));
+      if (event == "unlock") opensAtUnlock = rig.devices.Opens().size();
     };
     EXPECT_EQ(rig.Run({mode}), kExitDone);
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0], "lock " + rig.LockPath() + " after 0");
-    EXPECT_EQ(events[1], "unlock after " + std::to_string(rig.drive.CommandCount()));
     EXPECT_GT(rig.drive.CommandCount(), 0u);
+    if (std::string(mode) == "--list") {
+      EXPECT_EQ(events[1], "unlock after " + std::to_string(rig.drive.CommandCount()));
+      continue;
+    }
+    // The claim opens the sr node, then the sg node, both exclusively.
+    const auto& opens = rig.devices.Opens();
+    ASSERT_GE(opens.size(), opensAtUnlock + 2) << "the drive is claimed after the lock is given back";
+    EXPECT_EQ(opens[opensAtUnlock].path, rig.Dev("sr0"));
+    EXPECT_EQ(opens[opensAtUnlock + 1].path, rig.Dev("sg0"));
+    for (std::size_t i = opensAtUnlock; i < opensAtUnlock + 2; ++i) {
+      EXPECT_NE(opens[i].flags & O_EXCL, 0) << "the next opens are the exclusive claim";
+    }
   }
 }
 
@@ -485,6 +543,21 @@ TEST(ConsoleCheck, JsonReportsEveryOutcome) {
        "{\"device\": \"DEV/sr0\", \"sg\": \"DEV/sg0\", \"vendor\": \"VANTRIX\", \"product\": "
        "\"OPTIC-RW QK-4410\", \"revision\": \"1A12\", \"verdict\": \"no-access\", "
        "\"transfer_limit\": 1048576, \"error\": \"Permission denied\"}\n"},
+      {"on battery: refused before any drive is sought",
+       [](ConsoleRig& rig) { rig.tree.AddPowerSupply("BAT0", "Battery", "", "Discharging"); },
+       {},
+       kExitRefused,
+       "{\"device\": null, \"verdict\": \"refused\", \"error\": \"refused: the computer runs "
+       "on battery (BAT0 is discharging and no mains supply is online). Connect the mains "
+       "adapter and try again.\"}\n"},
+      {"a drive to update that a rule refuses",
+       [](ConsoleRig& rig) { rig.drive.SetMediumPresent(true); },
+       {},
+       kExitRefused,
+       "{\"device\": \"DEV/sr0\", \"sg\": \"DEV/sg0\", \"vendor\": \"VANTRIX\", \"product\": "
+       "\"OPTIC-RW QK-4410\", \"revision\": \"1A12\", \"verdict\": \"update-available\", "
+       "\"carried\": \"1A14\", \"transfer_limit\": 1048576, \"refused\": \"refused: there is a "
+       "disc in DEV/sr0. Take it out and try again.\"}\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -501,6 +574,44 @@ TEST(ConsoleCheck, JsonReportsEveryOutcome) {
     for (const std::string& word : c.line) line.push_back(expand(word));
     EXPECT_EQ(rig.Run(line), c.exit);
     EXPECT_EQ(rig.console.out, expand(c.out));
+    EXPECT_NE(rig.console.err, "") << "the message is told on standard error as well";
+  }
+}
+
+// A run cut short before it reached a drive still gives a script its JSON.
+TEST(ConsoleQuery, JsonIsPrintedWhenALogOrASignalCutsTheRunShort) {
+  struct Case {
+    const char* name;
+    std::function<void(ConsoleRig&)> arrange;
+    std::vector<std::string> line;
+    int exit;
+    const char* out;
+  };
+  const auto signalAtScan = [](ConsoleRig& rig) {
+    rig.devices.editReply = [&rig](sg_io_hdr_t*) { rig.console.Deliver(SIGINT); };
+  };
+  const auto noLog = [](ConsoleRig& rig) { rig.console.logOpenError = EACCES; };
+  const Case cases[] = {
+      {"the list, no log", noLog, {"--list", "--log", "/root/x.log"}, kExitFailed,
+       "{\"drives\": [], \"error\": \"cannot open the log file /root/x.log: Permission "
+       "denied\"}\n"},
+      {"the check, no log", noLog, {"--check", "--log", "/root/x.log"}, kExitFailed,
+       "{\"device\": null, \"verdict\": \"log-failed\", \"error\": \"cannot open the log file "
+       "/root/x.log: Permission denied\"}\n"},
+      {"the list, a signal", signalAtScan, {"--list"}, kExitSignalBase + SIGINT,
+       "{\"drives\": [], \"error\": \"stopped by signal 2; the drive was not written.\"}\n"},
+      {"the check, a signal", signalAtScan, {"--check"}, kExitSignalBase + SIGINT,
+       "{\"device\": null, \"verdict\": \"stopped\", \"error\": \"stopped by signal 2; the drive "
+       "was not written.\"}\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConsoleRig rig;
+    c.arrange(rig);
+    std::vector<std::string> line = c.line;
+    line.push_back("--json");
+    EXPECT_EQ(rig.Run(line), c.exit);
+    EXPECT_EQ(rig.console.out, c.out);
     EXPECT_NE(rig.console.err, "") << "the message is told on standard error as well";
   }
 }

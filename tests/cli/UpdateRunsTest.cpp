@@ -85,14 +85,16 @@ TEST(ConsoleUpdate, ASecondRunFindsTheDriveCurrent) {
   EXPECT_EQ(rig.Run({"--check"}), kExitCurrent);
 }
 
-// Every safety rule, each refusing before the drive is changed.
+// Every safety rule, each refusing before the drive is changed; --check
+// asks the same rules (all but the terms) and answers as the update would.
 TEST(ConsoleUpdate, SafetyRulesRefuseBeforeTheDriveIsChanged) {
   struct Case {
     const char* name;
     std::function<void(ConsoleRig&)> arrange;
     std::vector<std::string> line;
     int exit;
-    std::string message;  // DEV: the fixture's device folder; LOCK: the lock path
+    std::string message;     // DEV: the fixture's device folder; LOCK: the lock path
+    bool termsRule = false;  // only the update itself asks for the terms
   };
   const Case cases[] = {
       {"on battery",
@@ -140,13 +142,15 @@ TEST(ConsoleUpdate, SafetyRulesRefuseBeforeTheDriveIsChanged) {
        {},
        kExitRefused,
        "qk4410upd: refused: the terms need an answer and standard input is no terminal; give "
-       "--yes to accept them.\n"},
+       "--yes to accept them.\n",
+       true},
       {"the terms declined",
        [](ConsoleRig& rig) { rig.console.inputLines.push_back("n"); },
        {},
        kExitRefused,
-       ""},
-      {"no answer at all", nullptr, {}, kExitRefused, ""},
+       "",
+       true},
+      {"no answer at all", nullptr, {}, kExitRefused, "", true},
       {"a transfer limit below a download page",
        [](ConsoleRig& rig) {
          rig.tree.WriteFile("sys/class/block/sr0/queue/max_hw_sectors_kb", "16\n");
@@ -166,29 +170,43 @@ TEST(ConsoleUpdate, SafetyRulesRefuseBeforeTheDriveIsChanged) {
        kExitNotFound,
        "qk4410upd: DEV/sr5: no such device\n"},
   };
+  const auto expand = [](const ConsoleRig& rig, std::string text) {
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"DEV", rig.tree.Roots().dev},
+                                   std::pair<std::string, std::string>{"LOCK", rig.LockPath()}}) {
+      for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+        text.replace(at, from.size(), to);
+      }
+    }
+    return text;
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ConsoleRig rig;
     if (c.arrange) c.arrange(rig);
-    const std::string dev = rig.tree.Roots().dev;
-    const auto expand = [&](std::string text) {
-      for (const auto& [from, to] : {std::pair<std::string, std::string>{"DEV", dev},
-                                     std::pair<std::string, std::string>{"LOCK", rig.LockPath()}}) {
-        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
-          text.replace(at, from.size(), to);
-        }
-      }
-      return text;
-    };
     std::vector<std::string> line = c.line;
-    for (std::string& word : line) word = expand(word);
+    for (std::string& word : line) word = expand(rig, word);
     EXPECT_EQ(rig.Run(line), c.exit);
-    EXPECT_TRUE(Contains(rig.console.err, expand(c.message))) << rig.console.err;
+    EXPECT_TRUE(Contains(rig.console.err, expand(rig, c.message))) << rig.console.err;
     EXPECT_EQ(rig.WritingCommands(), 0u);
     EXPECT_EQ(rig.drive.FlashCount(), 0u);
     EXPECT_EQ(rig.console.locksHeld, 0) << "the lock is given back";
     EXPECT_EQ(rig.console.inhibitorsHeld, 0);
     EXPECT_TRUE(rig.console.sleeps.empty());
+
+    if (c.termsRule) continue;
+    ConsoleRig check;
+    if (c.arrange) c.arrange(check);
+    const int handlesArranged = check.devices.OpenHandles();
+    std::vector<std::string> checkLine = {"--check"};
+    for (const std::string& word : c.line) {
+      if (word != "--yes") checkLine.push_back(expand(check, word));
+    }
+    EXPECT_EQ(check.Run(checkLine), c.exit) << "--check answers as the update would";
+    EXPECT_TRUE(Contains(check.console.err, expand(check, c.message))) << check.console.err;
+    EXPECT_EQ(check.console.out, "") << "no line says the update would install";
+    EXPECT_EQ(check.WritingCommands(), 0u);
+    EXPECT_EQ(check.console.locksHeld, 0);
+    EXPECT_EQ(check.devices.OpenHandles(), handlesArranged) << "the check gives the drive back";
   }
 }
 
@@ -196,7 +214,9 @@ TEST(ConsoleUpdate, DeclinedTermsSayNothingWasChanged) {
   ConsoleRig rig;
   rig.console.inputLines.push_back("no");
   EXPECT_EQ(rig.Run({}), kExitRefused);
-  EXPECT_TRUE(Contains(rig.console.out, "The terms were not accepted; nothing was changed.\n"));
+  EXPECT_EQ(rig.console.err, "The terms were not accepted; nothing was changed.\n")
+      << "a message, on standard error";
+  EXPECT_FALSE(Contains(rig.console.out, "not accepted"));
 }
 
 TEST(ConsoleUpdate, PowerRulesDecideByTheSuppliesSysfsShows) {
@@ -287,8 +307,9 @@ TEST(ConsoleUpdate, ADriveRefusingABlockFailsAndKeepsItsFirmware) {
   ConsoleRig rig;
   rig.drive.InjectFault(sim::Fault::Check(0x1D, 5, 0x26, 0x00).OnPage(0xC0, 3));
   EXPECT_EQ(rig.Run({"--yes"}), kExitFailed);
-  EXPECT_TRUE(Contains(rig.console.out, "Update Failed. Send Diagnostic 26-00 (00)\n"))
-      << rig.console.out;
+  EXPECT_EQ(rig.console.err, "Update Failed. Send Diagnostic 26-00 (00)\n")
+      << "a message, on standard error";
+  EXPECT_FALSE(Contains(rig.console.out, "Update Failed.")) << rig.console.out;
   EXPECT_EQ(std::string(rig.drive.Revision()), "1A12");
   EXPECT_EQ(rig.drive.FlashCount(), 0u);
   EXPECT_EQ(rig.console.inhibitorsHeld, 0);
@@ -311,13 +332,19 @@ TEST(ConsoleUpdate, SignalsDuringTheDownloadAreHeldOff) {
     SCOPED_TRACE(c.name);
     ConsoleRig rig;
     for (const auto& [sleep, signal] : c.sleepSignals) rig.console.SignalDuringSleep(sleep, signal);
-    EXPECT_EQ(rig.Run({"--yes"}), kExitDone);
+    EXPECT_EQ(rig.Run({"--yes", "--log", "/var/log/update.log"}), kExitDone);
     EXPECT_EQ(rig.drive.FlashCount(), 1u);
+    const std::string message =
+        "qk4410upd: the drive is being written: the update goes on and ends by itself.\n";
     std::string said;
-    for (std::size_t i = 0; i < c.sleepSignals.size(); ++i) {
-      said += "qk4410upd: the drive is being written: the update goes on and ends by itself.\n";
-    }
+    for (std::size_t i = 0; i < c.sleepSignals.size(); ++i) said += message;
     EXPECT_EQ(rig.console.err, said);
+    std::size_t logged = 0;
+    for (std::size_t at = rig.console.log.find(message); at != std::string::npos;
+         at = rig.console.log.find(message, at + 1)) {
+      ++logged;
+    }
+    EXPECT_EQ(logged, c.sleepSignals.size()) << "the log has every message";
   }
 }
 

@@ -95,6 +95,65 @@ TEST(SgIoNodes, AQueueFileThatIsNoNumberCountsAsMissing) {
   EXPECT_FALSE(nodes[0].limitFromSysfs);
 }
 
+// A queue count no real adapter gives must not wrap around to a small
+// limit (which would refuse the update) or to none (the default).
+TEST(SgIoNodes, AnAbsurdQueueCountCapsTheLimitInsteadOfWrapping) {
+  struct Case {
+    const char* name;
+    const char* kilobytes;  // null: the file is left out
+    const char* segments;
+    std::uint32_t limit;
+  };
+  const Case cases[] = {
+      {"2^54 KiB: the bytes wrap to 0", "18014398509481984", nullptr, 0xFFFFFFFFu},
+      {"2^54 + 1 KiB: the bytes wrap to 1 KiB", "18014398509481985", nullptr, 0xFFFFFFFFu},
+      {"2^52 + 1 segments: the bytes wrap to one page", nullptr, "4503599627370497", 0xFFFFFFFFu},
+      {"beyond 64 bits", "99999999999999999999999", nullptr, 0xFFFFFFFFu},
+      {"just above 4 GiB", "4194305", nullptr, 0xFFFFFFFFu},
+      {"an absurd count beside a real one: the real one decides", "18014398509481985", "8", 32768},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::SysfsFixture tree;
+    sim::OpticalEntry entry;
+    entry.maxHwSectorsKb = 0;
+    entry.maxSegments = 0;
+    tree.AddOptical(entry);
+    if (c.kilobytes != nullptr) {
+      tree.WriteFile("sys/class/block/sr0/queue/max_hw_sectors_kb",
+                     std::string(c.kilobytes) + "\n");
+    }
+    if (c.segments != nullptr) {
+      tree.WriteFile("sys/class/block/sr0/queue/max_segments", std::string(c.segments) + "\n");
+    }
+    LinuxFileTreeApi files;
+    const std::vector<OpticalNode> nodes = FindOpticalNodes(files, tree.Roots());
+    ASSERT_EQ(nodes.size(), 1u);
+    EXPECT_EQ(nodes[0].transferLimit, c.limit);
+    EXPECT_TRUE(nodes[0].limitFromSysfs);
+  }
+}
+
+// The kernel copies the drive's identification into sysfs byte for byte.
+TEST(SgIoNodes, IdentificationBytesOutsidePrintableAsciiAreShownAsQuestionMarks) {
+  sim::SysfsFixture tree;
+  sim::OpticalEntry entry;
+  entry.vendor =
+      "\x1b[2J\x9b"
+      "1m ";
+  entry.model = "OPTIC\xff\xfeRW\tQK";
+  entry.revision =
+      "1A\x7f"
+      "2";
+  tree.AddOptical(entry);
+  LinuxFileTreeApi files;
+  const std::vector<OpticalNode> nodes = FindOpticalNodes(files, tree.Roots());
+  ASSERT_EQ(nodes.size(), 1u);
+  EXPECT_EQ(nodes[0].vendor, "?[2J?1m");
+  EXPECT_EQ(nodes[0].model, "OPTIC??RW?QK");
+  EXPECT_EQ(nodes[0].revision, "1A?2");
+}
+
 TEST(SgIoNodes, NoBlockFolderMeansNoDrives) {
   sim::SysfsFixture tree;
   LinuxFileTreeApi files;

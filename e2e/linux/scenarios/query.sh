@@ -2,9 +2,12 @@
 # is current, on a drive of another model and on a machine without an
 # optical drive: exit codes, every printed line, the parsed JSON, and the
 # drive's requests command by command (none but the finding and the check:
-# nothing is written).
+# nothing is written). A drive whose vendor field holds an escape sequence
+# and bytes from 80h up is shown as printable ASCII: its own INQUIRY reply
+# through SG_IO carries the bytes as they are, the kernel's copy in sysfs
+# (read where the sg node cannot be opened) has blanks for them.
 # timeout: 120
-# variants: current other-model no-drive
+# variants: current other-model no-drive device-bytes
 . "$GUEST_ROOT/e2e/linux/scenarios/requests.inc"
 
 guest() {
@@ -17,6 +20,11 @@ guest() {
   done
   step list-json qk4410upd --list --json
   step check-json qk4410upd --check --json
+  if [ "$VARIANT" = device-bytes ]; then
+    # Without access to the sg node the list shows what sysfs holds.
+    step list-sysfs-json --as plain qk4410upd --list --json
+    step sysfs-vendor od -An -tx1 /sys/block/sr0/device/vendor
+  fi
 }
 
 # expect STEP EXIT STDOUT STDERR REQUESTS: one row of the table below.
@@ -92,5 +100,26 @@ $ROW  OPTIC-RW QK-4420  1A12  サポートしないCD ドライブです。" "" 
     expect check-json 4 '{"device": null, "verdict": "not-found", "error": "no optical drive found"}' \
       "qk4410upd: no optical drive found" ""
     expect_eq "$(json_field check-json "['error']")" "no optical drive found" "--check --json error"
+    ;;
+  device-bytes)
+    # ESC [31m, CSI (9Bh), FFh, "X": eight bytes no terminal may be sent.
+    boot "--vendor $(printf '\033[31m\233\377X') --no-medium"
+    # Every output valid UTF-8 without a control character but the line end.
+    for s in list-en list-ja check-en check-ja list-json check-json list-sysfs-json; do
+      python3 -c '
+import sys, unicodedata
+for name in sys.argv[1:]:
+    text = open(name, "rb").read().decode("utf-8")
+    if any(unicodedata.category(c) == "Cc" and c != "\n" for c in text):
+        sys.exit(1)' "$RESULTS/$s.out" "$RESULTS/$s.err" ||
+        fail "$s: a control character or a byte that is not UTF-8 reached the output"
+    done
+    expect_line list-en out "/dev/sr0    /dev/sg0    ?[31m??X  OPTIC-RW QK-4410  1A12  Update available: 1A12 -> 1A14"
+    expect_eq "$(json_field list-json "['drives'][0]['vendor']")" "?[31m??X" "--list --json vendor"
+    expect_eq "$(json_field check-json "['vendor']")" "?[31m??X" "--check --json vendor"
+    # The kernel's copy: it turns every such byte into a blank itself.
+    expect_out sysfs-vendor " 20 5b 33 31 6d 20 20 58 0a"
+    expect_eq "$(json_field list-sysfs-json "['drives'][0]['vendor']")" " [31m  X" \
+      "--list --json vendor from sysfs"
     ;;
 esac

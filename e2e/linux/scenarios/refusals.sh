@@ -2,9 +2,10 @@
 # a transfer limit below the 8008h bytes of a block page; a user without
 # group access; a user who may open only the sr node; no sg module. Each in
 # English and Japanese, with the exit code, the messages and the drive's
-# requests (no download command). A FIFO another user planted in /run/lock
-# stops none of them; a log path another user planted in /tmp (a link to
-# root's file, a FIFO) is refused and nothing is written through it.
+# requests (no download command); --check refused by the same rules. A
+# FIFO another user planted in /run/lock stops none of them; a log path
+# another user planted in /tmp (a link to root's file, a FIFO) is refused
+# and nothing is written through it.
 # timeout: 150
 . "$GUEST_ROOT/e2e/linux/scenarios/requests.inc"
 
@@ -29,6 +30,8 @@ guest() {
   step victim cat /tmp/victim
   # A user of group cdrom takes the lock on the drive's node as root does.
   step disc-group --as cdromuser qk4410upd --yes
+  # The check asks the same rules and answers as the update.
+  step disc-check qk4410upd --check
   step list-plain --as plain qk4410upd --list
   for lang in en ja; do
     locale=C.UTF-8
@@ -100,12 +103,15 @@ expect_requests_then disc-ja "$FIND_AND_CHECK
 00 00 00 00 00 00 none 0 -> good moved 0
 00 00 00 00 00 00 none 0 -> good moved 0" "$CLOSE_SR"
 
-expect_exit disc-group 6
-expect_err disc-group "qk4410upd: refused: there is a disc in /dev/sr0. Take it out and try again."
-expect_requests_then disc-group "$FIND_AND_CHECK
+for s in disc-group disc-check; do
+  expect_exit $s 6
+  expect_out $s ""
+  expect_err $s "qk4410upd: refused: there is a disc in /dev/sr0. Take it out and try again."
+  expect_requests_then $s "$FIND_AND_CHECK
 4A 01 00 00 10 00 00 00 08 00 in 8 -> check 5/20/00 moved 0
 00 00 00 00 00 00 none 0 -> good moved 0
 00 00 00 00 00 00 none 0 -> good moved 0" "$CLOSE_SR"
+done
 
 # No group access: the list names it, the update says which group.
 expect_exit list-plain 0
@@ -132,8 +138,13 @@ expect limit-en 1 "qk4410upd: /dev/sr0: one command may move at most 16384 bytes
   "$FIND_AND_CHECK"
 expect limit-ja 1 "qk4410upd: /dev/sr0: このドライブでは 1 コマンドで最大 16384 バイトしか転送できません（sysfs queue/max_hw_sectors_kb, max_segments）。アップデートには 1 コマンドあたり 32776 バイトが必要です。何も変更していません。" \
   "$FIND_AND_CHECK"
-expect_exit limit-json 0
+# The check refuses as the update does, and names the rule in its JSON.
+expect_exit limit-json 1
+expect_requests limit-json "$FIND_AND_CHECK"
 expect_eq "$(json_field limit-json "['transfer_limit']")" 16384 "--check --json transfer limit"
+expect_eq "$(json_field limit-json "['verdict']")" update-available "--check --json verdict"
+expect_eq "$(json_field limit-json "['refused']")" "/dev/sr0: one command may move at most 16384 bytes on this drive (sysfs queue/max_hw_sectors_kb, max_segments), but the update needs 32776 bytes per command; nothing was changed." \
+  "--check --json refusal"
 
 # Without the sg module.
 expect no-sg-en 7 "qk4410upd: /dev/sr0: the drive has no sg node: load the sg module (modprobe sg)

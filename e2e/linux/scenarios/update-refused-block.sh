@@ -1,7 +1,8 @@
 # A drive that refuses block 3 of the download (CHECK CONDITION 5/26h/00):
 # the update stops there with the "failed" exit code and message (English
 # and Japanese), sends nothing after the refused page, and the drive keeps
-# its old firmware: a --check afterwards still offers the update.
+# its old firmware: a --check afterwards still offers the update (and holds
+# the drive and asks it for a disc on the way, as the update's rules do).
 # timeout: 330
 # variants: en ja
 . "$GUEST_ROOT/e2e/linux/scenarios/requests.inc"
@@ -24,8 +25,10 @@ else
   OFFER="/dev/sr0: VANTRIX OPTIC-RW QK-4410 firmware 1A12: the update would install firmware 1A14 (about 3 minutes)."
 fi
 expect_exit update 1
-expect_out update "$(update_lines "$GUEST_VARIANT" 90 "$FAILED")"
-expect_err update "$(no_logind "$GUEST_VARIANT")"
+# The failure is a message: on standard error, after the note.
+expect_out update "$(update_lines "$GUEST_VARIANT" 90 "")"
+expect_err update "$(no_logind "$GUEST_VARIANT")
+$FAILED"
 # The download up to the refused page, nothing of it after; then the close
 # of the sr node.
 expect_requests_then update "$FIND_AND_CHECK
@@ -39,6 +42,17 @@ $NO_MEDIUM
 expect_download_digests 3
 expect_eq "$(handler_end)" "end: revision 1A12, tag pm, level 20, flashes 0, received blocks 2" \
   "the drive's firmware at the end"
+# The check asks the update's rules: after the finding, the drive is held
+# (the kernel's event status and media checks at the open of the sr node,
+# as many as it wants), asked for a disc, and given back (the close's
+# allow-removal); nothing else.
 expect_exit check-after 0
 expect_out check-after "$OFFER"
-expect_requests check-after "$FIND_AND_CHECK"
+ordered=$(printf '%s\n' "$FIND_AND_CHECK" | wc -l)
+expect_eq "$(requests check-after | head -n "$ordered")" "$FIND_AND_CHECK" \
+  "requests of check-after: the finding"
+expect_eq "$(requests check-after | tail -n +"$((ordered + 1))" | LC_ALL=C sort -u)" \
+  "$(LC_ALL=C sort <<<"$NO_MEDIUM
+1E 00 00 00 00 00 none 0 -> good moved 0
+4A 01 00 00 10 00 00 00 08 00 in 8 -> check 5/20/00 moved 0")" \
+  "requests of check-after: the hold, the disc question and the close"

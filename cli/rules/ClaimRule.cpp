@@ -1,0 +1,34 @@
+// The rule of a drive held by this program alone: its sr node (so that no
+// disc is mounted) and its sg node, both opened exclusively.
+#include <cerrno>
+#include <cstring>
+
+#include "cli/ExitCodes.h"
+#include "cli/rules/UpdateRules.h"
+
+namespace fwu::cli {
+
+Refusal ClaimDrive(SgIoTransport& transport, FileTreeApi& files, std::size_t index) {
+  // The index comes from the inventory itself.
+  (void)transport.SelectInventory(index);
+  const SgIoDevice& device = transport.Inventory()[index];
+  const std::string& path = device.node.blockPath;
+  switch (transport.Claim()) {
+    case ClaimOutcome::BlockNodeFailed:
+      if (transport.LastErrno() == EBUSY) {
+        return Refuse(kExitRefused, kBlockNodeBusy, {path, std::strerror(EBUSY)});
+      }
+      return Refuse(kExitNoAccess, kCannotOpen, {path, path, std::strerror(transport.LastErrno())});
+    case ClaimOutcome::GenericNodeFailed:
+      if (transport.LastErrno() == EBUSY) {
+        return Refuse(kExitRefused, kGenericNodeBusy,
+                      {device.node.genericPath, std::strerror(EBUSY)});
+      }
+      return NoAccess(files, device, transport.LastErrno());
+    case ClaimOutcome::Claimed:
+      break;
+  }
+  return Refusal();
+}
+
+}  // namespace fwu::cli

@@ -1,0 +1,15 @@
+// The rules an update asks of the drive it found, in the order they run, so
+// that the update and --check ask the very same ones.
+#include "cli/rules/UpdateRules.h"
+
+namespace fwu::cli {
+
+Refusal AskDriveRules(SgIoTransport& transport, FileTreeApi& files, DriveBus& bus,
+                      std::size_t index) {
+  const SgIoDevice& device = transport.Inventory()[index];
+  if (Refusal refused = RefuseSmallTransfers(device); refused.Refused()) return refused;
+  if (Refusal refused = ClaimDrive(transport, files, index); refused.Refused()) return refused;
+  return RefuseDisc(bus, device.node.blockPath);
+}
+
+}  // namespace fwu::cli
