@@ -7,10 +7,12 @@
 #include <cstring>
 #include <memory>
 
+#include "cli/DriveQuiet.h"
 #include "cli/ExitCodes.h"
 #include "cli/Json.h"
 #include "cli/PowerRule.h"
 #include "cli/Progress.h"
+#include "cli/SignalHold.h"
 #include "drive/CommandStatus.h"
 #include "product/Product.h"
 #include "update/DownloadWorker.h"
@@ -68,10 +70,12 @@ class HeldDrive {
 
 }  // namespace
 
-ConsoleApp::ConsoleApp(ConsoleSystemApi& system, FileTreeApi& files, SgIoTransport& transport,
-                       const FirmwarePackage& package, ConsolePaths paths)
+ConsoleApp::ConsoleApp(ConsoleSystemApi& system, FileTreeApi& files, DriveQuietApi& quiet,
+                       SgIoTransport& transport, const FirmwarePackage& package,
+                       ConsolePaths paths)
     : system_(system),
       files_(files),
+      quiet_(quiet),
       transport_(transport),
       package_(package),
       paths_(std::move(paths)),
@@ -83,6 +87,7 @@ ConsoleApp::ConsoleApp(ConsoleSystemApi& system, FileTreeApi& files, SgIoTranspo
 ConsoleApp::~ConsoleApp() { transport_.SetObserver(nullptr); }
 
 void ConsoleApp::Tell(ConsoleStream stream, const std::string& text) {
+  if (text.empty()) return;
   system_.Write(stream, text);
   if (logOpen_) system_.Write(ConsoleStream::Log, text);
 }
@@ -529,6 +534,14 @@ int ConsoleApp::RunUpdate(const Options& options) {
   if (asc != kAscNoMedium) {
     return Refuse(kDriveNoAnswer, {path, bus_.LastErrorText()}, kExitFailed);
   }
+  DriveQuiet quiet(quiet_, paths_.nodes.sys, device.node);
+  std::string notes;
+  const std::string unquiet = quiet.Refusal(japanese_, &notes);
+  if (options.verbose) Tell(ConsoleStream::Err, notes);
+  if (!unquiet.empty()) {
+    Tell(ConsoleStream::Err, unquiet);
+    return kExitRefused;
+  }
 
   if (options.yes) {
     Say(kTermsAccepted, {});
@@ -550,6 +563,9 @@ int ConsoleApp::RunUpdate(const Options& options) {
       return kExitRefused;
     }
   }
+  // From here every signal is held: one that came before the first write
+  // ends the run at the look below, any later one is told to wait.
+  SignalHold hold(system_);
   if (const int signal = system_.TakeSignal()) return StoppedBySignal(signal);
 
   int entry = kNoPackage;
@@ -557,10 +573,19 @@ int ConsoleApp::RunUpdate(const Options& options) {
     Say(kUpdateFailed, {bus_.LastErrorText()});
     return kExitFailed;
   }
+  if (const std::string failed = quiet.SwitchOffPolling(japanese_); !failed.empty()) {
+    Tell(ConsoleStream::Err, failed);
+    return kExitRefused;
+  }
 
   std::string noLogind;
   const InhibitorHandle inhibitor = system_.Inhibit(kProgramName, kInhibitorWhy, &noLogind);
   if (inhibitor == InhibitorHandle::None) Complain(kNoInhibitor, {noLogind});
+  if (const int signal = system_.TakeSignal()) {
+    system_.ReleaseInhibitor(inhibitor);
+    Tell(ConsoleStream::Err, quiet.RestorePolling(japanese_));
+    return StoppedBySignal(signal);
+  }
   Say(kUpdating, {path, Revision(device), package_.Version(entry)});
   ProgressSleeper progress(system_, japanese_, system_.OutputIsTerminal());
   WorkerParameter parameter;
@@ -568,14 +593,14 @@ int ConsoleApp::RunUpdate(const Options& options) {
   parameter.bus = &bus_;
   parameter.package = &package_;
   parameter.sleeper = &progress;
-  system_.HoldSignals(true);
   const std::uint32_t result = RunDownload(parameter, entry);
-  system_.HoldSignals(false);
   progress.Finish();
+  Tell(ConsoleStream::Err, quiet.RestorePolling(japanese_));
   system_.ReleaseInhibitor(inhibitor);
   // A signal that came after the last wait finds the update over: the run
   // ends now anyway.
   (void)system_.TakeSignal();
+  hold.Release();
   if (result != kWorkerSucceeded) {
     Say(kUpdateFailed, {bus_.LastErrorText()});
     return kExitFailed;

@@ -1,8 +1,9 @@
 // ConsoleApp: the whole life of qk4410upd. It reads the command line, checks
 // the carried package, and runs one of the actions: the drive list, the
 // check of one drive, or the update with its safety rules (mains power, one
-// copy at a time, the drive held exclusively and empty, the terms accepted,
-// sleep inhibited and signals held off while the drive is written). Every
+// copy at a time, the drive held exclusively, empty and by nobody else, the
+// terms accepted, sleep inhibited, media polling and signals held off while
+// the drive is written). Every
 // outcome ends in one exit code of cli/ExitCodes.h.
 #pragma once
 
@@ -17,6 +18,7 @@
 #include "drive/DriveModel.h"
 #include "drive/linux/SgIoTransport.h"
 #include "platform/ConsoleSystemApi.h"
+#include "platform/DriveQuietApi.h"
 #include "platform/FileTreeApi.h"
 #include "update/DriveCheck.h"
 #include "update/FirmwarePackage.h"
@@ -32,8 +34,9 @@ inline constexpr char kLockName[] = "qk4410upd.lock";
 
 class ConsoleApp {
  public:
-  ConsoleApp(ConsoleSystemApi& system, FileTreeApi& files, SgIoTransport& transport,
-             const FirmwarePackage& package, ConsolePaths paths = ConsolePaths());
+  ConsoleApp(ConsoleSystemApi& system, FileTreeApi& files, DriveQuietApi& quiet,
+             SgIoTransport& transport, const FirmwarePackage& package,
+             ConsolePaths paths = ConsolePaths());
   ~ConsoleApp();
   ConsoleApp(const ConsoleApp&) = delete;
   ConsoleApp& operator=(const ConsoleApp&) = delete;
@@ -94,6 +97,7 @@ class ConsoleApp {
 
   ConsoleSystemApi& system_;
   FileTreeApi& files_;
+  DriveQuietApi& quiet_;
   SgIoTransport& transport_;
   const FirmwarePackage& package_;
   ConsolePaths paths_;

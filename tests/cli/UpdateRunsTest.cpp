@@ -31,6 +31,9 @@ TEST(ConsoleUpdate, TheCompleteUpdateFlashesTheDriveAndSaysSo) {
   rig.console.onEvent = [&](const std::string& e) {
     events.push_back(e + " after " + std::to_string(rig.WritingCommands()) + " writes");
   };
+  rig.quiet.onWrite = [&](const std::string& path, const std::string& text) {
+    rig.console.onEvent(path.substr(rig.tree.Roots().sys.size()) + " " + text.substr(0, 2));
+  };
   rig.console.inputLines.push_back("y");
 
   EXPECT_EQ(rig.Run({}), kExitDone);
@@ -53,10 +56,13 @@ TEST(ConsoleUpdate, TheCompleteUpdateFlashesTheDriveAndSaysSo) {
   EXPECT_EQ(rig.console.err, "");
   const std::vector<std::string> expected = {
       "lock " + rig.LockPath() + " after 0 writes",
-      "inhibit after 0 writes",
       "hold signals after 0 writes",
-      "release signals after 10 writes",  // eject, two prepares, six blocks, finish
+      "/block/sr0/events_poll_msecs 0\n after 0 writes",
+      "inhibit after 0 writes",
+      // eject, two prepares, six blocks, finish
+      "/block/sr0/events_poll_msecs -1 after 10 writes",
       "release inhibitor after 10 writes",
+      "release signals after 10 writes",
       "unlock after 10 writes",
   };
   EXPECT_EQ(events, expected);
