@@ -264,17 +264,22 @@ TEST(ConsoleUpdate, ADriveRefusingABlockFailsAndKeepsItsFirmware) {
   EXPECT_EQ(rig.devices.OpenHandles(), 0);
 }
 
-// SIGINT, SIGTERM and SIGHUP while the drive is written: said, held off, and
-// the update ends as it would have; before the download, the run ends.
+// Signals while the drive is written, caught ones and those that would end
+// or stop the program by themselves: said, held off, and the update ends as
+// it would have; those that do nothing by default are not said. Before the
+// download, the run ends.
 TEST(ConsoleUpdate, SignalsDuringTheDownloadAreHeldOff) {
   struct Case {
     const char* name;
     std::vector<std::pair<int, int>> sleepSignals;  // sleep number, signal
+    std::size_t said;
   };
   const Case cases[] = {
-      {"Ctrl-C in the first wait", {{1, SIGINT}}},
-      {"SIGTERM, then a second Ctrl-C", {{2, SIGTERM}, {40, SIGINT}}},
-      {"SIGHUP in the wait after the finish page", {{128, SIGHUP}}},
+      {"Ctrl-C in the first wait", {{1, SIGINT}}, 1},
+      {"SIGTERM, then a second Ctrl-C", {{2, SIGTERM}, {40, SIGINT}}, 2},
+      {"SIGHUP in the wait after the finish page", {{128, SIGHUP}}, 1},
+      {"Ctrl-\\, SIGUSR1 and Ctrl-Z", {{1, SIGQUIT}, {3, SIGUSR1}, {90, SIGTSTP}}, 3},
+      {"a resized terminal and an ended child", {{2, SIGWINCH}, {5, SIGCHLD}}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -282,8 +287,9 @@ TEST(ConsoleUpdate, SignalsDuringTheDownloadAreHeldOff) {
     for (const auto& [sleep, signal] : c.sleepSignals) rig.console.SignalDuringSleep(sleep, signal);
     EXPECT_EQ(rig.Run({"--yes"}), kExitDone);
     EXPECT_EQ(rig.drive.FlashCount(), 1u);
+    EXPECT_EQ(rig.console.killedBy, 0);
     std::string said;
-    for (std::size_t i = 0; i < c.sleepSignals.size(); ++i) {
+    for (std::size_t i = 0; i < c.said; ++i) {
       said += "qk4410upd: the drive is being written: the update goes on and ends by itself.\n";
     }
     EXPECT_EQ(rig.console.err, said);
