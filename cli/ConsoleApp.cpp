@@ -524,6 +524,16 @@ int ConsoleApp::RunUpdate(const Options& options) {
       break;
   }
 
+  // Nobody else may hold the drive, and its polling must be ours to stop.
+  DriveQuiet quiet(quiet_, paths_.nodes.sys, device.node);
+  std::string notes;
+  const std::string unquiet = quiet.Refusal(japanese_, &notes);
+  if (options.verbose) Tell(ConsoleStream::Err, notes);
+  if (!unquiet.empty()) {
+    Tell(ConsoleStream::Err, unquiet);
+    return kExitRefused;
+  }
+
   // A disc in the drive is refused: the instructions ask for an empty drive.
   if (bus_.TestUnitReady() == status::kComplete) {
     return Refuse(kDiscPresent, {path}, kExitRefused);
@@ -533,14 +543,6 @@ int ConsoleApp::RunUpdate(const Options& options) {
   bus_.LastSense(&asc, &ascq);
   if (asc != kAscNoMedium) {
     return Refuse(kDriveNoAnswer, {path, bus_.LastErrorText()}, kExitFailed);
-  }
-  DriveQuiet quiet(quiet_, paths_.nodes.sys, device.node);
-  std::string notes;
-  const std::string unquiet = quiet.Refusal(japanese_, &notes);
-  if (options.verbose) Tell(ConsoleStream::Err, notes);
-  if (!unquiet.empty()) {
-    Tell(ConsoleStream::Err, unquiet);
-    return kExitRefused;
   }
 
   if (options.yes) {
