@@ -205,15 +205,19 @@ int LinuxConsoleSystem::TakeSignal() {
 }
 
 void LinuxConsoleSystem::HoldSignals(bool held) {
-  const sigset_t set = AllSignals();
+  if (held == held_) return;
+  held_ = held;
+  // Blocking, and setting the mask back, cannot fail with a valid set.
+  if (held) {
+    const sigset_t set = AllSignals();
+    (void)::sigprocmask(SIG_BLOCK, &set, &maskBeforeHold_);
+    return;
+  }
   // Every signal still pending is taken before the mask opens: a SIGQUIT or
   // SIGUSR1 of the download must not end the program after it.
-  if (!held) {
-    while (TakePending() != 0) {
-    }
+  while (TakePending() != 0) {
   }
-  // Blocking and unblocking with a valid set cannot fail.
-  (void)::sigprocmask(held ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+  (void)::sigprocmask(SIG_SETMASK, &maskBeforeHold_, nullptr);
 }
 
 std::uint64_t LinuxConsoleSystem::MonotonicMilliseconds() {

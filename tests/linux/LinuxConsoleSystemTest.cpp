@@ -54,6 +54,23 @@ TEST(LinuxConsoleSystem, EverySignalThatWouldEndTheProgramWaitsWhileHeld) {
   EXPECT_EQ(system.TakeSignal(), 0) << "forgotten at the release, and the process lives";
 }
 
+TEST(LinuxConsoleSystem, TheReleaseGivesBackTheMaskTheProgramWasStartedWith) {
+  sigset_t started;
+  sigemptyset(&started);
+  sigaddset(&started, SIGUSR2);
+  sigset_t before;
+  ASSERT_EQ(::sigprocmask(SIG_SETMASK, &started, &before), 0);
+  {
+    LinuxConsoleSystem system;
+    system.HoldSignals(true);
+    system.HoldSignals(false);
+  }
+  sigset_t after;
+  ASSERT_EQ(::sigprocmask(SIG_SETMASK, &before, &after), 0);
+  EXPECT_EQ(sigismember(&after, SIGUSR2), 1) << "still blocked, as the parent left it";
+  EXPECT_EQ(sigismember(&after, SIGQUIT), 0);
+}
+
 TEST(LinuxConsoleSystem, ASleepOutlastsACaughtSignal) {
   LinuxConsoleSystem system;
   const std::uint64_t start = system.MonotonicMilliseconds();

@@ -42,8 +42,9 @@ guest() {
     sg_raw -r 36 /dev/sr0 12 00 00 00 24 00 >"$results/intruder-sr.out" 2>&1
     echo "$?" >"$results/intruder-sr.rc"
   ) &
+  intruders=$!
   step update qk4410upd --yes
-  wait
+  wait "$intruders"
   step polling-after cat /sys/block/sr0/events_poll_msecs
 }
 
@@ -92,7 +93,8 @@ $(for ((i = 0; i < 26; i++)); do echo "$HELD"; done)"
 expect_eq "$(quiet_window update)" "$(tail -n 9 <<<"$SELECT_AND_DOWNLOAD")" \
   "the drive's requests from the first prepare page to the end of the last wait"
 expect_download_digests 6 image
-expect_eq "$(cat "$RESULTS/intruder-sg.rc")" 1 "exit code of the INQUIRY through sg"
+# sg3_utils exits with 50 plus the errno: 66, EBUSY.
+expect_eq "$(cat "$RESULTS/intruder-sg.rc")" 66 "exit code of the INQUIRY through sg"
 grep -q "Device or resource busy" "$RESULTS/intruder-sg.out" ||
   fail "the INQUIRY through sg was not refused as busy: $(cat "$RESULTS/intruder-sg.out")"
 expect_eq "$(cat "$RESULTS/intruder-sr.rc")" 0 "exit code of the INQUIRY through sr"
