@@ -9,7 +9,9 @@
 # update's own commands from the first prepare page to the end of the wait
 # after the finish page, and the polling is back at 2000 afterwards.
 # Variant held: a second program holds the sr node open; the update is
-# refused and sends the drive no command that changes it.
+# refused and sends the drive no command that changes it. Then, with the
+# drive polled, a user of group cdrom (who may not write events_poll_msecs)
+# is refused too, and the polling stays as it was.
 # timeout: 330
 # variants: polled held
 . "$GUEST_ROOT/e2e/linux/scenarios/requests.inc"
@@ -25,6 +27,9 @@ guest() {
     done
     step update qk4410upd --yes
     kill "$holder"
+    echo 2000 >/sys/block/sr0/events_poll_msecs
+    step group-polled --as cdromuser qk4410upd --yes
+    step polling-after cat /sys/block/sr0/events_poll_msecs
     return 0
   fi
   echo 2000 >/sys/block/sr0/events_poll_msecs
@@ -55,9 +60,15 @@ if [ "$GUEST_VARIANT" = held ]; then
   holder=$(sed -n 's/.*(sleep, process \([0-9]*\)).*/\1/p' "$RESULTS/update.err")
   [ -n "$holder" ] || fail "update: no holder named: $(step_file update err)"
   expect_err update "qk4410upd: refused: /dev/sr0 is open in another program (sleep, process $holder). Close it and try again."
-  if requests update | grep -E '^1B |page 88 (F0|C0)/' >/dev/null; then
-    fail "update: a command that changes the drive was sent"
-  fi
+  expect_exit group-polled 6
+  expect_out group-polled ""
+  expect_err group-polled "qk4410upd: refused: the kernel polls /dev/sr0 for media every 2000 ms, and only root can switch that off for the update (/sys/block/sr0/events_poll_msecs). Run qk4410upd as root (sudo)."
+  expect_out polling-after 2000
+  for s in update group-polled; do
+    if requests $s | grep -E '^1B |page 88 (F0|C0)/' >/dev/null; then
+      fail "$s: a command that changes the drive was sent"
+    fi
+  done
   expect_eq "$(handler_end)" "end: revision 1A12, tag pm, level 20, flashes 0, received blocks 0" \
     "the drive's firmware at the end"
   return 0
