@@ -71,8 +71,7 @@ class HeldDrive {
 }  // namespace
 
 ConsoleApp::ConsoleApp(ConsoleSystemApi& system, FileTreeApi& files, DriveQuietApi& quiet,
-                       SgIoTransport& transport, const FirmwarePackage& package,
-                       ConsolePaths paths)
+                       SgIoTransport& transport, const FirmwarePackage& package, ConsolePaths paths)
     : system_(system),
       files_(files),
       quiet_(quiet),

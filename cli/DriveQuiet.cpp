@@ -62,7 +62,6 @@ PollingReading ReadPolling(DriveQuietApi& api, const std::string& sysRoot,
   std::string text;
   // Without the attribute the kernel has no media events for the drive.
   if (!api.ReadAttribute(reading.path, &text)) return reading;
-  reading.present = true;
   reading.value = Line(text);
   long interval = 0;
   if (!Number(reading.value, &interval)) {

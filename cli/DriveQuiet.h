@@ -29,15 +29,14 @@ extern const Text kPollingNotRestored;
 // The polling of one drive as sysfs shows it.
 struct PollingReading {
   std::string path;   // <sys>/block/srN/events_poll_msecs
-  bool present = false;
   std::string value;  // as read, without its line end: "-1" (the default), "0", "2000"
-  // Milliseconds between polls (0: none), after the default of -1 is
-  // resolved; a value that is no number counts as polled.
+  // Milliseconds between polls (0: none, also without the attribute), after
+  // the default of -1 is resolved; a value that is no number counts as
+  // polled (-1).
   long interval = 0;
 };
 
-PollingReading ReadPolling(DriveQuietApi& api, const std::string& sysRoot,
-                           const std::string& name);
+PollingReading ReadPolling(DriveQuietApi& api, const std::string& sysRoot, const std::string& name);
 
 class DriveQuiet {
  public:

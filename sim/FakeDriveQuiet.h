@@ -23,7 +23,7 @@ class FakeDriveQuiet : public DriveQuietApi {
     int writeError = 0;  // writes fail with it when set
   };
   std::map<std::string, Attribute> attributes;
-  NodeHolders holders;  // what HoldersOf finds, for any node asked about
+  NodeHolders holders;             // what HoldersOf finds, for any node asked about
   std::vector<std::string> asked;  // the nodes of every HoldersOf
   std::vector<std::pair<std::string, std::string>> writes;  // path, text
   std::function<void(const std::string& path, const std::string& text)> onWrite;

@@ -2,8 +2,8 @@
 // optical drive of the model (empty, firmware 1A12), the virtual drive
 // behind its sg and sr nodes, the scripted console, the real file tree
 // forwarder over the fixture, the drive-quiet double (the drive polled as
-// Debian polls it, nobody else holding it) and the carried package. Run() is one start
-// of qk4410upd with the given arguments.
+// Debian polls it, nobody else holding it) and the carried package. Run()
+// is one start of qk4410upd with the given arguments.
 #pragma once
 
 #include <cstring>

@@ -41,8 +41,8 @@ std::vector<std::string> PollingAtEachWrite(ConsoleRig& rig) {
 TEST(ConsoleQuiet, PollingIsSwitchedOffForTheDownloadAndPutBack) {
   struct Case {
     const char* name;
-    const char* own;            // events_poll_msecs; null: absent
-    const char* defaultPoll;    // events_dfl_poll_msecs; null: absent
+    const char* own;          // events_poll_msecs; null: absent
+    const char* defaultPoll;  // events_dfl_poll_msecs; null: absent
     bool mayWrite;
     int exit;
     std::vector<std::string> writes;
@@ -55,11 +55,21 @@ TEST(ConsoleQuiet, PollingIsSwitchedOffForTheDownloadAndPutBack) {
       {"the default of no polling", "-1\n", "0\n", false, kExitDone, {}, ""},
       {"the default without its parameter", "-1\n", nullptr, false, kExitDone, {}, ""},
       {"no media events for the drive", nullptr, "2000\n", false, kExitDone, {}, ""},
-      {"polled, and the user may not write it", "-1\n", "2000\n", false, kExitRefused, {},
+      {"polled, and the user may not write it",
+       "-1\n",
+       "2000\n",
+       false,
+       kExitRefused,
+       {},
        "qk4410upd: refused: the kernel polls DEV/sr0 for media every 2000 ms, and only root can "
        "switch that off for the update (SYS/block/sr0/events_poll_msecs). Run qk4410upd as root "
        "(sudo).\n"},
-      {"a value that is no number, not writable", "often\n", "0\n", false, kExitRefused, {},
+      {"a value that is no number, not writable",
+       "often\n",
+       "0\n",
+       false,
+       kExitRefused,
+       {},
        "qk4410upd: refused: the kernel polls DEV/sr0 for media every ? ms, and only root can "
        "switch that off for the update (SYS/block/sr0/events_poll_msecs). Run qk4410upd as root "
        "(sudo).\n"},
@@ -100,7 +110,8 @@ TEST(ConsoleQuiet, PollingIsSwitchedOffForTheDownloadAndPutBack) {
       }
     } else {
       EXPECT_EQ(rig.WritingCommands(), 0u);
-      EXPECT_FALSE(Contains(rig.console.out, "Firmware Update Utility")) << "refused before the terms";
+      EXPECT_FALSE(Contains(rig.console.out, "Firmware Update Utility"))
+          << "refused before the terms";
     }
   }
 }
