@@ -7,7 +7,8 @@
 # comes in the wait after the eject); the program says each signal that
 # would have ended or stopped it and goes on, the drive sees nothing but the
 # update's own commands from the first prepare page to the end of the wait
-# after the finish page, and the polling is back at 2000 afterwards.
+# after the finish page, and the polling is back at 2000 afterwards (5 s
+# before the update show that it polls).
 # Variant held: a second program holds the sr node open; the update is
 # refused and sends the drive no command that changes it. Then, with the
 # drive polled, a user of group cdrom (who may not write events_poll_msecs)
@@ -33,6 +34,7 @@ guest() {
     return 0
   fi
   echo 2000 >/sys/block/sr0/events_poll_msecs
+  step polling-on sleep 5
   (
     wait_log "1B 00 00 00 02 00" 60 || exit 1
     sleep 1
@@ -94,6 +96,10 @@ quiet_window() {
   ' "$RESULTS/requests.log"
 }
 
+# The kernel polls the drive in this guest: GET EVENT STATUS NOTIFICATION
+# every 2 s while nothing else runs.
+polls=$(requests polling-on | grep -c '^4A 01' || true)
+[ "$polls" -ge 2 ] || fail "polling-on: $polls polls in 5 s"
 HELD="qk4410upd: the drive is being written: the update goes on and ends by itself."
 expect_exit update 0
 expect_out update "$(completed_lines en)"
