@@ -8,9 +8,11 @@
 #include <memory>
 
 #include "cli/DriveLocks.h"
+#include "cli/DriveQuiet.h"
 #include "cli/ExitCodes.h"
 #include "cli/LocaleCharset.h"
 #include "cli/Progress.h"
+#include "cli/SignalHold.h"
 #include "cli/rules/UpdateRules.h"
 #include "drive/CommandStatus.h"
 #include "drive/DriveModel.h"
@@ -57,10 +59,11 @@ class HeldDrive {
 
 }  // namespace
 
-ConsoleApp::ConsoleApp(ConsoleSystemApi& system, FileTreeApi& files, SgIoTransport& transport,
-                       const FirmwarePackage& package, ConsolePaths paths)
+ConsoleApp::ConsoleApp(ConsoleSystemApi& system, FileTreeApi& files, DriveQuietApi& quiet,
+                       SgIoTransport& transport, const FirmwarePackage& package, ConsolePaths paths)
     : system_(system),
       files_(files),
+      quiet_(quiet),
       transport_(transport),
       package_(package),
       paths_(std::move(paths)),
@@ -282,10 +285,13 @@ int ConsoleApp::RunCheck(const Options& options) {
   if (code >= 0) return code;
   Refusal refused;
   if (examined.finding == Finding::Checked && examined.verdict == DriveVerdict::UpdateNeeded) {
+    const OpticalNode& node = transport_.Inventory()[examined.index].node;
     // The drive's lock is given back only to claim it exclusively.
-    locks.Release(transport_.Inventory()[examined.index].node.genericPath);
+    locks.Release(node.genericPath);
     const HeldDrive heldDrive(transport_);
-    refused = AskDriveRules(transport_, files_, bus_, examined.index);
+    DriveQuiet quiet(quiet_, paths_.nodes.sys, node);
+    refused = AskDriveRules(transport_, files_, bus_, examined.index, quiet, options.verbose,
+                            output_);
   }
   if (const int signal = system_.TakeSignal()) {
     return report_.Decline(options, "stopped", StoppedBySignal(signal));
@@ -317,13 +323,19 @@ int ConsoleApp::RunUpdate(const Options& options) {
   // exclusive open keeps every other copy out from then on.
   locks.Release(device.node.genericPath);
   const HeldDrive heldDrive(transport_);
-  if (const Refusal refused = AskDriveRules(transport_, files_, bus_, examined.index);
+  // Puts the drive's media polling back on every way out once it is off.
+  DriveQuiet quiet(quiet_, paths_.nodes.sys, device.node);
+  if (const Refusal refused = AskDriveRules(transport_, files_, bus_, examined.index, quiet,
+                                            options.verbose, output_);
       refused.Refused()) {
     return Tell(output_, refused);
   }
   if (const Refusal refused = AskTerms(system_, output_, options.yes); refused.Refused()) {
     return Tell(output_, refused);
   }
+  // From here every signal is held: one that came before the first write
+  // ends the run at the look below, any later one is told to wait.
+  SignalHold hold(system_);
   if (const int signal = system_.TakeSignal()) return Tell(output_, StoppedBySignal(signal));
 
   int entry = kNoPackage;
@@ -331,11 +343,22 @@ int ConsoleApp::RunUpdate(const Options& options) {
     output_.Complain(kUpdateFailed, {bus_.LastErrorText()});
     return kExitFailed;
   }
+  if (const Message failed = quiet.SwitchOffPolling(); failed.text != nullptr) {
+    output_.Complain(failed);
+    return kExitRefused;
+  }
 
   std::string noLogind;
   const InhibitorHandle inhibitor =
       system_.Inhibit(kInhibitWhat, kProgramName, kInhibitorWhy, &noLogind);
   if (inhibitor == InhibitorHandle::None) output_.Complain(kNoInhibitor, {noLogind});
+  if (const int signal = system_.TakeSignal()) {
+    system_.ReleaseInhibitor(inhibitor);
+    if (const Message failed = quiet.RestorePolling(); failed.text != nullptr) {
+      output_.Complain(failed);
+    }
+    return Tell(output_, StoppedBySignal(signal));
+  }
   output_.Say(kUpdating, {path, InquiryField(device.inquiry + 32, 4), package_.Version(entry)});
   ProgressSleeper progress(system_, output_, system_.OutputIsTerminal());
   WorkerParameter parameter;
@@ -343,14 +366,16 @@ int ConsoleApp::RunUpdate(const Options& options) {
   parameter.bus = &bus_;
   parameter.package = &package_;
   parameter.sleeper = &progress;
-  system_.HoldSignals(true);
   const std::uint32_t result = RunDownload(parameter, entry);
-  system_.HoldSignals(false);
   progress.Finish();
+  if (const Message failed = quiet.RestorePolling(); failed.text != nullptr) {
+    output_.Complain(failed);
+  }
   system_.ReleaseInhibitor(inhibitor);
   // A signal that came after the last wait finds the update over: the run
   // ends now anyway.
   (void)system_.TakeSignal();
+  hold.Release();
   if (result != kWorkerSucceeded) {
     output_.Complain(kUpdateFailed, {bus_.LastErrorText()});
     return kExitFailed;

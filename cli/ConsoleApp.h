@@ -1,9 +1,10 @@
 // ConsoleApp: the whole life of qk4410upd. It reads the command line, checks
 // the carried package, and runs one of the actions: the drive list, the
 // check of one drive, or the update after its refusal rules
-// (cli/rules/UpdateRules.h), with sleep inhibited and signals held off while
-// the drive is written. What it tells of a drive is cli/DriveReport's. Every
-// outcome ends in one exit code of cli/ExitCodes.h.
+// (cli/rules/UpdateRules.h), with sleep inhibited and media polling and
+// signals held off while the drive is written. What it tells of a drive is
+// cli/DriveReport's. Every outcome ends in one exit code of
+// cli/ExitCodes.h.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "drive/DriveBus.h"
 #include "drive/linux/SgIoTransport.h"
 #include "platform/ConsoleSystemApi.h"
+#include "platform/DriveQuietApi.h"
 #include "platform/FileTreeApi.h"
 #include "update/DriveCheck.h"
 #include "update/FirmwarePackage.h"
@@ -31,8 +33,9 @@ struct ConsolePaths {
 
 class ConsoleApp {
  public:
-  ConsoleApp(ConsoleSystemApi& system, FileTreeApi& files, SgIoTransport& transport,
-             const FirmwarePackage& package, ConsolePaths paths = ConsolePaths());
+  ConsoleApp(ConsoleSystemApi& system, FileTreeApi& files, DriveQuietApi& quiet,
+             SgIoTransport& transport, const FirmwarePackage& package,
+             ConsolePaths paths = ConsolePaths());
   ~ConsoleApp();
   ConsoleApp(const ConsoleApp&) = delete;
   ConsoleApp& operator=(const ConsoleApp&) = delete;
@@ -55,6 +58,7 @@ class ConsoleApp {
 
   ConsoleSystemApi& system_;
   FileTreeApi& files_;
+  DriveQuietApi& quiet_;
   SgIoTransport& transport_;
   const FirmwarePackage& package_;
   ConsolePaths paths_;

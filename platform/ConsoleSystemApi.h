@@ -53,12 +53,17 @@ class ConsoleSystemApi : public Sleeper {
 
   // SIGINT, SIGTERM and SIGHUP are caught for the whole run: none ends the
   // program by itself. Returns the first one that came since the last call
-  // and forgets it; 0 when none came.
+  // and forgets it, or while signals are held any other one pending that
+  // would have ended or stopped the program; 0 when none came. Signals that
+  // do nothing by default here (SIGCHLD, SIGCONT, SIGURG, SIGWINCH, and
+  // SIGPIPE, which the program ignores) are taken without being returned.
   virtual int TakeSignal() = 0;
-  // While held, the three signals are blocked rather than caught, so that
-  // none interrupts a system call (an SG_IO cut short by a signal would
-  // leave the command running in the kernel and report a failure);
-  // TakeSignal still reports one that is pending.
+  // While held, every signal that can be blocked is blocked rather than
+  // caught or acted on: none ends or stops the program and none interrupts
+  // a system call (an SG_IO cut short by a signal would leave the command
+  // running in the kernel and report a failure); TakeSignal still reports
+  // one that is pending. Releasing forgets the signals still pending, so
+  // that none acts once the hold ends.
   virtual void HoldSignals(bool held) = 0;
 
   virtual std::uint64_t MonotonicMilliseconds() = 0;

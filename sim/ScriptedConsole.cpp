@@ -4,6 +4,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <csignal>
 
 namespace fwu::sim {
 
@@ -38,7 +39,7 @@ bool ScriptedConsole::OpenLog(const std::string& path, int* error) {
 
 bool ScriptedConsole::ReadLine(std::string* line) {
   if (readSignal_ != 0) {
-    pendingSignal_ = readSignal_;
+    Arrive(readSignal_);
     readSignal_ = 0;
     return false;
   }
@@ -103,8 +104,19 @@ void ScriptedConsole::ReleaseInhibitor(InhibitorHandle inhibitor) {
   Event("release inhibitor");
 }
 
+void ScriptedConsole::Arrive(int signal) {
+  const bool caught = signal == SIGINT || signal == SIGTERM || signal == SIGHUP;
+  if (!caught && !signalsHeld && killedBy == 0) killedBy = signal;
+  // Signals that do nothing by default are never reported.
+  const bool quiet = signal == SIGCHLD || signal == SIGCONT || signal == SIGURG ||
+                     signal == SIGWINCH || signal == SIGPIPE;
+  if (!quiet && pendingSignal_ == 0) pendingSignal_ = signal;
+}
+
 void ScriptedConsole::HoldSignals(bool held) {
   signalsHeld = held;
+  // The release forgets what is still pending, as the forwarder does.
+  if (!held) pendingSignal_ = 0;
   Event(held ? "hold signals" : "release signals");
 }
 
@@ -118,7 +130,7 @@ void ScriptedConsole::Sleep(std::uint32_t milliseconds) {
   sleeps.push_back(milliseconds);
   now_ += milliseconds;
   const auto signal = sleepSignals_.find(static_cast<int>(sleeps.size()));
-  if (signal != sleepSignals_.end() && pendingSignal_ == 0) pendingSignal_ = signal->second;
+  if (signal != sleepSignals_.end()) Arrive(signal->second);
 }
 
 }  // namespace fwu::sim

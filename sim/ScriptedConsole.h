@@ -46,9 +46,7 @@ class ScriptedConsole : public ConsoleSystemApi {
   // The signal interrupts the next read of an answer.
   void SignalDuringRead(int signal) { readSignal_ = signal; }
   // The signal arrives now (from a hook of another double, say).
-  void Deliver(int signal) {
-    if (pendingSignal_ == 0) pendingSignal_ = signal;
-  }
+  void Deliver(int signal) { Arrive(signal); }
 
   std::string out;
   std::string err;
@@ -58,6 +56,9 @@ class ScriptedConsole : public ConsoleSystemApi {
   int inhibitorsHeld = 0;
   int locksHeld = 0;
   bool signalsHeld = false;
+  // A signal that is not caught (SIGQUIT, SIGUSR1, ...) and came while
+  // signals were not held: the real program would have ended by it there.
+  int killedBy = 0;
 
   bool InputIsTerminal() override { return inputTerminal; }
   bool OutputIsTerminal() override { return outputTerminal; }
@@ -79,6 +80,7 @@ class ScriptedConsole : public ConsoleSystemApi {
   std::uint64_t SleptMilliseconds() const { return now_; }
 
  private:
+  void Arrive(int signal);
   void Event(const std::string& text) {
     if (onEvent) onEvent(text);
   }

@@ -7,6 +7,7 @@
 #include "cli/ConsoleApp.h"
 #include "drive/linux/SgIoTransport.h"
 #include "platform/linux/LinuxConsoleSystem.h"
+#include "platform/linux/LinuxDriveQuiet.h"
 #include "platform/linux/LinuxFileTreeApi.h"
 #include "platform/linux/LinuxScsiGenericApi.h"
 #include "update/FirmwarePackage.h"
@@ -14,8 +15,9 @@
 int main(int argc, char** argv) {
   fwu::LinuxConsoleSystem system;
   fwu::LinuxFileTreeApi files;
+  fwu::LinuxDriveQuiet quiet;
   fwu::LinuxScsiGenericApi devices;
   fwu::SgIoTransport transport(devices, files);
-  fwu::cli::ConsoleApp app(system, files, transport, fwu::CarriedPackage());
+  fwu::cli::ConsoleApp app(system, files, quiet, transport, fwu::CarriedPackage());
   return app.Run(std::vector<std::string>(argv, argv + argc));
 }

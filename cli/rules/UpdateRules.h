@@ -1,15 +1,17 @@
 // The rules that may refuse an update, each its own function with its own
 // refusal, in the order the update asks them: mains power, one copy at a
 // time, a transfer limit that carries a download page, the drive held
-// exclusively, no disc in it, the terms accepted. Every one is asked before
-// the first command that changes the drive; --check asks the same ones but
-// the terms, which only the update itself asks for.
+// exclusively and by nobody else, its polling ours to stop, no disc in it,
+// the terms accepted. Every one is asked before the first command that
+// changes the drive; --check asks the same ones but the terms, which only
+// the update itself asks for.
 #pragma once
 
 #include <string>
 
 #include "cli/ConsoleOutput.h"
 #include "cli/DriveLocks.h"
+#include "cli/DriveQuiet.h"
 #include "cli/Options.h"
 #include "cli/rules/Refusal.h"
 #include "drive/DriveBus.h"
@@ -39,11 +41,15 @@ Refusal ClaimDrive(SgIoTransport& transport, FileTreeApi& files, std::size_t ind
 // "ready" nor "no medium" has not answered.
 Refusal RefuseDisc(DriveBus& bus, const std::string& path);
 
+// Nobody else may hold the drive's nodes open, and its media polling must be
+// ours to switch off; with verbose, what could not be looked at is told.
+Refusal RefuseUnquietDrive(DriveQuiet& quiet, bool verbose, ConsoleOutput& output);
+
 // The rules above asked of the drive an update found, in order, from the
 // transfer limit to the empty drive: the drive is left claimed (the caller
 // releases it) when none refuses.
 Refusal AskDriveRules(SgIoTransport& transport, FileTreeApi& files, DriveBus& bus,
-                      std::size_t index);
+                      std::size_t index, DriveQuiet& quiet, bool verbose, ConsoleOutput& output);
 
 // Shows the terms and the warning and asks, unless yes; refuses without a
 // terminal to ask on, and when the answer is not yes.

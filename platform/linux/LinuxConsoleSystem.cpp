@@ -1,5 +1,6 @@
 // Forwards the console seam to the system. The signal handler only records
-// the signal: every decision about it is the program's.
+// the signal: every decision about it is the program's. While signals are
+// held every one is blocked and taken from the pending set.
 #include "platform/linux/LinuxConsoleSystem.h"
 
 #include <fcntl.h>
@@ -24,13 +25,26 @@ void RecordSignal(int number) {
   if (caughtSignal == 0) caughtSignal = number;
 }
 
-sigset_t CaughtSignals() {
+// Every signal: the kernel leaves SIGKILL and SIGSTOP out of a mask.
+sigset_t AllSignals() {
   sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGHUP);
+  sigfillset(&set);
   return set;
+}
+
+// A signal that does nothing here by default (or is ignored) is no attempt
+// to stop the program.
+bool EndsOrStops(int number) {
+  return number != SIGCHLD && number != SIGCONT && number != SIGURG && number != SIGWINCH &&
+         number != SIGPIPE;
+}
+
+// One pending signal, taken without waiting; 0 when none is pending.
+int TakePending() {
+  const sigset_t set = AllSignals();
+  const struct timespec now = {0, 0};
+  const int number = ::sigtimedwait(&set, nullptr, &now);
+  return number > 0 ? number : 0;
 }
 
 void WriteAll(int fd, const std::string& text) {
@@ -187,26 +201,30 @@ void LinuxConsoleSystem::ReleaseInhibitor(InhibitorHandle inhibitor) {
 }
 
 int LinuxConsoleSystem::TakeSignal() {
-  int number = caughtSignal;
+  const int number = caughtSignal;
   caughtSignal = 0;
   if (number != 0) return number;
   // A blocked signal waits as pending: take it without waiting.
-  const sigset_t set = CaughtSignals();
-  sigset_t pending;
-  if (::sigpending(&pending) != 0) return 0;
-  for (int candidate : {SIGINT, SIGTERM, SIGHUP}) {
-    if (sigismember(&pending, candidate) != 1) continue;
-    const struct timespec now = {0, 0};
-    number = ::sigtimedwait(&set, nullptr, &now);
-    return number > 0 ? number : 0;
+  for (int pending = TakePending(); pending != 0; pending = TakePending()) {
+    if (EndsOrStops(pending)) return pending;
   }
   return 0;
 }
 
 void LinuxConsoleSystem::HoldSignals(bool held) {
-  const sigset_t set = CaughtSignals();
-  // Blocking and unblocking these signals cannot fail with a valid set.
-  (void)::sigprocmask(held ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+  if (held == held_) return;
+  held_ = held;
+  // Blocking, and setting the mask back, cannot fail with a valid set.
+  if (held) {
+    const sigset_t set = AllSignals();
+    (void)::sigprocmask(SIG_BLOCK, &set, &maskBeforeHold_);
+    return;
+  }
+  // Every signal still pending is taken before the mask opens: a SIGQUIT or
+  // SIGUSR1 of the download must not end the program after it.
+  while (TakePending() != 0) {
+  }
+  (void)::sigprocmask(SIG_SETMASK, &maskBeforeHold_, nullptr);
 }
 
 std::uint64_t LinuxConsoleSystem::MonotonicMilliseconds() {

@@ -4,6 +4,8 @@
 // SIGPIPE: a closed output must not end an update.
 #pragma once
 
+#include <signal.h>
+
 #include "platform/ConsoleSystemApi.h"
 
 namespace fwu {
@@ -34,6 +36,8 @@ class LinuxConsoleSystem : public ConsoleSystemApi {
 
  private:
   int logFd_ = -1;
+  sigset_t maskBeforeHold_ = {};  // the mask the program was started with
+  bool held_ = false;
 };
 
 }  // namespace fwu

@@ -1,8 +1,9 @@
 // The world of the console program's whole runs: a sysfs fixture with one
 // optical drive of the model (empty, firmware 1A12), the virtual drive
 // behind its sg and sr nodes, the scripted console, the real file tree
-// forwarder over the fixture, and the carried package. Run() is one start
-// of qk4410upd with the given arguments.
+// forwarder over the fixture, the drive-quiet double (the drive polled as
+// Debian polls it, nobody else holding it) and the carried package. Run()
+// is one start of qk4410upd with the given arguments.
 #pragma once
 
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "cli/ConsoleApp.h"
 #include "drive/linux/SgIoTransport.h"
 #include "platform/linux/LinuxFileTreeApi.h"
+#include "sim/FakeDriveQuiet.h"
 #include "sim/FakeScsiGenericApi.h"
 #include "sim/ScriptedConsole.h"
 #include "sim/SysfsFixture.h"
@@ -35,6 +37,14 @@ class ConsoleRig {
     Attach(entry, &drive);
     console.inputTerminal = true;
     console.lockNodes = &devices;
+    // Debian's setting: every CD drive polled at the kernel's default.
+    quiet.attributes[PollingPath()] = {"-1\n"};
+    quiet.attributes[tree.Roots().sys + "/module/block/parameters/events_dfl_poll_msecs"] = {
+        "2000\n"};
+  }
+
+  std::string PollingPath(const std::string& name = "sr0") const {
+    return tree.Roots().sys + "/block/" + name + "/events_poll_msecs";
   }
 
   void Attach(const sim::OpticalEntry& entry, sim::VirtualDrive* target) {
@@ -51,7 +61,7 @@ class ConsoleRig {
     cli::ConsolePaths paths;
     paths.nodes = tree.Roots();
     SgIoTransport transport(devices, files, tree.Roots());
-    cli::ConsoleApp app(console, files, transport, package, paths);
+    cli::ConsoleApp app(console, files, quiet, transport, package, paths);
     arguments.insert(arguments.begin(), "qk4410upd");
     return app.Run(arguments);
   }
@@ -66,6 +76,7 @@ class ConsoleRig {
   sim::FakeScsiGenericApi devices;
   LinuxFileTreeApi files;
   sim::ScriptedConsole console;
+  sim::FakeDriveQuiet quiet;
 };
 
 }  // namespace fwu::test

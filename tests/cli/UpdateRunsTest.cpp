@@ -31,6 +31,9 @@ TEST(ConsoleUpdate, TheCompleteUpdateFlashesTheDriveAndSaysSo) {
   rig.console.onEvent = [&](const std::string& e) {
     events.push_back(e + " after " + std::to_string(rig.WritingCommands()) + " writes");
   };
+  rig.quiet.onWrite = [&](const std::string& path, const std::string& text) {
+    rig.console.onEvent(path.substr(rig.tree.Roots().sys.size()) + " " + text.substr(0, 2));
+  };
   rig.console.inputLines.push_back("y");
 
   EXPECT_EQ(rig.Run({}), kExitDone);
@@ -55,10 +58,13 @@ TEST(ConsoleUpdate, TheCompleteUpdateFlashesTheDriveAndSaysSo) {
       "lock " + rig.LockPath() + " after 0 writes",
       // Given back for the exclusive open, which keeps the node from then on.
       "unlock after 0 writes",
-      "inhibit after 0 writes",
       "hold signals after 0 writes",
-      "release signals after 10 writes",  // eject, two prepares, six blocks, finish
+      "/block/sr0/events_poll_msecs 0\n after 0 writes",
+      "inhibit after 0 writes",
+      // eject, two prepares, six blocks, finish
+      "/block/sr0/events_poll_msecs -1 after 10 writes",
       "release inhibitor after 10 writes",
+      "release signals after 10 writes",
   };
   EXPECT_EQ(events, expected);
   EXPECT_EQ(rig.devices.OpenHandles(), 0);
@@ -316,17 +322,22 @@ TEST(ConsoleUpdate, ADriveRefusingABlockFailsAndKeepsItsFirmware) {
   EXPECT_EQ(rig.devices.OpenHandles(), 0);
 }
 
-// SIGINT, SIGTERM and SIGHUP while the drive is written: said, held off, and
-// the update ends as it would have; before the download, the run ends.
+// Signals while the drive is written, caught ones and those that would end
+// or stop the program by themselves: said, held off, and the update ends as
+// it would have; those that do nothing by default are not said. Before the
+// download, the run ends.
 TEST(ConsoleUpdate, SignalsDuringTheDownloadAreHeldOff) {
   struct Case {
     const char* name;
     std::vector<std::pair<int, int>> sleepSignals;  // sleep number, signal
+    std::size_t said;
   };
   const Case cases[] = {
-      {"Ctrl-C in the first wait", {{1, SIGINT}}},
-      {"SIGTERM, then a second Ctrl-C", {{2, SIGTERM}, {40, SIGINT}}},
-      {"SIGHUP in the wait after the finish page", {{128, SIGHUP}}},
+      {"Ctrl-C in the first wait", {{1, SIGINT}}, 1},
+      {"SIGTERM, then a second Ctrl-C", {{2, SIGTERM}, {40, SIGINT}}, 2},
+      {"SIGHUP in the wait after the finish page", {{128, SIGHUP}}, 1},
+      {"Ctrl-\\, SIGUSR1 and Ctrl-Z", {{1, SIGQUIT}, {3, SIGUSR1}, {90, SIGTSTP}}, 3},
+      {"a resized terminal and an ended child", {{2, SIGWINCH}, {5, SIGCHLD}}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -334,17 +345,18 @@ TEST(ConsoleUpdate, SignalsDuringTheDownloadAreHeldOff) {
     for (const auto& [sleep, signal] : c.sleepSignals) rig.console.SignalDuringSleep(sleep, signal);
     EXPECT_EQ(rig.Run({"--yes", "--log", "/var/log/update.log"}), kExitDone);
     EXPECT_EQ(rig.drive.FlashCount(), 1u);
+    EXPECT_EQ(rig.console.killedBy, 0);
     const std::string message =
         "qk4410upd: the drive is being written: the update goes on and ends by itself.\n";
     std::string said;
-    for (std::size_t i = 0; i < c.sleepSignals.size(); ++i) said += message;
+    for (std::size_t i = 0; i < c.said; ++i) said += message;
     EXPECT_EQ(rig.console.err, said);
     std::size_t logged = 0;
     for (std::size_t at = rig.console.log.find(message); at != std::string::npos;
          at = rig.console.log.find(message, at + 1)) {
       ++logged;
     }
-    EXPECT_EQ(logged, c.sleepSignals.size()) << "the log has every message";
+    EXPECT_EQ(logged, c.said) << "the log has every message";
   }
 }
 

@@ -1,6 +1,7 @@
 // The Linux forwarders on this machine's own kernel: the caught and the held
-// signals (raised in-process, so delivery is immediate and certain), the
-// log file, and the file tree's reads (the lock: LockFileTest).
+// signals, every blockable one (raised in-process, so delivery is immediate
+// and certain), the log file, and the file tree's reads (the lock:
+// LockFileTest).
 #include "platform/linux/LinuxConsoleSystem.h"
 
 #include <fcntl.h>
@@ -32,6 +33,44 @@ TEST(LinuxConsoleSystem, CaughtSignalsAreRecordedAndHeldOnesWaitAsPending) {
     EXPECT_EQ(system.TakeSignal(), 0);
     system.HoldSignals(false);
   }
+}
+
+// A signal that would end or stop the program by itself waits while held,
+// and is gone once the hold ends: the process lives through all of them.
+TEST(LinuxConsoleSystem, EverySignalThatWouldEndTheProgramWaitsWhileHeld) {
+  LinuxConsoleSystem system;
+  system.HoldSignals(true);
+  for (int signal : {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGTSTP, SIGTTIN, SIGABRT, SIGRTMIN}) {
+    SCOPED_TRACE(signal);
+    ASSERT_EQ(::raise(signal), 0);
+    EXPECT_EQ(system.TakeSignal(), signal);
+    EXPECT_EQ(system.TakeSignal(), 0);
+  }
+  for (int signal : {SIGWINCH, SIGCHLD, SIGURG, SIGPIPE}) {
+    ASSERT_EQ(::raise(signal), 0);
+    EXPECT_EQ(system.TakeSignal(), 0) << signal << " does nothing here: not told";
+  }
+  ASSERT_EQ(::raise(SIGUSR1), 0);
+  ASSERT_EQ(::raise(SIGQUIT), 0);
+  system.HoldSignals(false);
+  EXPECT_EQ(system.TakeSignal(), 0) << "forgotten at the release, and the process lives";
+}
+
+TEST(LinuxConsoleSystem, TheReleaseGivesBackTheMaskTheProgramWasStartedWith) {
+  sigset_t started;
+  sigemptyset(&started);
+  sigaddset(&started, SIGUSR2);
+  sigset_t before;
+  ASSERT_EQ(::sigprocmask(SIG_SETMASK, &started, &before), 0);
+  {
+    LinuxConsoleSystem system;
+    system.HoldSignals(true);
+    system.HoldSignals(false);
+  }
+  sigset_t after;
+  ASSERT_EQ(::sigprocmask(SIG_SETMASK, &before, &after), 0);
+  EXPECT_EQ(sigismember(&after, SIGUSR2), 1) << "still blocked, as the parent left it";
+  EXPECT_EQ(sigismember(&after, SIGQUIT), 0);
 }
 
 TEST(LinuxConsoleSystem, ASleepOutlastsACaughtSignal) {

@@ -30,7 +30,7 @@ TEST(ManPage, EveryPageItNamesIsOneDebianShips) {
   const std::map<std::string, std::string> shipped = {
       {"systemd-inhibit(1)", "systemd"}, {"flock(2)", "manpages-dev"},
       {"logind.conf(5)", "systemd"},     {"sg_inq(8)", "sg3-utils"},
-      {"sg_map(8)", "sg3-utils"},
+      {"sg_map(8)", "sg3-utils"},       {"fuser(1)", "psmisc"},
   };
   std::ifstream page(FWU_GENERATED_DIR "/product/qk4410upd.1");
   ASSERT_TRUE(page) << "no generated manual page";
