@@ -15,9 +15,10 @@ bool RunKeyBlocksElevation(const OsVersion& version) {
 
 ResumePlace ResumePlaceFor(const OsVersion& version, const std::string& exeName) {
   if (RunKeyBlocksElevation(version)) {
-    return ResumePlace{kRunOnceKeyPath, std::string(1, kRunOnceDeferPrefix) + exeName};
+    return ResumePlace{kRunOnceKeyPath, std::string(1, kRunOnceDeferPrefix) + exeName, kRunKeyPath,
+                       exeName};
   }
-  return ResumePlace{kRunKeyPath, exeName};
+  return ResumePlace{kRunKeyPath, exeName, nullptr, {}};
 }
 
 namespace {
@@ -31,13 +32,26 @@ bool HoldsEntry(RegistryKey& key, const std::string& name) {
 }  // namespace
 
 ResumeClaim ResumeEntry::Claim() {
-  RegistryKey key(registry_);
-  if (key.Create(kHkeyCurrentUser, place_.keyPath) != err::kSuccess) return ResumeClaim::NoPlace;
-  if (!HoldsEntry(key, place_.valueName)) return ResumeClaim::Absent;
-  // An entry that stays starts the program once more at the next logon,
-  // which then runs as an ordinary start: nothing to report.
-  (void)key.DeleteValue(place_.valueName.c_str());
-  return ResumeClaim::Claimed;
+  ResumeClaim claim = ResumeClaim::Absent;
+  {
+    RegistryKey key(registry_);
+    if (key.Create(kHkeyCurrentUser, place_.keyPath) != err::kSuccess) {
+      claim = ResumeClaim::NoPlace;
+    } else if (HoldsEntry(key, place_.valueName)) {
+      // An entry that stays starts the program once more at the next logon,
+      // which then runs as an ordinary start: nothing to report.
+      (void)key.DeleteValue(place_.valueName.c_str());
+      claim = ResumeClaim::Claimed;
+    }
+  }
+  // A settings road of an earlier release left its entry in the Run key,
+  // where the logon skips it (and reports it blocked at every logon): the
+  // start that finds it by hand is the resumed one it was meant to start.
+  if (place_.staleKeyPath != nullptr && RemoveValue(place_.staleKeyPath, place_.staleValueName) &&
+      claim == ResumeClaim::Absent) {
+    claim = ResumeClaim::Claimed;
+  }
+  return claim;
 }
 
 long ResumeEntry::Write(const char* commandLine) {
@@ -48,12 +62,19 @@ long ResumeEntry::Write(const char* commandLine) {
 }
 
 bool ResumeEntry::Remove() {
+  const bool removed = RemoveValue(place_.keyPath, place_.valueName);
+  const bool staleRemoved = place_.staleKeyPath != nullptr &&
+                            RemoveValue(place_.staleKeyPath, place_.staleValueName);
+  return removed || staleRemoved;
+}
+
+bool ResumeEntry::RemoveValue(const char* path, const std::string& name) {
   RegistryKey key(registry_);
-  if (key.Open(kHkeyCurrentUser, place_.keyPath) != err::kSuccess) return false;
-  if (!HoldsEntry(key, place_.valueName)) return false;
+  if (key.Open(kHkeyCurrentUser, path) != err::kSuccess) return false;
+  if (!HoldsEntry(key, name)) return false;
   // A value that stays starts the program once more at the next logon,
   // which then finds nothing to do: nothing to report.
-  (void)key.DeleteValue(place_.valueName.c_str());
+  (void)key.DeleteValue(name.c_str());
   return true;
 }
 

@@ -33,6 +33,10 @@ bool RunKeyBlocksElevation(const OsVersion& version);
 struct ResumePlace {
   const char* keyPath;    // below HKEY_CURRENT_USER
   std::string valueName;
+  // From Vista on: the Run value that earlier releases wrote there, which
+  // the logon never runs (null where the Run value is the entry itself).
+  const char* staleKeyPath = nullptr;
+  std::string staleValueName;
 };
 
 ResumePlace ResumePlaceFor(const OsVersion& version, const std::string& exeName);
@@ -54,16 +58,21 @@ class ResumeEntry {
   // The check of a start that got past the drive search: opens the entry's
   // key, making it when it is missing (a fresh profile need not have a
   // RunOnce key), and removes the entry when it is there: it has done its
-  // work. Only its presence counts, not its text.
+  // work. Only its presence counts, not its text. A stale Run value counts
+  // as the entry and goes too.
   ResumeClaim Claim();
   // Sets the entry in its key, which Claim made; the registry's result code.
   long Write(const char* commandLine);
-  // Removes the entry when it is there; true when its removal was asked for.
+  // Removes the entry (and a stale Run value) when it is there; true when a
+  // removal was asked for.
   bool Remove();
 
   const ResumePlace& Place() const { return place_; }
 
  private:
+  // Removes the value name of the key at path when it is there.
+  bool RemoveValue(const char* path, const std::string& name);
+
   RegistryApi& registry_;
   ResumePlace place_;
 };

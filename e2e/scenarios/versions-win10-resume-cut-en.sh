@@ -1,6 +1,6 @@
 # Windows 10, the IDE machine: the settings road's restart goes through, and
 # then the session dies at once (every process of the prefix killed, as a
-# power cut leaves it) before the logon has started the program. The
+# power cut leaves them) before the logon has started the program. The
 # RunOnce entry is still there after the next boot, which itself starts
 # nothing of the program; the logon's start from it (played by the
 # harness, Wine's boot runs no RunOnce value) is a resumed start: no
@@ -19,8 +19,12 @@ wait_session_restarted 60
 wait_gone "$RESTART_GUARD_TITLE"
 expect_nothing_started_by_boot qk4410upd
 
-# The cut: the session's processes and the server die without a word.
-wineserver -k9
+# The cut: every process of the session dies at once. The server itself
+# stops on its interrupt and saves the registry as it holds it: what the
+# clean restart before had put on disk, since nothing was written after it
+# (killed outright, Wine would also lose what its lazy save had not written
+# yet, which a real restart does write).
+wineserver -k
 timeout 20 wineserver -w
 log "session killed"
 ROADS_GUARD_LOG="$E2E_ARTEFACTS/boot-after-cut.log"
@@ -31,7 +35,6 @@ expect_value "$(roads_resume_key)" "$(roads_resume_name)" "$ROADS_RESUME_ENTRY"
 
 roads_logon_start
 roads_resumed_notice
-screenshot warning-after-cut
 click "$T_CAPTION" "$IDOK"
 roads_main_window
 click "$T_MAIN_TITLE" "$IDB_CLOSE_WINDOW"

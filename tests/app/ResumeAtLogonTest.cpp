@@ -173,6 +173,25 @@ INSTANTIATE_TEST_SUITE_P(, ResumeAtLogon, ::testing::ValuesIn(kPlaces),
                            return Name(info.param.platform);
                          });
 
+// An earlier release wrote the entry to the Run key on 7 and 10 too, where
+// the logon skips it and the settings stayed changed: the next start by hand
+// is the resumed start it was meant to be, and the value goes with the cycle.
+TEST(ResumeAtLogonAfterAnEarlierRelease, ARunValueLeftOnVistaAndLaterIsClaimedAndGoes) {
+  for (const Platform platform : {Platform::Win7, Platform::Win10}) {
+    SCOPED_TRACE(sim::PlatformName(platform));
+    World w(platform);
+    Machine& m = w.machine;
+    w.SettingsRoad();
+    ASSERT_TRUE(m.registry.RemoveValue(kHkeyCurrentUser, kRunOnceKeyPath, "!QK4410UPD"));
+    m.registry.PutString(kHkeyCurrentUser, kRunKeyPath, "QK4410UPD", kModulePath);
+    EXPECT_FALSE(LogOn(m).programStarted);
+
+    const StartOutcome byHand = m.Start();
+    EXPECT_EQ(byHand.dialogs, kResumedRoad);
+    w.ExpectCycleEnded(byHand);
+  }
+}
+
 // The test world is as unkind as Windows: from Vista on the logon skips the
 // Run value of this program, which asks for elevation, and a RunOnce value
 // without the "!" prefix is gone before its program has run.
@@ -198,7 +217,9 @@ TEST(LogonModel, VistaAndLaterSkipTheRunValueAndDropAPlainRunOnceValueFirst) {
     // A resumed start shows no agreement: it saw the value.
     const LogonOutcome logon = LogOn(m);
     EXPECT_EQ(logon.programStarted, c.started);
-    if (c.started) EXPECT_EQ(logon.start.Count("agreement") == 0, c.valueSeenByTheStart);
+    if (c.started) {
+      EXPECT_EQ(logon.start.Count("agreement") == 0, c.valueSeenByTheStart);
+    }
   }
 }
 
