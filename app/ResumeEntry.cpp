@@ -1,4 +1,4 @@
-// Where the resume entry lives on each Windows, and its look, write and
+// Where the resume entry lives on each Windows, and its claim, write and
 // removal.
 #include "app/ResumeEntry.h"
 

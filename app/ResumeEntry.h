@@ -67,8 +67,6 @@ class ResumeEntry {
   // removal was asked for.
   bool Remove();
 
-  const ResumePlace& Place() const { return place_; }
-
  private:
   // Removes the value name of the key at path when it is there.
   bool RemoveValue(const char* path, const std::string& name);

@@ -55,11 +55,9 @@ class UpdateApp {
   // NT: the shutdown privilege first. The result of the last system call.
   int RestartSystem();
 
-  // The program's name in the registry paths, and the name of its resume
-  // entry in the Run key.
+  // The program's name in the registry paths, and the name its resume entry
+  // is given (app/ResumeEntry.h).
   const std::string& AppName() const { return appName_; }
-  // Where the resume entry lives on the Windows the start-up found.
-  const ResumePlace& ResumeEntryPlace() const { return resumePlace_; }
   // The per-user profile "Software\Vantrix_ODD\" + AppName.
   const Profile& UserProfile() const { return profile_; }
 
@@ -123,6 +121,7 @@ class UpdateApp {
   const FirmwarePackage& package_;
   std::string appName_;
   Profile profile_;
+  // Where the resume entry lives on the Windows the start-up found.
   ResumePlace resumePlace_;
   // Serves every command of the target search.
   std::uint8_t searchBuffer_[kSearchBufferSize] = {};
