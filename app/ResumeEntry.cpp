@@ -16,9 +16,9 @@ bool RunKeyBlocksElevation(const OsVersion& version) {
 ResumePlace ResumePlaceFor(const OsVersion& version, const std::string& exeName) {
   if (RunKeyBlocksElevation(version)) {
     return ResumePlace{kRunOnceKeyPath, std::string(1, kRunOnceDeferPrefix) + exeName, kRunKeyPath,
-                       exeName};
+                       exeName, true};
   }
-  return ResumePlace{kRunKeyPath, exeName, nullptr, {}};
+  return ResumePlace{kRunKeyPath, exeName, nullptr, {}, false};
 }
 
 namespace {
@@ -35,7 +35,11 @@ ResumeClaim ResumeEntry::Claim() {
   ResumeClaim claim = ResumeClaim::Absent;
   {
     RegistryKey key(registry_);
-    if (key.Create(kHkeyCurrentUser, place_.keyPath) != err::kSuccess) {
+    const long opened = place_.keyMadeByWrite ? key.Open(kHkeyCurrentUser, place_.keyPath)
+                                              : key.Create(kHkeyCurrentUser, place_.keyPath);
+    if (opened == err::kFileNotFound && place_.keyMadeByWrite) {
+      claim = ResumeClaim::Absent;
+    } else if (opened != err::kSuccess) {
       claim = ResumeClaim::NoPlace;
     } else if (HoldsEntry(key, place_.valueName)) {
       // An entry that stays starts the program once more at the next logon,
@@ -56,7 +60,8 @@ ResumeClaim ResumeEntry::Claim() {
 
 long ResumeEntry::Write(const char* commandLine) {
   RegistryKey key(registry_);
-  const long opened = key.Open(kHkeyCurrentUser, place_.keyPath);
+  const long opened = place_.keyMadeByWrite ? key.Create(kHkeyCurrentUser, place_.keyPath)
+                                            : key.Open(kHkeyCurrentUser, place_.keyPath);
   if (opened != err::kSuccess) return opened;
   return key.SetString(commandLine, place_.valueName.c_str());
 }

@@ -37,6 +37,9 @@ struct ResumePlace {
   // the logon never runs (null where the Run value is the entry itself).
   const char* staleKeyPath = nullptr;
   std::string staleValueName;
+  // The key is made by the write, not by the check: a user profile need not
+  // have a RunOnce key, and a start that writes no entry leaves none.
+  bool keyMadeByWrite = false;
 };
 
 ResumePlace ResumePlaceFor(const OsVersion& version, const std::string& exeName);
@@ -56,12 +59,12 @@ class ResumeEntry {
       : registry_(registry), place_(std::move(place)) {}
 
   // The check of a start that got past the drive search: opens the entry's
-  // key, making it when it is missing (a fresh profile need not have a
-  // RunOnce key), and removes the entry when it is there: it has done its
-  // work. Only its presence counts, not its text. A stale Run value counts
-  // as the entry and goes too.
+  // key (the Run key is made when it is missing, as the system's own start-up
+  // would) and removes the entry when it is there: it has done its work.
+  // Only its presence counts, not its text. A stale Run value counts as the
+  // entry and goes too.
   ResumeClaim Claim();
-  // Sets the entry in its key, which Claim made; the registry's result code.
+  // Sets the entry in its key; the registry's result code.
   long Write(const char* commandLine);
   // Removes the entry (and a stale Run value) when it is there; true when a
   // removal was asked for.

@@ -13,6 +13,7 @@
 
 #include "sim/Logon.h"
 #include "sim/Machine.h"
+#include "sim/SystemFixtures.h"
 
 namespace fwu::test {
 namespace {
@@ -189,6 +190,37 @@ TEST(ResumeAtLogonAfterAnEarlierRelease, ARunValueLeftOnVistaAndLaterIsClaimedAn
     const StartOutcome byHand = m.Start();
     EXPECT_EQ(byHand.dialogs, kResumedRoad);
     w.ExpectCycleEnded(byHand);
+  }
+}
+
+// A user profile need not have a RunOnce key. A start that writes no entry
+// makes none; the settings road makes it for its entry, and the logon then
+// resumes from it as from any other.
+TEST(ResumeAtLogonWithoutRunOnceKey, OnlyTheEntryItselfMakesTheKey) {
+  for (const Platform platform : {Platform::Win7, Platform::Win10}) {
+    SCOPED_TRACE(sim::PlatformName(platform));
+    for (const bool settingsSafe : {true, false}) {
+      SCOPED_TRACE(settingsSafe ? "settings already safe" : "settings need the change");
+      Machine m(platform, Setup::Empty);
+      ASSERT_TRUE(SeedSystemFixture(m.registry, settingsSafe ? SystemFixture::NtSafe
+                                                             : SystemFixture::Nt));
+      m.AddDrive(sim::DriveWith("1A12"));
+      const std::string hkcuBefore = m.Hkcu();
+      const StartOutcome first = m.Start();
+      if (settingsSafe) {
+        EXPECT_EQ(first.dialogs, kManualRoad);
+        EXPECT_FALSE(first.restartRequested);
+        EXPECT_EQ(m.Hkcu(), hkcuBefore);
+        continue;
+      }
+      EXPECT_EQ(first.dialogs, kSettingsRoad);
+      EXPECT_EQ(Text(m, kRunOnceKeyPath, "!QK4410UPD"), std::string(kModulePath));
+      m.Restart();
+      const LogonOutcome logon = LogOn(m);
+      ASSERT_TRUE(logon.programStarted);
+      EXPECT_EQ(logon.start.dialogs, kResumedRoad);
+      EXPECT_TRUE(m.registry.ValueNames(kHkeyCurrentUser, kRunOnceKeyPath).empty());
+    }
   }
 }
 
