@@ -35,7 +35,8 @@ UpdateApp::UpdateApp(SystemApi& system, RegistryApi& registry, Dialogs& dialogs,
       bus_(bus),
       package_(package),
       appName_(ProgramName(system)),
-      profile_(registry, appName_) {}
+      profile_(registry, appName_),
+      resumePlace_(ResumePlaceFor(OsVersion{}, appName_)) {}
 
 bool UpdateApp::Japanese() const { return IsJapanese(codePage); }
 
@@ -63,6 +64,7 @@ bool UpdateApp::RunStartup() {
     ShowMessage(AppMessageText(AppMessage::UnknownPlatform, Japanese()));
     return false;
   }
+  resumePlace_ = ResumePlaceFor(version, appName_);
 
   // NT 4 has no power management to ask.
   const bool nt5OrLater = isNt && version.majorVersion >= 5;

@@ -14,6 +14,7 @@
 
 #include "app/Dialogs.h"
 #include "app/Profile.h"
+#include "app/ResumeEntry.h"
 #include "app/SettingsJournal.h"
 #include "app/TargetSearch.h"
 #include "drive/DriveBus.h"
@@ -25,10 +26,9 @@
 namespace fwu {
 
 // Registry items that carry the state of an update across a restart (the
-// profile and its journal: app/Profile.h).
+// profile and its journal: app/Profile.h; the resume entry: app/ResumeEntry.h).
 inline constexpr char kRestartMarkerName[] = "VANTRIX_ODD_VOVARE";
 inline constexpr char kRestartMarkerPath[] = "Software\\VANTRIX_ODD_VOVARE";
-inline constexpr char kRunKeyPath[] = "Software\\Microsoft\\Windows\\CurrentVersion\\run";
 inline constexpr char kChangedValue[] = "Changed";
 inline constexpr char kKeepParentValue[] = "Vantrix_ODD_Add";
 
@@ -55,8 +55,8 @@ class UpdateApp {
   // NT: the shutdown privilege first. The result of the last system call.
   int RestartSystem();
 
-  // The program's name in the registry paths, and the name of its resume
-  // entry in the Run key.
+  // The program's name in the registry paths, and the name its resume entry
+  // is given (app/ResumeEntry.h).
   const std::string& AppName() const { return appName_; }
   // The per-user profile "Software\Vantrix_ODD\" + AppName.
   const Profile& UserProfile() const { return profile_; }
@@ -112,6 +112,7 @@ class UpdateApp {
   // Removes this program's resume entry when it is there.
   void RemoveResumeEntry();
   SettingsJournal Journal() { return SettingsJournal(registry_, profile_, isNt); }
+  ResumeEntry Resume() { return ResumeEntry(registry_, resumePlace_); }
 
   SystemApi& system_;
   RegistryApi& registry_;
@@ -120,6 +121,8 @@ class UpdateApp {
   const FirmwarePackage& package_;
   std::string appName_;
   Profile profile_;
+  // Where the resume entry lives on the Windows the start-up found.
+  ResumePlace resumePlace_;
   // Serves every command of the target search.
   std::uint8_t searchBuffer_[kSearchBufferSize] = {};
 };

@@ -155,15 +155,7 @@ void UpdateApp::FinishCycle(bool keepParentKey) {
 }
 
 void UpdateApp::RemoveResumeEntry() {
-  RegistryKey run(registry_);
-  if (run.Open(kHkeyCurrentUser, kRunKeyPath) != err::kSuccess) return;
-  char entry[kPathBufferSize];
-  std::uint32_t entrySize = sizeof(entry);
-  if (run.QueryString(entry, AppName().c_str(), &entrySize) != err::kSuccess) return;
-  // A value that stays starts the program once more at the next logon,
-  // which then finds nothing to do: nothing to report.
-  (void)run.DeleteValue(AppName().c_str());
-  system_.Sleep(0);
+  if (Resume().Remove()) system_.Sleep(0);
 }
 
 void UpdateApp::EndWithoutTarget(const TargetSearchResult& search) {
@@ -224,20 +216,16 @@ void UpdateApp::RunUpdateRoads() {
   } else {
     // The entry written before the restart marks a resumed start;
     // it has done its work once the start got this far.
-    RegistryKey run(registry_);
-    if (run.Create(kHkeyCurrentUser, kRunKeyPath) != err::kSuccess) {
-      noResumeEntry = true;
-    } else {
-      char entry[kPathBufferSize];
-      std::uint32_t entrySize = sizeof(entry);
-      if (run.QueryString(entry, AppName().c_str(), &entrySize) == err::kSuccess) {
+    switch (Resume().Claim()) {
+      case ResumeClaim::NoPlace:
+        noResumeEntry = true;
+        break;
+      case ResumeClaim::Claimed:
         resumedRun = true;
-        // A value that stays starts the program once more at the next logon,
-        // which then runs as an ordinary start: nothing to report.
-        (void)run.DeleteValue(AppName().c_str());
         system_.Sleep(0);
-      }
-      (void)run.Close();
+        break;
+      case ResumeClaim::Absent:
+        break;
     }
   }
 
@@ -274,10 +262,8 @@ void UpdateApp::RunUpdateRoads() {
     (void)profile_.WriteInt("", kChangedValue, changeCount);
     system_.Sleep(0);
     if (!noResumeEntry) {
-      RegistryKey run(registry_);
-      if (run.Open(kHkeyCurrentUser, kRunKeyPath) == err::kSuccess) {
-        (void)run.SetString(resumePath, AppName().c_str());
-      }
+      // A failure leaves no entry: the next start, by hand, finishes.
+      (void)Resume().Write(resumePath);
       system_.Sleep(0);
     }
     {

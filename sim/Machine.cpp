@@ -37,6 +37,10 @@ const char* PlatformName(Platform platform) {
       return "Windows 2000";
     case Platform::WinXp:
       return "Windows XP";
+    case Platform::Win7:
+      return "Windows 7";
+    case Platform::Win10:
+      return "Windows 10";
   }
   return "?";
 }
@@ -51,6 +55,10 @@ OsVersion VersionOf(Platform platform) {
       return ScriptedSystem::Windows2000();
     case Platform::WinXp:
       return ScriptedSystem::WindowsXp();
+    case Platform::Win7:
+      return ScriptedSystem::Windows7();
+    case Platform::Win10:
+      return ScriptedSystem::Windows10();
   }
   return ScriptedSystem::WindowsXp();
 }
@@ -97,6 +105,10 @@ void Machine::Furnish(SystemFixture fixture) {
   // Another program's entries that the program must leave as they are.
   registry.PutString(kHkeyCurrentUser, kRunPath, "OtherTool", "C:\\OTHER\\TOOL.EXE");
   registry.PutString(kHkeyCurrentUser, "Software\\Other Vendor\\Tool", "Path", "C:\\OTHER");
+  if (RunKeyBlocksElevation(VersionOf(platform))) {
+    registry.PutString(kHkeyCurrentUser, kRunOnceKeyPath, "!OtherSetup",
+                       "C:\\OTHER\\SETUP.EXE /finish");
+  }
   driveAttached = true;
 }
 

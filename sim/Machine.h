@@ -41,8 +41,10 @@ enum class Family { Win9x, Nt };
 
 const char* FamilyName(Family family);
 
-// The Windows versions a machine runs; the first is the 9x family.
-enum class Platform { Win98, WinNt4, Win2000, WinXp };
+// The Windows versions a machine runs; the first is the 9x family. On 7 and
+// 10 the drive sits on an IDE channel whose legacy settings exist (the NT
+// fixture), and the user account control of their logon applies (sim/Logon.h).
+enum class Platform { Win98, WinNt4, Win2000, WinXp, Win7, Win10 };
 
 const char* PlatformName(Platform platform);
 OsVersion VersionOf(Platform platform);

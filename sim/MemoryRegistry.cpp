@@ -567,6 +567,16 @@ std::vector<std::string> MemoryRegistry::SubKeyNames(KeyHandle root,
   return names;
 }
 
+std::vector<std::string> MemoryRegistry::ValueNames(KeyHandle root,
+                                                    std::string_view path) const {
+  std::vector<std::string> names;
+  Node* base = RootNode(root);
+  Node* node = base != nullptr ? Find(base, Split(path)) : nullptr;
+  if (node == nullptr) return names;
+  for (const auto& value : node->values) names.push_back(value.second.name);
+  return names;
+}
+
 void MemoryRegistry::DumpNode(const Node* node, std::string* out) const {
   std::string path = node->SpeltPath();
   *out += "[";

@@ -124,6 +124,8 @@ class MemoryRegistry : public RegistryApi {
   bool RemoveValue(KeyHandle root, std::string_view path, std::string_view name);
   // The names of the subkeys in enumeration order.
   std::vector<std::string> SubKeyNames(KeyHandle root, std::string_view path) const;
+  // The names of the key's values as spelt, in enumeration order.
+  std::vector<std::string> ValueNames(KeyHandle root, std::string_view path) const;
 
   // The key at path and everything below it as text, keys and values in
   // enumeration order, in the syntax that sim/RegText.h reads back; empty

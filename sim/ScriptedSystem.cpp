@@ -33,6 +33,8 @@ OsVersion ScriptedSystem::Windows98() { return MakeVersion(4, 10, 2222, kPlatfor
 OsVersion ScriptedSystem::WindowsNt4() { return MakeVersion(4, 0, 1381, kPlatformNt); }
 OsVersion ScriptedSystem::Windows2000() { return MakeVersion(5, 0, 2195, kPlatformNt); }
 OsVersion ScriptedSystem::WindowsXp() { return MakeVersion(5, 1, 2600, kPlatformNt); }
+OsVersion ScriptedSystem::Windows7() { return MakeVersion(6, 1, 7601, kPlatformNt); }
+OsVersion ScriptedSystem::Windows10() { return MakeVersion(10, 0, 19045, kPlatformNt); }
 OsVersion ScriptedSystem::Win32s() { return MakeVersion(3, 10, 0, kPlatformWin32s); }
 PowerStatus ScriptedSystem::OnMains() { return MakePower(1); }
 PowerStatus ScriptedSystem::OnBattery() { return MakePower(0); }

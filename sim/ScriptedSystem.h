@@ -47,6 +47,8 @@ class ScriptedSystem : public SystemApi {
   static OsVersion WindowsNt4();  // 4.0, platform 2
   static OsVersion Windows2000();  // 5.0, platform 2
   static OsVersion WindowsXp();  // 5.1, platform 2
+  static OsVersion Windows7();  // 6.1, platform 2
+  static OsVersion Windows10();  // 10.0, platform 2 (what the manifest's supportedOS gets)
   static OsVersion Win32s();  // platform 0
   static PowerStatus OnMains();
   static PowerStatus OnBattery();

@@ -1,7 +1,7 @@
 # The Wine road library: the program's two-start update as the scenarios of
 # both roads drive it, sourced by a scenario after the harness's lib.sh. The
 # steps are the same on every Windows (agreement, reboot notice, the held
-# restart, the resumed start from the Run entry, the main window, the
+# restart, the resumed start from the resume entry, the main window, the
 # download, the restore, the final restart); what differs by family is the
 # test machine and the drive under it, which a small adapter supplies:
 # e2e/harness/roads-9x.sh (the 98 SE machine, the test ASPI layer and its
@@ -20,6 +20,7 @@
 . "$E2E_ROOT/e2e/harness/roads-nt.sh"
 
 ROADS_RUN_KEY='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+ROADS_RUNONCE_KEY='HKCU\Software\Microsoft\Windows\CurrentVersion\RunOnce'
 ROADS_MARKER='HKLM\Software\VANTRIX_ODD_VOVARE'
 ROADS_COMPANY='HKCU\Software\Vantrix_ODD'
 ROADS_PROFILE='HKCU\Software\Vantrix_ODD\qk4410upd'
@@ -30,6 +31,32 @@ ROADS_RESUMED_PID=""     # the Windows pid of the resumed program
 ROADS_UPDATING_PIXELS=0  # highlight pixels early in the update
 ROADS_GUARD_LOG=""       # the trace of the last restart (the guard's output)
 ROADS_GUARDS=0
+
+# The resume entry's key and value name on the prefix's Windows: the Run
+# value up to XP; from Vista on a RunOnce value whose "!" defers Windows' own
+# deletion until the program has run (user account control skips an
+# elevated program's Run value at logon). roads_other_resume_key: where no
+# entry of the program may be.
+roads_runonce_resumes() { [ "$E2E_VERSION" = win7 ] || [ "$E2E_VERSION" = win10 ]; }
+roads_resume_key() { if roads_runonce_resumes; then echo "$ROADS_RUNONCE_KEY"; else echo "$ROADS_RUN_KEY"; fi; }
+roads_resume_name() { if roads_runonce_resumes; then echo '!qk4410upd'; else echo qk4410upd; fi; }
+roads_other_resume_key() { if roads_runonce_resumes; then echo "$ROADS_RUN_KEY"; else echo "$ROADS_RUNONCE_KEY"; fi; }
+roads_other_resume_name() { if roads_runonce_resumes; then echo qk4410upd; else echo '!qk4410upd'; fi; }
+
+# roads_logon_start: the logon's start of the program from a RunOnce entry,
+# played here because Wine's session start runs no per-user RunOnce value
+# (measured with Wine 8: the Run values run, the RunOnce values stay): the
+# entry must hold the program's quoted path, and that command line is
+# started as Windows reads it (the quoted program, no arguments).
+roads_logon_start() {
+  local entry exe
+  entry=$(reg_value "$(roads_resume_key)" "$(roads_resume_name)") || fail "no resume entry at the logon"
+  expect_eq "$entry" "$ROADS_RESUME_ENTRY" "the resume entry's command line"
+  exe=${entry#\"}
+  exe=${exe%%\"*}
+  E2E_WINEDEBUG=fixme-all,+process start_exe "$exe"
+  log "the logon started $entry"
+}
 
 # roads_texts: the user texts of the prefix's language (texts.sh).
 roads_texts() { load_texts; }
@@ -222,7 +249,8 @@ roads_first_start() {
   expect_text "$T_CAPTION" "$ID_REBOOT" "$T_REBOOT"
   screenshot reboot-notice
   # Nothing is written before the user agrees to the restart.
-  reg_missing "$ROADS_RUN_KEY" qk4410upd || fail "the resume entry exists before the notice was answered"
+  reg_missing "$(roads_resume_key)" "$(roads_resume_name)" ||
+    fail "the resume entry exists before the notice was answered"
   reg_missing "$ROADS_MARKER" || fail "the restart marker exists before the notice was answered"
   restart_guard_start
   click "$T_CAPTION" "$IDOK"
@@ -230,7 +258,9 @@ roads_first_start() {
   expect_restart_held 1
 
   # The state the next start continues from.
-  expect_value "$ROADS_RUN_KEY" qk4410upd "$ROADS_RESUME_ENTRY"
+  expect_value "$(roads_resume_key)" "$(roads_resume_name)" "$ROADS_RESUME_ENTRY"
+  reg_missing "$(roads_other_resume_key)" "$(roads_other_resume_name)" ||
+    fail "a resume entry in $(roads_other_resume_key)"
   reg_query "$ROADS_MARKER" >/dev/null || fail "no restart marker"
   expect_value "$ROADS_PROFILE" Vantrix_ODD_Add 0x0
   road_call expect_settings_changed
@@ -238,22 +268,35 @@ roads_first_start() {
 }
 
 # roads_resumed_start: the held restart goes on; the program comes back from
-# its Run entry (no agreement, the warning notice) and shows the main window
-# with the drive that needs the update, ready to start. Sets
+# its resume entry (no agreement, the warning notice) and shows the main
+# window with the drive that needs the update, ready to start. Sets
 # ROADS_RESUMED_PID.
 roads_resumed_start() {
   restart_guard_release
-  expect_started_by_boot "$ROADS_RESUME_ENTRY"
+  if roads_runonce_resumes; then
+    wait_session_restarted 60
+    wait_gone "$RESTART_GUARD_TITLE"
+    expect_nothing_started_by_boot qk4410upd
+    roads_logon_start
+  else
+    expect_started_by_boot "$ROADS_RESUME_ENTRY"
+  fi
+  roads_resumed_notice
+  click "$T_CAPTION" "$IDOK"
+  roads_main_window
+}
+
+# roads_resumed_notice: the resumed start's warning notice, with no agreement
+# before it, once it has removed the resume entry and the restart marker.
+roads_resumed_notice() {
   wait_window "$T_CAPTION" 90
   expect_text "$T_CAPTION" "$ID_WARNING" "$T_WARNING"
   expect_status 1 ui wait "$T_AGREEMENT_TITLE" --timeout 500
   screenshot warning-notice
   # Removed once the start got past the drive search, and before any window.
-  reg_missing "$ROADS_RUN_KEY" qk4410upd || fail "the resume entry is still there"
+  reg_missing "$(roads_resume_key)" "$(roads_resume_name)" || fail "the resume entry is still there"
   reg_missing "$ROADS_MARKER" || fail "the restart marker is still there"
   expect_value "$ROADS_PROFILE" Changed "0x$(road_call journal_entries)"
-  click "$T_CAPTION" "$IDOK"
-  roads_main_window
 }
 
 # roads_main_window: the main window with the drive at 1A12, ready to start.
@@ -331,7 +374,7 @@ roads_expect_restored() {
   road_call expect_same_settings seeded restored
   reg_missing "$ROADS_COMPANY" || fail "the per-user keys are still there"
   reg_missing "$ROADS_MARKER" || fail "the restart marker is there"
-  reg_missing "$ROADS_RUN_KEY" qk4410upd || fail "the resume entry is there"
+  reg_missing "$(roads_resume_key)" "$(roads_resume_name)" || fail "the resume entry is there"
   roads_expect_screen_saver_back
 }
 

@@ -46,6 +46,8 @@ namespace {
 using sim::kCompanyPath;
 using sim::kExeName;
 using sim::kProfilePath;
+using sim::Platform;
+using sim::Setup;
 using sim::UnrecoverableSettings;
 
 constexpr int kRoadStarts = 8;      // the longest road makes five starts
@@ -179,10 +181,27 @@ struct Figures {
   }
 };
 
+// The machines swept: Windows 98 SE and XP on every road, and Windows 7,
+// whose resume entry is a RunOnce value, on the roads marked for it (the
+// reference road: every write, claim and removal of that entry faulted).
+constexpr Platform kSweptMachines[] = {Platform::Win98, Platform::WinXp, Platform::Win7};
+
+const char* MachineName(Platform platform) {
+  switch (platform) {
+    case Platform::Win98:
+      return "9x";
+    case Platform::Win7:
+      return "NT6";
+    default:
+      return "NT";
+  }
+}
+
 class RoadSweep {
  public:
-  RoadSweep(const RoadCase& road, Family family) : road_(road), family_(family) {
-    Machine machine(family);
+  RoadSweep(const RoadCase& road, Platform platform)
+      : road_(road), platform_(platform), family_(sim::IsNt(platform) ? Family::Nt : Family::Win9x) {
+    Machine machine(platform_, Setup::Standard);
     Prepare(machine);
     originalHklm_ = machine.Hklm();
     originalHkcu_ = machine.Hkcu();
@@ -194,7 +213,7 @@ class RoadSweep {
   // The road without faults: the steps to fault, and with check, whether it
   // does what it must (its problems are recorded like a fault's).
   const std::vector<std::string>& Reference(bool check) {
-    Machine machine(family_);
+    Machine machine(platform_, Setup::Standard);
     Prepare(machine);
     RoadRun run;
     RunRoad(machine, road_, kRoadStarts, false, &run);
@@ -215,7 +234,7 @@ class RoadSweep {
   // The steps of the first start after a cut at step: the one that recovers
   // from it, where a double fault puts its second cut.
   std::vector<std::string> RecoverySteps(std::size_t step) const {
-    Machine machine(family_);
+    Machine machine(platform_, Setup::Standard);
     Prepare(machine);
     machine.power.CutAt(step);
     RoadRun road;
@@ -231,7 +250,7 @@ class RoadSweep {
   }
 
   void Run(const Plan& plan) {
-    Machine machine(family_);
+    Machine machine(platform_, Setup::Standard);
     Prepare(machine);
     std::vector<std::string> problems;
     bool lost = false;
@@ -288,7 +307,7 @@ class RoadSweep {
   }
 
   const Figures& Result() const { return figures_; }
-  std::string Name() const { return std::string(sim::FamilyName(family_)) + " " + road_.name; }
+  std::string Name() const { return std::string(MachineName(platform_)) + " " + road_.name; }
 
  private:
   void Prepare(Machine& machine) const {
@@ -465,6 +484,7 @@ class RoadSweep {
 
   std::vector<std::string> trace_;  // the steps of the road without faults
   const RoadCase& road_;
+  Platform platform_;
   Family family_;
   std::string originalHklm_;
   std::string originalHkcu_;
@@ -478,19 +498,20 @@ class RoadSweep {
 // longest (the second settings road's) takes under a minute and a half in
 // the sanitizer build on a free core.
 struct SweepCase {
-  Family family;
+  Platform platform;
   std::size_t road;  // in Roads()
   FaultKind kind;
 };
 
 std::vector<SweepCase> SweepCases() {
   std::vector<SweepCase> cases;
-  for (Family family : {Family::Win9x, Family::Nt}) {
+  for (Platform platform : kSweptMachines) {
     for (std::size_t road = 0; road < Roads().size(); ++road) {
-      if (Roads()[road].ntOnly && family != Family::Nt) continue;
+      if (Roads()[road].ntOnly && !sim::IsNt(platform)) continue;
+      if (platform == Platform::Win7 && !Roads()[road].onWindows7) continue;
       for (FaultKind kind :
            {FaultKind::Cut, FaultKind::FailingWrite, FaultKind::LazyCut, FaultKind::DoubleCut}) {
-        cases.push_back(SweepCase{family, road, kind});
+        cases.push_back(SweepCase{platform, road, kind});
       }
     }
   }
@@ -499,7 +520,7 @@ std::vector<SweepCase> SweepCases() {
 
 // "9x_reference_Japanese_double_cut": the case's name in the test list.
 std::string CaseName(const SweepCase& sweepCase) {
-  const std::string name = std::string(sim::FamilyName(sweepCase.family)) + " " +
+  const std::string name = std::string(MachineName(sweepCase.platform)) + " " +
                            Roads()[sweepCase.road].name + " " + KindName(sweepCase.kind);
   std::string out;
   for (char c : name) {
@@ -522,7 +543,7 @@ void PrintTo(const SweepCase& sweepCase, std::ostream* os) { *os << CaseName(swe
 // Sweeps one road on one family with one kind of fault: every first cut, at
 // a registry write or a drive command, gets its double faults, on every road.
 Figures SweepRoad(const SweepCase& sweepCase) {
-  RoadSweep sweep(Roads()[sweepCase.road], sweepCase.family);
+  RoadSweep sweep(Roads()[sweepCase.road], sweepCase.platform);
   // The road without faults is checked once, with its cuts.
   const std::vector<std::string> trace = sweep.Reference(sweepCase.kind == FaultKind::Cut);
   for (std::size_t step = 1; step <= trace.size(); ++step) {
@@ -574,20 +595,20 @@ class SweepSummary : public ::testing::Environment {
     if (Swept().empty()) return;
     Figures total;
     std::string perFamily;
-    for (Family family : {Family::Win9x, Family::Nt}) {
+    for (Platform platform : kSweptMachines) {
       Figures familyFigures;
       bool swept = false;
       for (std::size_t road = 0; road < Roads().size(); ++road) {
         Figures f;
         bool any = false;
         for (const auto& [sweepCase, figures] : Swept()) {
-          if (sweepCase.family != family || sweepCase.road != road) continue;
+          if (sweepCase.platform != platform || sweepCase.road != road) continue;
           f.Add(figures);
           any = true;
         }
         if (!any) continue;
         swept = true;
-        std::printf("  %s %s: %zu tried, %zu lost, %zu failed\n", sim::FamilyName(family),
+        std::printf("  %s %s: %zu tried, %zu lost, %zu failed\n", MachineName(platform),
                     Roads()[road].name, f.Tried(), f.lost, f.failed);
         for (const auto& [kind, n] : f.kinds) std::printf("      %zu: %s\n", n, kind.c_str());
         familyFigures.Add(f);
@@ -596,7 +617,7 @@ class SweepSummary : public ::testing::Environment {
       char part[200];
       std::snprintf(part, sizeof part,
                     "%s%s %zu (drive untouched %zu, inside the download %zu, updated %zu)",
-                    perFamily.empty() ? "" : "; ", sim::FamilyName(family),
+                    perFamily.empty() ? "" : "; ", MachineName(platform),
                     familyFigures.Tried(), familyFigures.untouched,
                     familyFigures.insideDownload, familyFigures.updated);
       perFamily += part;

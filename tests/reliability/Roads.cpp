@@ -82,7 +82,7 @@ Turn ForeignKeyArrives() {
 
 const std::vector<RoadCase>& Roads() {
   static const std::vector<RoadCase> roads = {
-      {"reference", false, kWestern, nullptr, {}, 1},
+      {"reference", false, kWestern, nullptr, {}, 1, nullptr, nullptr, true},
       {"reference, Japanese", false, kJapanese, nullptr, {}, 1},
       {"second settings road", false, kWestern, nullptr,
        {Plain(), Before(&SettingsUnsafeAgain)}, 2},

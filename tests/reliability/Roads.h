@@ -43,6 +43,8 @@ struct RoadCase {
   // form whenever the main window opens; null: none.
   const char* unsafePath = nullptr;
   const char* unsafeName = nullptr;
+  // Swept on Windows 7 too, where the resume entry is a RunOnce value.
+  bool onWindows7 = false;
 };
 
 const std::vector<RoadCase>& Roads();
