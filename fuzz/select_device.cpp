@@ -15,6 +15,7 @@
 #include "drive/PassThroughTransport.h"
 #include "drive/TransportPeek.h"
 #include "fuzz/FuzzInput.h"
+#include "fuzz/FuzzTransport.h"
 #include "sim/FakeAspiApi.h"
 #include "sim/FakePassThroughApi.h"
 #include "sim/ScriptedSystem.h"
@@ -81,11 +82,7 @@ void Aspi(fwu::fuzz::FuzzInput& input) {
     }
     if (TransportPeek::SelectedHostAdapter(transport) > 6 || TransportPeek::SelectedTarget(transport) > 6) std::abort();
     std::uint8_t cdb[6] = {0x00, 0, 0, 0, 0, 0};
-    CommandRequest request;
-    request.cdb = cdb;
-    request.cdbLength = 6;
-    request.timeoutSeconds = 10;
-    (void)transport.Send(request);
+    (void)transport.Send(fuzz::FixedRequest(cdb, 6));
   }
 }
 
@@ -107,11 +104,7 @@ void PassThrough(fwu::fuzz::FuzzInput& input) {
   for (int round = 0; round < 4; ++round) {
     transport.SelectDevice(input.Byte());
     std::uint8_t cdb[6] = {0x00, 0, 0, 0, 0, 0};
-    CommandRequest request;
-    request.cdb = cdb;
-    request.cdbLength = 6;
-    request.timeoutSeconds = 10;
-    (void)transport.Send(request);
+    (void)transport.Send(fuzz::FixedRequest(cdb, 6));
   }
   if (api.OpenHandles() != 0) std::abort();
 }
