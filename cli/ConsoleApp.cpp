@@ -19,7 +19,6 @@ namespace fwu::cli {
 namespace {
 
 constexpr std::uint8_t kAscNoMedium = 0x3A;
-constexpr std::uint8_t kInquiryLength = 44;
 
 std::string Trim(std::string text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
@@ -195,11 +194,11 @@ bool ConsoleApp::PackageIsSound(std::string* why) {
 
 std::string ConsoleApp::Identification(const SgIoDevice& device) const {
   if (!device.inquired) return Trim(device.node.vendor + " " + device.node.model);
-  return Field(device.inquiry + 8, 8) + " " + Field(device.inquiry + 16, 16);
+  return Field(device.inquiry + inquiry::kVendorOffset, inquiry::kVendorLength) + " " + Field(device.inquiry + inquiry::kProductOffset, inquiry::kProductLength);
 }
 
 std::string ConsoleApp::Revision(const SgIoDevice& device) const {
-  return device.inquired ? Field(device.inquiry + 32, 4) : device.node.revision;
+  return device.inquired ? Field(device.inquiry + inquiry::kRevisionOffset, inquiry::kRevisionLength) : device.node.revision;
 }
 
 ConsoleApp::Examined ConsoleApp::Examine(std::size_t index) {
@@ -334,8 +333,8 @@ ConsoleApp::Shown ConsoleApp::Show(const Examined& examined) const {
 
 std::string ConsoleApp::JsonEntry(const Examined& examined) const {
   const SgIoDevice& device = transport_.Inventory()[examined.index];
-  const std::string product = device.inquired ? Field(device.inquiry + 16, 16) : device.node.model;
-  const std::string vendor = device.inquired ? Field(device.inquiry + 8, 8) : device.node.vendor;
+  const std::string product = device.inquired ? Field(device.inquiry + inquiry::kProductOffset, inquiry::kProductLength) : device.node.model;
+  const std::string vendor = device.inquired ? Field(device.inquiry + inquiry::kVendorOffset, inquiry::kVendorLength) : device.node.vendor;
   std::string json =
       "{\"device\": " + JsonString(device.node.blockPath) +
       ", \"sg\": " + JsonString(device.node.genericPath) + ", \"vendor\": " + JsonString(vendor) +
@@ -371,9 +370,9 @@ int ConsoleApp::RunList(const Options& options) {
     for (const Examined& e : found) {
       const SgIoDevice& device = inventory[e.index];
       const std::string vendor =
-          device.inquired ? Field(device.inquiry + 8, 8) : device.node.vendor;
+          device.inquired ? Field(device.inquiry + inquiry::kVendorOffset, inquiry::kVendorLength) : device.node.vendor;
       const std::string product =
-          device.inquired ? Field(device.inquiry + 16, 16) : device.node.model;
+          device.inquired ? Field(device.inquiry + inquiry::kProductOffset, inquiry::kProductLength) : device.node.model;
       char line[160];
       std::snprintf(line, sizeof line, "%-11s %-11s %-9s %-17s %-5s ",
                     device.node.blockPath.c_str(),
@@ -582,8 +581,8 @@ int ConsoleApp::RunUpdate(const Options& options) {
   }
   transport_.Release();
   std::memset(buffer_, 0, sizeof buffer_);
-  const bool inquired = bus_.Inquiry(buffer_, kInquiryLength) == status::kComplete;
-  Say(kUpdateComplete, {path, inquired ? Field(buffer_ + 32, 4) : std::string("?")});
+  const bool inquired = bus_.Inquiry(buffer_, inquiry::kLength) == status::kComplete;
+  Say(kUpdateComplete, {path, inquired ? Field(buffer_ + inquiry::kRevisionOffset, inquiry::kRevisionLength) : std::string("?")});
   return kExitDone;
 }
 

@@ -161,8 +161,8 @@ std::uint8_t AspiTransport::Probe(std::string* identification) {
   // A drive without a medium fails here and still answers INQUIRY.
   static_cast<void>(Send(ready));
 
-  std::uint8_t answer[kProbeInquiryLength] = {};
-  std::uint8_t inquiry[6] = {op::kInquiry, 0, 0, 0, kProbeInquiryLength, 0};
+  std::uint8_t answer[inquiry::kLength] = {};
+  std::uint8_t inquiry[6] = {op::kInquiry, 0, 0, 0, inquiry::kLength, 0};
   CommandRequest request;
   request.cdb = inquiry;
   request.cdbLength = 6;

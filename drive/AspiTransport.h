@@ -45,8 +45,6 @@ inline constexpr int kHostAdapterInquirySeconds = 10;
 inline constexpr int kProbeInquiryTimeout = 10;
 // How long an aborted request is awaited before its block is parked.
 inline constexpr int kAbortWaitSeconds = 2;
-// The probe's INQUIRY reads this many bytes.
-inline constexpr std::uint8_t kProbeInquiryLength = 44;
 // Room of one device list entry: "%d:%d: " and at most 28 characters.
 inline constexpr int kAspiDeviceTextSize = 40;
 

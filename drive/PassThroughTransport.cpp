@@ -80,13 +80,13 @@ std::uint8_t PassThroughTransport::ScanDevices() {
     std::uint8_t reply[256] = {};
     std::snprintf(probe.text, sizeof probe.text, "%c:", letter);
     if (api_.GetDriveType(probe.text) != kDriveCdrom) continue;
-    std::uint8_t inquiry[6] = {op::kInquiry, 0x00, 0x00, 0x00, kScanInquiryLength, 0x00};
+    std::uint8_t inquiry[6] = {op::kInquiry, 0x00, 0x00, 0x00, inquiry::kLength, 0x00};
     CommandRequest request;
     request.cdb = inquiry;
     request.cdbLength = sizeof inquiry;
     request.timeoutSeconds = kPassThroughDefaultTimeout;
     request.data = reply;
-    request.dataLength = kScanInquiryLength;
+    request.dataLength = inquiry::kLength;
     request.direction = CdbDirection::In;
     if (Send(request) != status::kComplete) continue;
     if (!IsOpticalType(reply[0])) continue;

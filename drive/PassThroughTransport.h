@@ -30,8 +30,6 @@ inline constexpr std::uint32_t kDefaultTransferLimit = 65536;
 inline constexpr std::uint32_t kTransferLimitCap = 131072;
 inline constexpr std::uint32_t kPassThroughTimeoutValue = 200;
 inline constexpr int kPassThroughDefaultTimeout = 7200;
-// The scan's INQUIRY reads this many bytes.
-inline constexpr std::uint8_t kScanInquiryLength = 44;
 // The error text of a request whose CDB the request block cannot carry.
 inline constexpr char kInvalidCdbText[] = "Invalid SRB.";
 

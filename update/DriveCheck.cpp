@@ -14,9 +14,8 @@ namespace fwu {
 namespace {
 
 constexpr std::uint32_t kBufferSize = 256;
-constexpr std::uint8_t kInquiryLength = 44;
-constexpr std::uint32_t kRevisionOffset = 32;
-constexpr std::uint32_t kRevisionLength = 4;
+constexpr std::uint32_t kRevisionOffset = inquiry::kRevisionOffset;
+constexpr std::uint32_t kRevisionLength = inquiry::kRevisionLength;
 constexpr std::uint16_t kQueryLength = kVendorPageHeaderSize;
 constexpr std::uint16_t kIdentityPageLength = 4;
 constexpr std::uint8_t kIdentityFunction = 0x40;
@@ -87,7 +86,7 @@ const char* VerdictText(DriveVerdict verdict, bool japanese) {
 DriveVerdict CheckDrive(DriveBus& bus, const FirmwarePackage& package, std::uint8_t* buffer,
                         CheckObserver* observer) {
   std::memset(buffer, 0, kBufferSize);
-  const bool inquired = bus.Inquiry(buffer, kInquiryLength) == status::kComplete;
+  const bool inquired = bus.Inquiry(buffer, inquiry::kLength) == status::kComplete;
 
   char revision[kRevisionLength + 1] = {};
   if (inquired) CopyText(buffer + kRevisionOffset, kRevisionLength, revision);
@@ -124,7 +123,7 @@ SelectOutcome SelectPackage(DriveBus& bus, const FirmwarePackage& package, std::
                             int* index) {
   // Only the command status of the INQUIRY matters here; CheckDrive has
   // examined its data for this drive already.
-  if (bus.Inquiry(buffer, kInquiryLength) != status::kComplete) {
+  if (bus.Inquiry(buffer, inquiry::kLength) != status::kComplete) {
     return SelectOutcome::CommandFailed;
   }
   if (!QueryIdentity(bus, buffer)) return SelectOutcome::CommandFailed;

@@ -128,9 +128,9 @@ void SgIoTransport::InquireAtScan(SgIoDevice* device) {
     api_.Close(node);
     return;
   }
-  std::uint8_t cdb[6] = {op::kInquiry, 0, 0, 0, kSgIoInquiryLength, 0};
+  std::uint8_t cdb[6] = {op::kInquiry, 0, 0, 0, inquiry::kLength, 0};
   const std::uint8_t result = SendWithUnitAttentionRetry(cdb, 0, sense_, [&] {
-    return RunOn(node, device->node.genericPath, cdb, 6, device->inquiry, kSgIoInquiryLength,
+    return RunOn(node, device->node.genericPath, cdb, 6, device->inquiry, inquiry::kLength,
                  CdbDirection::In, kSgIoDefaultTimeout, "Inquiry");
   });
   device->inquired = result == status::kComplete;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "drive/Cdb.h"
+#include "drive/Inquiry.h"
 #include "drive/Transport.h"
 #include "drive/linux/SgIoNodes.h"
 #include "platform/FileTreeApi.h"
@@ -26,7 +27,6 @@ inline constexpr int kSgIoDefaultTimeout = 200;
 inline constexpr std::uint8_t kSgIoSenseSize = 32;
 // The longest CDB a request carries, as on the other transports.
 inline constexpr std::uint8_t kSgIoMaxCdbLength = 16;
-inline constexpr int kSgIoInquiryLength = 44;
 
 // What the scan learned of one optical drive.
 struct SgIoDevice {
@@ -34,7 +34,7 @@ struct SgIoDevice {
   int openError = 0;  // errno of opening the sg node at the scan; 0 when it opened
   bool inquired = false;
   std::string errorText;  // the transport's text of a failed INQUIRY or open at the scan
-  std::uint8_t inquiry[kSgIoInquiryLength] = {};
+  std::uint8_t inquiry[inquiry::kLength] = {};
   bool supported = false;  // an optical device type with the model's product identification
 };
 
