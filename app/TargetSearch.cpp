@@ -16,19 +16,10 @@ constexpr std::uint8_t kAscMediumChanged = 0x28;
 constexpr std::uint32_t kSettleReadLength = 2048;
 constexpr std::uint32_t kSettleReadLba = 16;
 
-bool IsSupportedVendor(const std::string& deviceText) {
-  const std::size_t length = sizeof(kVendorName) - 1;
-  return deviceText.size() >= kVendorOffset + length &&
-         deviceText.compare(kVendorOffset, length, kVendorName) == 0;
-}
+bool IsSupportedVendor(const DriveDescription& drive) { return drive.vendor == kVendorName; }
 
-// The device list text names the supported model: its INQUIRY product
-// identification follows the vendor's.
-bool IsSupportedModel(const std::string& deviceText) {
-  const std::size_t offset = kVendorOffset + sizeof(kVendorName) - 1;
-  const std::size_t length = sizeof(kModelName) - 1;
-  return IsSupportedVendor(deviceText) && deviceText.size() >= offset + length &&
-         deviceText.compare(offset, length, kModelName) == 0;
+bool IsSupportedModel(const DriveDescription& drive) {
+  return IsSupportedVendor(drive) && drive.product == kModelName;
 }
 
 // Reads one block until the drive stops reporting power-on or medium-change
@@ -51,12 +42,12 @@ bool SettleUnitAttentions(DriveBus& bus, std::uint8_t* buffer) {
 TargetSearchResult SearchTarget(DriveBus& bus, const FirmwarePackage& package,
                                 std::uint8_t* buffer) {
   TargetSearchResult result;
-  const int count = bus.ScanDevices();
-  for (int index = 0; index < count; ++index) {
-    const std::string deviceText = bus.DeviceText(index);
-    if (!IsSupportedVendor(deviceText)) continue;
-    const bool model = IsSupportedModel(deviceText);
-    bus.SelectDevice(static_cast<std::uint8_t>(index));
+  const DriveList drives = bus.ScanDevices();
+  for (std::size_t index = 0; index < drives.size(); ++index) {
+    const DriveDescription& drive = drives[index];
+    if (!IsSupportedVendor(drive)) continue;
+    const bool model = IsSupportedModel(drive);
+    bus.SelectDevice(drive);
     if (!SettleUnitAttentions(bus, buffer)) {
       result.modelDriveUnusable |= model;
       continue;
@@ -65,7 +56,7 @@ TargetSearchResult SearchTarget(DriveBus& bus, const FirmwarePackage& package,
     switch (CheckDrive(bus, package, buffer, nullptr)) {
       case DriveVerdict::UpdateNeeded:
         result.targetFound = true;
-        result.targetIndex = index;
+        result.targetIndex = static_cast<int>(index);
         return result;
       case DriveVerdict::UpdateNotNeeded:
         result.currentDriveSeen = true;

@@ -22,14 +22,10 @@ inline constexpr std::size_t kSearchBufferSize = 3000;
 // state is no drive to send firmware to.
 inline constexpr int kUnitAttentionRounds = 10;
 
-// The INQUIRY vendor identification (kVendorName) starts at character index
-// 5 of a device list text.
-inline constexpr std::size_t kVendorOffset = 5;
-
 struct TargetSearchResult {
   bool targetFound = false;       // the target is the selected device
   bool currentDriveSeen = false;  // a supported drive already carries this firmware or newer
-  int targetIndex = -1;           // device list index of the target
+  int targetIndex = -1;           // index of the target in the scan's list
   // A drive listed as the supported model ("VANTRIX " "OPTIC-RW QK-4410")
   // gave no answer to go by: its unit attentions never stopped, or its check
   // ended in neither verdict of a readable drive (current, or needing the

@@ -18,6 +18,14 @@
 
 namespace fwu::bench {
 
+// Scans and selects the first drive found; false when none is.
+inline bool Select(DriveBus& bus) {
+  const DriveList drives = bus.ScanDevices();
+  if (drives.empty()) return false;
+  bus.SelectDevice(drives.front());
+  return true;
+}
+
 inline sim::DriveConfig SupportedDrive() {
   sim::DriveConfig config;
   config.powerOnAttentions = 0;
@@ -37,7 +45,7 @@ struct PassThroughRig {
   sim::VirtualDrive& Drive() { return *owned[0]; }
   DriveBus& Bus() { return bus; }
   // Scans and selects the drive on E.
-  bool Ready() { return bus.ScanDevices() >= 1 && (bus.SelectDevice(0), true); }
+  bool Ready() { return Select(bus); }
 
   std::unique_ptr<sim::VirtualDrive> owned[22];
   LeanPassThroughApi api;
@@ -60,7 +68,7 @@ struct AspiRig {
   }
   sim::VirtualDrive& Drive() { return drive; }
   DriveBus& Bus() { return *bus; }
-  bool Ready() { return bus->ScanDevices() >= 1 && (bus->SelectDevice(0), true); }
+  bool Ready() { return Select(*bus); }
 
   sim::VirtualDrive drive;
   std::unique_ptr<LeanAspiApi> api;

@@ -563,7 +563,7 @@ int ConsoleApp::RunUpdate(const Options& options) {
   Say(kUpdating, {path, Revision(device), package_.Version(entry)});
   ProgressSleeper progress(system_, japanese_, system_.OutputIsTerminal());
   WorkerParameter parameter;
-  parameter.deviceIndex = static_cast<std::uint8_t>(transport_.DeviceListIndexOf(examined.index));
+  parameter.drive = transport_.Describe(examined.index);
   parameter.bus = &bus_;
   parameter.package = &package_;
   parameter.sleeper = &progress;

@@ -38,15 +38,12 @@ namespace fwu {
 inline constexpr int kAspiDefaultTimeout = 3600;
 inline constexpr int kAspiMaxHostAdapters = 7;
 inline constexpr int kAspiMaxTargets = 7;
-inline constexpr int kAspiDeviceSlots = kAspiMaxHostAdapters * kAspiMaxTargets;
 // The host adapter inquiry gives up after this many calendar seconds.
 inline constexpr int kHostAdapterInquirySeconds = 10;
 // The probe's INQUIRY runs with this time-out.
 inline constexpr int kProbeInquiryTimeout = 10;
 // How long an aborted request is awaited before its block is parked.
 inline constexpr int kAbortWaitSeconds = 2;
-// Room of one device list entry: "%d:%d: " and at most 28 characters.
-inline constexpr int kAspiDeviceTextSize = 40;
 
 // The one block of layer memory an attempt uses. The bounce buffer follows
 // the request block so both live and die together.
@@ -65,10 +62,10 @@ class AspiTransport : public Transport {
   AspiTransport(const AspiTransport&) = delete;
   AspiTransport& operator=(const AspiTransport&) = delete;
 
-  std::uint8_t ScanDevices() override;
-  std::string DeviceText(int index) const override;
-  // Indexes outside the list, and empty entries, leave the selection as it is.
-  void SelectDevice(std::uint8_t index) override;
+  // A drive is listed when it answers INQUIRY as an optical drive of the
+  // supported model with its vendor and product fields in full.
+  DriveList ScanDevices() override;
+  void SelectDevice(const DriveDescription& drive) override;
   void LastSense(std::uint8_t* asc, std::uint8_t* ascq) const override;
   std::string LastErrorText() const override;
   int DefaultTimeout() const override { return kAspiDefaultTimeout; }
@@ -97,7 +94,9 @@ class AspiTransport : public Transport {
   void Load();
   void ShowLoadMessage(AspiLoadMessage message);
   bool InquireHostAdapter(std::uint8_t hostAdapter);
-  std::uint8_t Probe(std::string* identification);
+  // The TEST UNIT READY and INQUIRY of one address; true when it answered
+  // as a drive to list, with *drive filled.
+  bool Probe(DriveDescription* drive);
   std::uint8_t Attempt(const CommandRequest& request, AttemptOutcome* outcome);
   // Waits for the event within timeoutSeconds of the calendar clock.
   bool WaitForEvent(EventHandle event, int timeoutSeconds);
@@ -125,7 +124,7 @@ class AspiTransport : public Transport {
   EntryPoint sendCommand_ = EntryPoint::Null;
   std::uint8_t hostAdapterCount_ = 0;
   std::atomic<bool> busy_[kAspiMaxHostAdapters][kAspiMaxTargets] = {};
-  char deviceList_[kAspiDeviceSlots][kAspiDeviceTextSize] = {};
+  DriveList drives_;
   aspi::SRB_HAInquiry hostAdapterInquiry_ = {};
 
   // Guards the kept status, sense, label and error text above.

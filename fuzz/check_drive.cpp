@@ -34,6 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto work = std::make_unique<std::uint8_t[]>(kSearchBufferSize);
   const TargetSearchResult search = SearchTarget(bus, package, work.get());
-  if (search.targetFound && transport.DeviceText(search.targetIndex).empty()) std::abort();
+  if (search.targetFound &&
+      (search.targetIndex < 0 || static_cast<std::size_t>(search.targetIndex) >= transport.listed)) {
+    std::abort();
+  }
   return 0;
 }

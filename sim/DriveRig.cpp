@@ -42,8 +42,9 @@ DriveBus& DriveRig::Bus() {
 }
 
 bool DriveRig::Ready() {
-  if (Bus().ScanDevices() < 1) return false;
-  bus_->SelectDevice(0);
+  const DriveList drives = Bus().ScanDevices();
+  if (drives.empty()) return false;
+  bus_->SelectDevice(drives.front());
   return true;
 }
 

@@ -72,7 +72,7 @@ std::uint32_t RunDownload(const WorkerParameter& parameter, int entry) {
   package.BuildSendImage(entry, send.get());
   if (!package.VerifySendImage(entry, send.get())) return kWorkerFailed;
 
-  bus.SelectDevice(parameter.deviceIndex);
+  bus.SelectDevice(parameter.drive);
   // Allow removal and eject: a drive without a medium, or one refusing the
   // eject, still takes the download, so neither status is looked at.
   (void)bus.PreventAllowMediumRemoval(0);

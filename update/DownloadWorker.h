@@ -21,10 +21,10 @@ inline constexpr std::uint32_t kDownloadPageBytes = 8 + kBlockSize;
 inline constexpr std::uint32_t kDownloadWaitMilliseconds = 127500;
 
 // Written by the main window before the worker thread exists; only read by it.
-// Besides the device index and the bus it carries what the worker is given
-// from outside: the package and the sleeper (real sleeps in the program).
+// Besides the drive and the bus it carries what the worker is given from
+// outside: the package and the sleeper (real sleeps in the program).
 struct WorkerParameter {
-  std::uint8_t deviceIndex = 0;
+  DriveDescription drive;
   DriveBus* bus = nullptr;
   const FirmwarePackage* package = nullptr;
   Sleeper* sleeper = nullptr;

@@ -95,11 +95,11 @@ SgIoTransport::SgIoTransport(ScsiGenericApi& api, FileTreeApi& files, NodeRoots 
 
 SgIoTransport::~SgIoTransport() { Release(); }
 
-std::uint8_t SgIoTransport::ScanDevices() {
+DriveList SgIoTransport::ScanDevices() {
   Release();
   hasSelection_ = false;
   inventory_.clear();
-  supported_.clear();
+  DriveList drives;
   for (const OpticalNode& node : FindOpticalNodes(files_, roots_)) {
     SgIoDevice device;
     device.node = node;
@@ -107,9 +107,19 @@ std::uint8_t SgIoTransport::ScanDevices() {
     device.supported =
         device.inquired && IsOpticalType(device.inquiry[0]) && ProductMatches(device.inquiry);
     inventory_.push_back(device);
-    if (inventory_.back().supported) supported_.push_back(inventory_.size() - 1);
+    if (inventory_.back().supported) drives.push_back(Describe(inventory_.size() - 1));
   }
-  return static_cast<std::uint8_t>(supported_.size() < 255 ? supported_.size() : 255);
+  return drives;
+}
+
+DriveDescription SgIoTransport::Describe(std::size_t inventoryIndex) const {
+  const SgIoDevice& device = inventory_[inventoryIndex];
+  DriveAddress address;
+  address.bus = DriveBusKind::ScsiGeneric;
+  address.slot = static_cast<int>(inventoryIndex);
+  address.blockPath = device.node.blockPath;
+  address.genericPath = device.node.genericPath;
+  return DescribeDrive(address, device.inquiry);
 }
 
 void SgIoTransport::InquireAtScan(SgIoDevice* device) {
@@ -138,18 +148,15 @@ void SgIoTransport::InquireAtScan(SgIoDevice* device) {
   api_.Close(node);
 }
 
-std::string SgIoTransport::DeviceText(int index) const {
-  if (index < 0 || static_cast<std::size_t>(index) >= supported_.size()) return std::string();
-  const SgIoDevice& device = inventory_[supported_[index]];
-  char identification[29] = {};
-  std::memcpy(identification, device.inquiry + 8, 28);
-  return device.node.blockPath + ": " + std::string(identification);
-}
-
-void SgIoTransport::SelectDevice(std::uint8_t index) {
-  if (index >= supported_.size()) return;
-  // A device list entry is always an inventory index.
-  (void)SelectInventory(supported_[index]);
+void SgIoTransport::SelectDevice(const DriveDescription& drive) {
+  const int slot = drive.address.slot;
+  if (drive.address.bus != DriveBusKind::ScsiGeneric || slot < 0 ||
+      static_cast<std::size_t>(slot) >= inventory_.size() || !inventory_[slot].supported ||
+      inventory_[slot].node.blockPath != drive.address.blockPath) {
+    return;
+  }
+  // The slot was checked against the inventory above.
+  (void)SelectInventory(static_cast<std::size_t>(slot));
 }
 
 bool SgIoTransport::SelectInventory(std::size_t index) {
@@ -158,13 +165,6 @@ bool SgIoTransport::SelectInventory(std::size_t index) {
   selected_ = index;
   hasSelection_ = true;
   return true;
-}
-
-int SgIoTransport::DeviceListIndexOf(std::size_t inventoryIndex) const {
-  for (std::size_t i = 0; i < supported_.size(); ++i) {
-    if (supported_[i] == inventoryIndex) return static_cast<int>(i);
-  }
-  return -1;
 }
 
 const SgIoDevice* SgIoTransport::Selected() const {

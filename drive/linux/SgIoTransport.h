@@ -63,13 +63,9 @@ class SgIoTransport : public Transport {
   SgIoTransport& operator=(const SgIoTransport&) = delete;
 
   // Every optical drive goes into the inventory; the supported ones also
-  // into the device list, whose size is returned.
-  std::uint8_t ScanDevices() override;
-  // "/dev/sr0: " and the 28 characters of INQUIRY bytes 8 to 35; empty for
-  // an index outside the device list.
-  std::string DeviceText(int index) const override;
-  // An index outside the device list is ignored.
-  void SelectDevice(std::uint8_t index) override;
+  // into the device list, whose descriptions are returned.
+  DriveList ScanDevices() override;
+  void SelectDevice(const DriveDescription& drive) override;
   // Sense bytes 12 and 13, in fixed format whatever format the drive used.
   void LastSense(std::uint8_t* asc, std::uint8_t* ascq) const override;
   std::string LastErrorText() const override { return errorText_; }
@@ -90,8 +86,9 @@ class SgIoTransport : public Transport {
   const std::vector<SgIoDevice>& Inventory() const { return inventory_; }
   // Selects an inventory entry (any optical drive); false outside it.
   bool SelectInventory(std::size_t index);
-  // The device list index of an inventory entry; -1 when it is not listed.
-  int DeviceListIndexOf(std::size_t inventoryIndex) const;
+  // The description of an inventory entry, as the scan gives it for the
+  // device list.
+  DriveDescription Describe(std::size_t inventoryIndex) const;
   // The inventory entry commands go to, or null before a selection.
   const SgIoDevice* Selected() const;
 
@@ -138,7 +135,6 @@ class SgIoTransport : public Transport {
   SgIoRequestObserver* observer_ = nullptr;
 
   std::vector<SgIoDevice> inventory_;
-  std::vector<std::size_t> supported_;  // inventory indices of the device list
   std::size_t selected_ = 0;
   bool hasSelection_ = false;
   NodeHandle heldBlock_ = NodeHandle::Invalid;

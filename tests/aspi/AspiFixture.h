@@ -16,6 +16,7 @@
 #include "sim/FakeAspiApi.h"
 #include "sim/ScriptedSystem.h"
 #include "sim/VirtualDrive.h"
+#include "tests/drive/DriveListing.h"
 
 namespace fwu::test {
 
@@ -46,8 +47,7 @@ class AspiFixture : public ::testing::Test {
   // Starts, scans and selects the first drive found.
   AspiTransport& StartSelected() {
     Start();
-    EXPECT_GE(bus->ScanDevices(), 1);
-    bus->SelectDevice(0);
+    EXPECT_GE(test::ScanAndSelect(*bus), 1u);
     aspi.executes.clear();
     drive->ClearLog();
     return *transport;

@@ -65,7 +65,7 @@ TEST_F(LoadingTest, NtFamilyLoadsNothingShowsNothingAndRefusesEveryCommand) {
   EXPECT_FALSE(TransportPeek::Initialised(transport));
   EXPECT_TRUE(aspi.loadedPaths.empty());
   EXPECT_TRUE(system.messageBoxes.empty());
-  EXPECT_EQ(bus->ScanDevices(), 0);
+  EXPECT_TRUE(bus->ScanDevices().empty());
 
   std::uint8_t buffer[64] = {};
   std::uint8_t cdb6[6] = {0x12, 0, 0, 0, 0x24, 0};
@@ -109,7 +109,7 @@ TEST_P(LoadFailureTest, ShowsOneMessageAndLeavesTheTransportUnloaded) {
                                std::string(kSendCommandEntry)) != aspi.entryPointsAsked.end();
   EXPECT_EQ(asked, GetParam().sendCommandAsked);
 
-  EXPECT_EQ(bus->ScanDevices(), 0);
+  EXPECT_TRUE(bus->ScanDevices().empty());
   EXPECT_EQ(bus->TestUnitReady(), status::kNotInitialised);
   EXPECT_TRUE(aspi.executes.empty());
   EXPECT_TRUE(aspi.hostAdapterInquiries.empty());

@@ -13,6 +13,7 @@
 #include "drive/CommandStatus.h"
 #include "drive/DriveBus.h"
 #include "drive/linux/SgIoTransport.h"
+#include "tests/drive/DriveListing.h"
 #include "tests/sgio/SgIoRig.h"
 
 namespace fwu {
@@ -36,10 +37,12 @@ TEST(SgIoTransportScan, ListsTheModelAndKeepsEveryOpticalDriveInTheInventory) {
   rig.Attach(locked, &otherDrive);
   rig.devices.FailOpen(rig.Dev("sg2"), EACCES);
 
-  EXPECT_EQ(rig.transport.ScanDevices(), 1);
-
-  EXPECT_EQ(rig.transport.DeviceText(0), rig.Dev("sr0") + ": VANTRIX OPTIC-RW QK-44101A12");
-  EXPECT_EQ(rig.transport.DeviceText(1), "");
+  const DriveList drives = rig.transport.ScanDevices();
+  ASSERT_EQ(drives.size(), 1u);
+  EXPECT_EQ(drives[0].address.bus, DriveBusKind::ScsiGeneric);
+  EXPECT_EQ(drives[0].address.blockPath, rig.Dev("sr0"));
+  EXPECT_EQ(drives[0].address.genericPath, rig.Dev("sg0"));
+  EXPECT_EQ(Identification(drives[0]), "VANTRIX OPTIC-RW QK-44101A12");
   const std::vector<SgIoDevice>& inventory = rig.transport.Inventory();
   ASSERT_EQ(inventory.size(), 3u);
   EXPECT_TRUE(inventory[0].supported);
@@ -77,7 +80,7 @@ TEST(SgIoTransportScan, TheDeviceTypeAndTheNodeKindDecide) {
     SgIoRig rig;
     rig.drive.SetDeviceType(c.type);
     rig.devices.SetGenericVersion(rig.Dev("sg0"), c.version);
-    EXPECT_EQ(rig.transport.ScanDevices(), c.listed ? 1 : 0);
+    EXPECT_EQ(rig.transport.ScanDevices().size(), c.listed ? 1u : 0u);
     if (c.version != sim::kSgVersion) {
       EXPECT_EQ(rig.transport.Inventory()[0].openError, ENOTTY);
     }
@@ -88,7 +91,7 @@ TEST(SgIoTransportScan, ADriveWithoutSgNodeIsKeptWithNoDevice) {
   sim::OpticalEntry entry;
   entry.generic.clear();
   SgIoRig rig(entry);
-  EXPECT_EQ(rig.transport.ScanDevices(), 0);
+  EXPECT_TRUE(rig.transport.ScanDevices().empty());
   ASSERT_EQ(rig.transport.Inventory().size(), 1u);
   EXPECT_EQ(rig.transport.Inventory()[0].openError, ENODEV);
   EXPECT_TRUE(rig.devices.Opens().empty());
@@ -97,8 +100,7 @@ TEST(SgIoTransportScan, ADriveWithoutSgNodeIsKeptWithNoDevice) {
 class SgIoTransportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(rig.transport.ScanDevices(), 1);
-    rig.transport.SelectDevice(0);
+    ASSERT_EQ(test::ScanAndSelect(rig.transport), 1u);
     rig.devices.ClearRecords();
     rig.drive.ClearLog();
     // Attentions are the retry test's own business.
@@ -310,8 +312,7 @@ TEST(SgIoTransportLimit, AnOverLongTransferIsRefusedBeforeTheDeviceIsTouched) {
   sim::OpticalEntry entry;
   entry.maxHwSectorsKb = 16;
   SgIoRig rig(entry);
-  ASSERT_EQ(rig.transport.ScanDevices(), 1);
-  rig.transport.SelectDevice(0);
+  ASSERT_EQ(test::ScanAndSelect(rig.transport), 1u);
   DriveBus bus(rig.transport);
   std::uint8_t data[16385] = {};
   rig.devices.ClearRecords();

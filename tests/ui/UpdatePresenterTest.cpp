@@ -201,7 +201,8 @@ TEST_F(UpdateWindowTest, StartUpdateHandsTheWorkerItsParameterAndStartsTheTimer)
   EXPECT_EQ(threads.creates, 1);
   EXPECT_EQ(threads.createdEntry, &DownloadWorkerEntry);
   EXPECT_EQ(threads.createdParameter, &workerParameter);
-  EXPECT_EQ(workerParameter.deviceIndex, 0);
+  EXPECT_EQ(workerParameter.drive.address.driveLetter, 'E');
+  EXPECT_EQ(workerParameter.drive.address.slot, 0);
   EXPECT_EQ(workerParameter.bus, &rig.Bus());
   EXPECT_EQ(workerParameter.package, &CarriedPackage());
   EXPECT_EQ(workerParameter.sleeper, &sleeper);

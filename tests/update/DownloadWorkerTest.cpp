@@ -49,7 +49,7 @@ Page Block(std::uint8_t n) { return Page{0x8008, 0xC0, n, 0x8004}; }
 class Worker : public ::testing::Test {
  protected:
   explicit Worker(int drives = 1) : bench_(DriveWith("1A12", "pm", 0x20), drives) {
-    parameter_.deviceIndex = 0;
+    parameter_.drive = bench_.Listed(0);
     parameter_.bus = &bench_.Bus();
     parameter_.package = &CarriedPackage();
     parameter_.sleeper = &sleeper_;
@@ -184,7 +184,7 @@ TEST_F(Worker, AFailingPageStopsTheDownload) {
     SCOPED_TRACE(c.name);
     DriveBench bench(DriveWith("1A12", "pm", 0x20));
     sim::RecordingSleeper sleeper;
-    WorkerParameter parameter{0, &bench.Bus(), &CarriedPackage(), &sleeper};
+    WorkerParameter parameter{bench.Listed(0), &bench.Bus(), &CarriedPackage(), &sleeper};
     ASSERT_TRUE(bench.Drive().InjectFault(
         sim::Fault::Check(kSendDiagnostic, 0x05, 0x26, 0x00).OnPage(c.function, c.argument)));
     EXPECT_EQ(RunDownload(parameter, 0), kWorkerFailed);
@@ -206,11 +206,11 @@ class TwoDrives : public Worker {
   TwoDrives() : Worker(2) {}
 };
 
-TEST_F(TwoDrives, TheDeviceIndexChoosesTheDrive) {
+TEST_F(TwoDrives, TheDriveOfItsInputIsTheOneUpdated) {
   FWU_REQUIRE_PLACEHOLDER();
   ASSERT_EQ(bench_.Scanned(), 2);
-  parameter_.deviceIndex = 1;
-  bench_.Bus().SelectDevice(0);  // the worker selects for itself
+  parameter_.drive = bench_.Listed(1);
+  bench_.Bus().SelectDevice(bench_.Listed(0));  // the worker selects for itself
   EXPECT_EQ(RunDownload(parameter_, 0), kWorkerSucceeded);
   EXPECT_EQ(bench_.Drive(0).LogSize(), 0u);
   EXPECT_EQ(Pages(1).size(), 9u);

@@ -37,22 +37,26 @@ class DriveBench {
       drives_.push_back(std::make_unique<sim::VirtualDrive>(config));
       rig_.Attach(*drives_.back());
     }
-    scanned_ = rig_.Bus().ScanDevices();
+    listed_ = rig_.Bus().ScanDevices();
     for (auto& drive : drives_) drive->ClearLog();
     rig_.passThrough.ClearRecords();
-    rig_.Bus().SelectDevice(0);
+    if (!listed_.empty()) rig_.Bus().SelectDevice(listed_.front());
   }
 
   DriveBus& Bus() { return rig_.Bus(); }
   sim::VirtualDrive& Drive(int index = 0) { return *drives_[index]; }
   sim::FakePassThroughApi& Api() { return rig_.passThrough; }
-  int Scanned() const { return scanned_; }
+  int Scanned() const { return static_cast<int>(listed_.size()); }
+  // The scan's description of a drive; an empty one beyond the list.
+  DriveDescription Listed(int index) const {
+    return index < Scanned() ? listed_[index] : DriveDescription();
+  }
 
  private:
   std::vector<std::unique_ptr<sim::VirtualDrive>> drives_;
   sim::ScriptedSystem system_;
   sim::DriveRig rig_;
-  int scanned_ = 0;
+  DriveList listed_;
 };
 
 // A copy of the carried package's stored bytes, viewed with its texts.

@@ -34,8 +34,8 @@ inline constexpr int kGiveUpTickCount = 100;
 // Ticks below this move the bar, to 2 x tickCount (at most 88).
 inline constexpr int kProgressTickLimit = 45;
 inline constexpr int kMaxResumeCalls = 10;
-// A drive list entry: the address prefix and the vendor and product
-// identifications of the device text.
+// A drive list entry shows this much of its text: the address and the
+// vendor and product identifications.
 inline constexpr std::size_t kDriveEntryLength = 29;
 
 class UpdatePresenter : private CheckObserver {
@@ -79,6 +79,10 @@ class UpdatePresenter : private CheckObserver {
   void PackageMatched(int entry) override;
 
   void Scan();
+  // The drive of a list index; a description no transport selects for an
+  // index outside the last scan's list.
+  DriveDescription Listed(int selection) const;
+  void SelectListed(int selection);
   void SelectionCheck();
   void StartFailed(bool showDriveError);
   void ProgressTick();
@@ -118,6 +122,7 @@ class UpdatePresenter : private CheckObserver {
   bool closeEnabled_ = true;
   bool listEnabled_ = true;
   bool inquirySeen_ = false;
+  DriveList drives_;
   std::uint8_t buffer_[256] = {};
 };
 
