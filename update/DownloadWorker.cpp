@@ -14,8 +14,6 @@
 
 namespace fwu {
 
-WorkerParameter workerParameter;
-
 namespace {
 
 constexpr std::uint32_t kPageHeaderSize = kVendorPageHeaderSize;
@@ -101,7 +99,8 @@ std::uint32_t RunDownload(const WorkerParameter& parameter, int entry) {
 
 std::uint32_t DownloadWorkerEntry(void* parameter) {
   if (parameter == nullptr) return kWorkerFailed;
-  return RunDownload(*static_cast<const WorkerParameter*>(parameter), packageIndex);
+  const WorkerParameter& input = *static_cast<const WorkerParameter*>(parameter);
+  return RunDownload(input, input.entry);
 }
 
 }  // namespace fwu

@@ -184,7 +184,7 @@ TEST_F(Worker, AFailingPageStopsTheDownload) {
     SCOPED_TRACE(c.name);
     DriveBench bench(DriveWith("1A12", "pm", 0x20));
     sim::RecordingSleeper sleeper;
-    WorkerParameter parameter{bench.Listed(0), &bench.Bus(), &CarriedPackage(), &sleeper};
+    WorkerParameter parameter{bench.Listed(0), 0, &bench.Bus(), &CarriedPackage(), &sleeper};
     ASSERT_TRUE(bench.Drive().InjectFault(
         sim::Fault::Check(kSendDiagnostic, 0x05, 0x26, 0x00).OnPage(c.function, c.argument)));
     EXPECT_EQ(RunDownload(parameter, 0), kWorkerFailed);
@@ -218,15 +218,14 @@ TEST_F(TwoDrives, TheDriveOfItsInputIsTheOneUpdated) {
   EXPECT_STREQ(bench_.Drive(0).Revision(), "1A12");
 }
 
-// As the main window runs it: the process-wide parameter and packageIndex,
-// a thread created suspended, a duplicate handle, resume, and the exit code
-// polled until it is no longer 259.
+// As the main window runs it: the window's own parameter with the entry in
+// it, a thread created suspended, a duplicate handle, resume, and the exit
+// code polled until it is no longer 259.
 class WorkerThread : public Worker {
  protected:
-  std::uint32_t RunOnThread() {
-    workerParameter = parameter_;
-    packageIndex = 0;
-    ThreadHandle thread = threads_.CreateSuspended(DownloadWorkerEntry, &workerParameter);
+  std::uint32_t RunOnThread(int entry = 0) {
+    parameter_.entry = entry;
+    ThreadHandle thread = threads_.CreateSuspended(DownloadWorkerEntry, &parameter_);
     EXPECT_NE(thread, ThreadHandle::Null);
     ThreadHandle duplicate = ThreadHandle::Null;
     EXPECT_TRUE(threads_.Duplicate(thread, &duplicate));
@@ -249,11 +248,6 @@ class WorkerThread : public Worker {
     return code;
   }
 
-  void TearDown() override {
-    workerParameter = WorkerParameter{};
-    packageIndex = 0;
-  }
-
   sim::HostThreadApi threads_;
 };
 
@@ -268,6 +262,14 @@ TEST_F(WorkerThread, ExitCodeOneWhenADownloadPageFails) {
   ASSERT_TRUE(bench_.Drive().InjectFault(
       sim::Fault::Check(kSendDiagnostic, 0x05, 0x26, 0x00).OnPage(0xC0, 0x03)));
   EXPECT_EQ(RunOnThread(), kWorkerFailed);
+  EXPECT_STREQ(bench_.Drive().Revision(), "1A12");
+}
+
+TEST_F(WorkerThread, TheEntryOfItsInputIsTheOneSent) {
+  // The package has no second entry: the worker refuses it untouched.
+  ASSERT_FALSE(CarriedPackage().HasEntry(1));
+  EXPECT_EQ(RunOnThread(1), kWorkerFailed);
+  EXPECT_EQ(bench_.Drive().LogSize(), 0u);
   EXPECT_STREQ(bench_.Drive().Revision(), "1A12");
 }
 

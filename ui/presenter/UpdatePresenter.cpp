@@ -127,12 +127,13 @@ void UpdatePresenter::OnStartUpdate() {
 
   const int selection = view_.ListSelection();
   SelectListed(selection);
-  workerParameter.drive = Listed(selection);
-  workerParameter.bus = &bus_;
-  workerParameter.package = &package_;
-  workerParameter.sleeper = &workerSleeper_;
+  worker_ = WorkerParameter();
+  worker_.drive = Listed(selection);
+  worker_.bus = &bus_;
+  worker_.package = &package_;
+  worker_.sleeper = &workerSleeper_;
 
-  switch (SelectPackage(bus_, package_, buffer_, &packageIndex)) {
+  switch (SelectPackage(bus_, package_, buffer_, &worker_.entry)) {
     case SelectOutcome::Selected:
       break;
     case SelectOutcome::CommandFailed:
@@ -150,7 +151,7 @@ void UpdatePresenter::OnStartUpdate() {
   view_.SetProgress(2);
   tickCount_ = 1;
 
-  thread_ = threads_.CreateSuspended(DownloadWorkerEntry, &workerParameter);
+  thread_ = threads_.CreateSuspended(DownloadWorkerEntry, &worker_);
   if (thread_ == ThreadHandle::Null) {
     StartFailed(false);
     return;

@@ -17,6 +17,7 @@
 #include "platform/Sleeper.h"
 #include "platform/ThreadApi.h"
 #include "ui/presenter/UpdateView.h"
+#include "update/DownloadWorker.h"
 #include "update/DriveCheck.h"
 #include "update/FirmwarePackage.h"
 
@@ -123,6 +124,8 @@ class UpdatePresenter : private CheckObserver {
   bool listEnabled_ = true;
   bool inquirySeen_ = false;
   DriveList drives_;
+  // The worker's input; the window outlives the worker (it waits for it).
+  WorkerParameter worker_;
   std::uint8_t buffer_[256] = {};
 };
 
