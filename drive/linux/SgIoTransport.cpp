@@ -333,6 +333,17 @@ std::uint8_t SgIoTransport::RunRequest(NodeHandle node, const std::string& path,
     return status::kError;
   }
 
+  // Bytes the device did not send are no reply: whatever the buffer held
+  // before (the page just sent, an earlier answer) must not be read as one.
+  if (header.dxfer_direction == SG_DXFER_FROM_DEV ||
+      header.dxfer_direction == SG_DXFER_TO_FROM_DEV) {
+    const std::uint32_t missing =
+        header.resid <= 0 ? 0u
+                          : (static_cast<std::uint32_t>(header.resid) < dataLength
+                                 ? static_cast<std::uint32_t>(header.resid)
+                                 : dataLength);
+    if (missing != 0) std::memset(data + (dataLength - missing), 0, missing);
+  }
   scsiStatus_ = header.status;
   hostStatus_ = header.host_status;
   driverStatus_ = header.driver_status;

@@ -163,6 +163,46 @@ TEST_F(SgIoTransportTest, RequestHeaderCarriesTheCommandAsTheKernelReadsIt) {
   }
 }
 
+// The kernel's resid says how much of a reply did not come: those bytes are
+// no answer, so nothing the buffer held before (here A5h, in the program the
+// page just sent or an earlier reply) may be read as one.
+TEST_F(SgIoTransportTest, AShortReplyLeavesNoStaleBytes) {
+  struct Case {
+    const char* name;
+    std::uint8_t opcode;
+    std::function<std::uint8_t(DriveBus&, std::uint8_t*)> run;
+    std::uint32_t length;
+    std::uint32_t received;
+  };
+  const Case cases[] = {
+      {"INQUIRY cut to 8 bytes", 0x12, [](DriveBus& b, std::uint8_t* d) { return b.Inquiry(d, 44); },
+       44, 8},
+      {"identity reply cut to 6 bytes", 0x1C,
+       [](DriveBus& b, std::uint8_t* d) {
+         std::uint8_t query[8] = {0x88, 0x00, 0x00, 0x04, 0x00, 0x40, 0x00, 0x00};
+         if (b.SendDiagnostic(0, query, 8) != status::kComplete) return status::kError;
+         return b.ReceiveDiagnosticResults(d, 16);
+       },
+       16, 6},
+      {"a whole reply", 0x12, [](DriveBus& b, std::uint8_t* d) { return b.Inquiry(d, 44); }, 44,
+       44},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::Fault cut = sim::Fault::Of(sim::FaultKind::ShortTransfer, c.opcode);
+    cut.shortLength = c.received;
+    ASSERT_TRUE(rig.drive.InjectFault(cut));
+    std::memset(data, 0xA5, sizeof data);
+    EXPECT_EQ(c.run(bus, data), status::kComplete);
+    for (std::uint32_t i = c.received; i < c.length; ++i) {
+      ASSERT_EQ(data[i], 0x00) << "byte " << i;
+    }
+    EXPECT_NE(data[0], 0xA5) << "the bytes received are the reply";
+    EXPECT_EQ(data[c.length], 0xA5) << "nothing beyond the request is touched";
+    rig.drive.ClearFaults();
+  }
+}
+
 TEST_F(SgIoTransportTest, TimeOutIsTheCommandsOwnInMilliseconds) {
   std::uint8_t cdb[6] = {0x00, 0, 0, 0, 0, 0};
   (void)bus.ExecuteCdb6(cdb, 30);
