@@ -15,7 +15,7 @@
 #include "app/Dialogs.h"
 #include "app/Profile.h"
 #include "app/SettingsJournal.h"
-#include "app/TargetSearch.h"
+#include "update/TargetSearch.h"
 #include "drive/DriveBus.h"
 #include "platform/Handles.h"
 #include "platform/RegistryApi.h"

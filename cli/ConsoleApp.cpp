@@ -14,6 +14,7 @@
 #include "drive/CommandStatus.h"
 #include "product/Product.h"
 #include "update/DownloadWorker.h"
+#include "update/TargetSearch.h"
 
 namespace fwu::cli {
 namespace {
@@ -211,7 +212,9 @@ ConsoleApp::Examined ConsoleApp::Examine(std::size_t index) {
     return examined;
   }
   if (!device.inquired) return examined;
-  if (!device.supported) {
+  // Only what the Windows program would take: the vendor too, not the
+  // product field alone.
+  if (!device.supported || !IsSupportedModel(transport_.Describe(index))) {
     examined.finding = Finding::OtherModel;
     return examined;
   }
@@ -272,9 +275,11 @@ int ConsoleApp::FindTarget(const Options& options, Examined* examined) {
   bool found = false;
   Examined best;
   for (std::size_t i = 0; i < inventory.size(); ++i) {
-    // A drive that cannot be opened counts only when sysfs names the model.
+    // A drive that cannot be opened counts only when sysfs names the vendor
+    // and the model.
     if (inventory[i].openError != 0 &&
-        inventory[i].node.model.find(kModelName) == std::string::npos) {
+        (inventory[i].node.model.find(kModelName) == std::string::npos ||
+         inventory[i].node.vendor != Trim(kVendorName))) {
       continue;
     }
     const Examined candidate = Examine(i);

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/TargetSearch.h"
+#include "update/TargetSearch.h"
 #include "drive/DriveBus.h"
 #include "fuzz/FuzzTransport.h"
 #include "update/DriveCheck.h"

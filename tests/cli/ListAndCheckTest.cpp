@@ -207,6 +207,19 @@ TEST(ConsoleCheck, EveryOutcomeHasItsExitCodeAndLine) {
        kExitNotSupported,
        "",
        "qk4410upd: DEV/sr0: OTHERCO DVD-ROM XY is not the OPTIC-RW QK-4410: Not Support.\n"},
+      {"the model's product field under another vendor",
+       "1A12",
+       [](ConsoleRig& rig) {
+         const std::uint8_t inquiry[36] = {5,   0x80, 5,   2,   31,  0,   0,   0,   'A',
+                                           'C', 'M',  'E', ' ', ' ', ' ', ' ', 'O', 'P',
+                                           'T', 'I',  'C', '-', 'R', 'W', ' ', 'Q', 'K',
+                                           '-', '4',  '4', '1', '0', '1', 'A', '1', '2'};
+         rig.drive.SetInquiryData(inquiry, sizeof inquiry);
+       },
+       {"--check", "DEV/sr0"},
+       kExitNotSupported,
+       "",
+       "qk4410upd: DEV/sr0: ACME OPTIC-RW QK-4410 is not the OPTIC-RW QK-4410: Not Support.\n"},
       {"no such device",
        "1A12",
        nullptr,

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/TargetSearch.h"
+#include "update/TargetSearch.h"
 #include "drive/DriveBus.h"
 #include "sim/DriveRig.h"
 #include "sim/RecordingSleeper.h"

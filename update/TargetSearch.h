@@ -1,7 +1,18 @@
-// The start-up's search for the drive to update: every listed drive of the
-// supported vendor is settled (pending unit attentions read away) and
-// classified with CheckDrive; the first one that needs the carried firmware
-// stays selected in the DriveBus.
+// Which drives the two programs take for an update, and the Windows
+// program's search for its target. Both programs take only a drive whose
+// scan description names the supported vendor and model (IsSupportedModel).
+//
+// The Windows start-up (SearchTarget) settles every listed drive of the
+// supported vendor (pending unit attentions read away by READ(10) rounds),
+// classifies it with CheckDrive and takes the first one that needs the
+// carried firmware; it stays selected in the DriveBus.
+//
+// The console program checks the drive named, or every drive of the model,
+// and takes the best verdict. It runs no READ(10) rounds: the kernel's own
+// commands at attach (TEST UNIT READY, GET EVENT STATUS NOTIFICATION) have
+// read the power-on attention away, each command of ours is sent again on a
+// unit attention (drive/UnitAttentionRetry.h), and a READ(10) of a disc is a
+// command the update does not need.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +23,11 @@
 #include "update/FirmwarePackage.h"
 
 namespace fwu {
+
+// An optical drive whose INQUIRY vendor field is kVendorName in full, and
+// whose product field is kModelName in full.
+bool IsSupportedVendor(const DriveDescription& drive);
+bool IsSupportedModel(const DriveDescription& drive);
 
 // The work buffer that serves every command of the search.
 inline constexpr std::size_t kSearchBufferSize = 3000;

@@ -1,6 +1,7 @@
-// Target search of the start-up: vendor filter, unit-attention clearing with
-// a bound, and the version check of each candidate.
-#include "app/TargetSearch.h"
+// The rule of the drives both programs take, and the Windows start-up's
+// target search: vendor filter, unit-attention clearing with a bound, and the
+// version check of each candidate.
+#include "update/TargetSearch.h"
 
 #include <cstring>
 #include <string>
@@ -16,11 +17,6 @@ constexpr std::uint8_t kAscMediumChanged = 0x28;
 constexpr std::uint32_t kSettleReadLength = 2048;
 constexpr std::uint32_t kSettleReadLba = 16;
 
-bool IsSupportedVendor(const DriveDescription& drive) { return drive.vendor == kVendorName; }
-
-bool IsSupportedModel(const DriveDescription& drive) {
-  return IsSupportedVendor(drive) && drive.product == kModelName;
-}
 
 // Reads one block until the drive stops reporting power-on or medium-change
 // attentions. The READ(10) status does not matter: only the sense tells
@@ -38,6 +34,14 @@ bool SettleUnitAttentions(DriveBus& bus, std::uint8_t* buffer) {
 }
 
 }  // namespace
+
+bool IsSupportedVendor(const DriveDescription& drive) {
+  return drive.optical && drive.vendor == kVendorName;
+}
+
+bool IsSupportedModel(const DriveDescription& drive) {
+  return IsSupportedVendor(drive) && drive.product == kModelName;
+}
 
 TargetSearchResult SearchTarget(DriveBus& bus, const FirmwarePackage& package,
                                 std::uint8_t* buffer) {

@@ -1,7 +1,7 @@
 // The start-up's target search over real transports and virtual drives: the
 // vendor filter, the unit-attention clearing with its bound, and the verdicts
 // that make a drive the target or a current one, on both platforms.
-#include "app/TargetSearch.h"
+#include "update/TargetSearch.h"
 
 #include <gtest/gtest.h>
 
