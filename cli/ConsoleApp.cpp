@@ -556,10 +556,23 @@ int ConsoleApp::RunUpdate(const Options& options) {
   }
   if (const int signal = system_.TakeSignal()) return StoppedBySignal(signal);
 
+  // The claimed node must still be the drive checked before the identity
+  // query, the first vendor page, goes to it.
   int entry = kNoPackage;
-  if (SelectPackage(bus_, package_, buffer_, &entry) != SelectOutcome::Selected) {
-    Say(kUpdateFailed, {bus_.LastErrorText()});
-    return kExitFailed;
+  const DriveDescription checked = transport_.Describe(examined.index);
+  switch (SelectPackage(bus_, package_, buffer_, &entry, &checked)) {
+    case SelectOutcome::Selected:
+      break;
+    case SelectOutcome::OtherDrive: {
+      const DriveDescription now = DescribeDrive(checked.address, buffer_);
+      return Refuse(kDriveChanged,
+                    {path, Trim(now.vendor) + " " + Trim(now.product) + " " + Trim(now.revision)},
+                    kExitRefused);
+    }
+    case SelectOutcome::CommandFailed:
+    case SelectOutcome::NoEntry:
+      Say(kUpdateFailed, {bus_.LastErrorText()});
+      return kExitFailed;
   }
 
   std::string noLogind;

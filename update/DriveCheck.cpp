@@ -120,11 +120,19 @@ DriveVerdict CheckDrive(DriveBus& bus, const FirmwarePackage& package, std::uint
 }
 
 SelectOutcome SelectPackage(DriveBus& bus, const FirmwarePackage& package, std::uint8_t* buffer,
-                            int* index) {
-  // Only the command status of the INQUIRY matters here; CheckDrive has
-  // examined its data for this drive already.
+                            int* index, const DriveDescription* checked) {
+  // CheckDrive has examined the INQUIRY data of this drive already; without
+  // checked only the command status matters here.
+  std::memset(buffer, 0, inquiry::kLength);
   if (bus.Inquiry(buffer, inquiry::kLength) != status::kComplete) {
     return SelectOutcome::CommandFailed;
+  }
+  if (checked != nullptr) {
+    const DriveDescription now = DescribeDrive(checked->address, buffer);
+    if (now.vendor != checked->vendor || now.product != checked->product ||
+        now.revision != checked->revision || now.deviceType != checked->deviceType) {
+      return SelectOutcome::OtherDrive;
+    }
   }
   if (!QueryIdentity(bus, buffer)) return SelectOutcome::CommandFailed;
   char tag[3];

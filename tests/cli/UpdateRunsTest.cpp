@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
+#include <memory>
 
 #include "cli/ExitCodes.h"
 #include "tests/cli/ConsoleRig.h"
@@ -153,6 +155,38 @@ TEST(ConsoleUpdate, SafetyRulesRefuseBeforeTheDriveIsChanged) {
        {"--yes"},
        kExitNoAccess,
        "qk4410upd: DEV/sr0: cannot open its sg node DEV/sg0: Permission denied\n"},
+      {"another drive answers on the claimed node",
+       [](ConsoleRig& rig) {
+         // From the TEST UNIT READY after the claim on, INQUIRY names another drive.
+         auto claimed = std::make_shared<bool>(false);
+         rig.devices.editReply = [claimed](sg_io_hdr_t* header) {
+           const std::uint8_t opcode = static_cast<const std::uint8_t*>(header->cmdp)[0];
+           if (opcode == 0x00) *claimed = true;
+           if (opcode == 0x12 && *claimed && header->dxfer_len >= 36) {
+             std::memcpy(static_cast<std::uint8_t*>(header->dxferp) + 8,
+                         "ACME    OPTIC-RW QK-44109Z99", 28);
+           }
+         };
+       },
+       {"--yes"},
+       kExitRefused,
+       "qk4410upd: refused: DEV/sr0 now answers as ACME OPTIC-RW QK-4410 9Z99, not as the drive "
+       "that was checked; no update command was sent to it. Check the drive again.\n"},
+      {"the revision changed on the claimed node",
+       [](ConsoleRig& rig) {
+         auto claimed = std::make_shared<bool>(false);
+         rig.devices.editReply = [claimed](sg_io_hdr_t* header) {
+           const std::uint8_t opcode = static_cast<const std::uint8_t*>(header->cmdp)[0];
+           if (opcode == 0x00) *claimed = true;
+           if (opcode == 0x12 && *claimed && header->dxfer_len >= 36) {
+             std::memcpy(static_cast<std::uint8_t*>(header->dxferp) + 32, "1A14", 4);
+           }
+         };
+       },
+       {"--yes"},
+       kExitRefused,
+       "qk4410upd: refused: DEV/sr0 now answers as VANTRIX OPTIC-RW QK-4410 1A14, not as the "
+       "drive that was checked"},
       {"no drive of the model named",
        nullptr,
        {"--yes", "--device", "DEV/sr5"},
@@ -179,6 +213,7 @@ TEST(ConsoleUpdate, SafetyRulesRefuseBeforeTheDriveIsChanged) {
     EXPECT_TRUE(Contains(rig.console.err, expand(c.message))) << rig.console.err;
     EXPECT_EQ(rig.WritingCommands(), 0u);
     EXPECT_EQ(rig.drive.FlashCount(), 0u);
+    EXPECT_LE(rig.drive.CountLogged(0x1D), 1u) << "no vendor page after the check's own";
     EXPECT_EQ(rig.console.locksHeld, 0) << "the lock is given back";
     EXPECT_EQ(rig.console.inhibitorsHeld, 0);
     EXPECT_TRUE(rig.console.sleeps.empty());

@@ -137,6 +137,7 @@ void UpdatePresenter::OnStartUpdate() {
     case SelectOutcome::Selected:
       break;
     case SelectOutcome::CommandFailed:
+    case SelectOutcome::OtherDrive:  // only with a checked drive, which the window passes none of
       StartFailed(true);
       return;
     case SelectOutcome::NoEntry:
