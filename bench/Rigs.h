@@ -15,6 +15,7 @@
 #include "sim/DriveRig.h"
 #include "sim/ScriptedSystem.h"
 #include "sim/VirtualDrive.h"
+#include "app/AspiMessages.h"
 
 namespace fwu::bench {
 
@@ -51,7 +52,8 @@ struct PassThroughRig {
   LeanPassThroughApi api;
   LeanAspiApi unusedAspi;
   sim::ScriptedSystem system;
-  AspiTransport aspi{unusedAspi, system};
+  AspiMessages messages{system};
+  AspiTransport aspi{unusedAspi, system, messages};
   PassThroughTransport passThrough{api, 1252};
   DriveBus bus{passThrough};
 };
@@ -63,7 +65,7 @@ struct AspiRig {
       : drive(SupportedDrive()), api(std::make_unique<LeanAspiApi>(hostAdapters)) {
     system.version = sim::ScriptedSystem::Windows98();
     api->Attach(0, 0, &drive);
-    transport = std::make_unique<AspiTransport>(*api, system);
+    transport = std::make_unique<AspiTransport>(*api, system, messages);
     bus = std::make_unique<DriveBus>(*transport);
   }
   sim::VirtualDrive& Drive() { return drive; }
@@ -73,6 +75,7 @@ struct AspiRig {
   sim::VirtualDrive drive;
   std::unique_ptr<LeanAspiApi> api;
   sim::ScriptedSystem system;
+  AspiMessages messages{system};
   std::unique_ptr<AspiTransport> transport;
   std::unique_ptr<DriveBus> bus;
 };

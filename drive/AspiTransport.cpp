@@ -13,8 +13,6 @@
 #include "drive/CommandStatus.h"
 #include "drive/DriveModel.h"
 #include "drive/UnitAttentionRetry.h"
-#include "platform/CodePage.h"
-#include "product/Product.h"
 
 namespace fwu {
 namespace {
@@ -50,7 +48,8 @@ std::uint8_t DirectionFlag(CdbDirection direction) {
 
 }  // namespace
 
-AspiTransport::AspiTransport(AspiApi& aspi, SystemApi& system) : aspi_(aspi), system_(system) {
+AspiTransport::AspiTransport(AspiApi& aspi, SystemApi& system, AspiNotices& notices)
+    : aspi_(aspi), system_(system), notices_(notices) {
   Load();
 }
 
@@ -66,15 +65,10 @@ bool AspiTransport::Initialised() const {
          sendCommand_ != EntryPoint::Null;
 }
 
-void AspiTransport::ShowLoadMessage(AspiLoadMessage message) {
-  const bool useJapanese = IsJapanese(system_.AnsiCodePage());
-  system_.MessageBox(AspiLoadMessageText(message, useJapanese), kProductCaption, mb::kOk);
-}
-
 void AspiTransport::Load() {
   OsVersion version;
   if (!system_.GetVersion(&version)) {
-    ShowLoadMessage(AspiLoadMessage::NoVersionInfo);
+    notices_.LoadFailed(AspiLoadMessage::NoVersionInfo);
     return;
   }
   if (version.platformId != kPlatformWindows) return;
@@ -102,7 +96,7 @@ void AspiTransport::Load() {
       ready = sendCommand_ != EntryPoint::Null;
     }
   }
-  if (!ready) ShowLoadMessage(AspiLoadMessage::LayerFailed);
+  if (!ready) notices_.LoadFailed(AspiLoadMessage::LayerFailed);
 
   hostAdapter_ = 0;
   target_ = 0;
@@ -242,7 +236,7 @@ std::uint8_t AspiTransport::Send(const CommandRequest& request) {
   failure.senseLength = sizeof outcome.sense;
   failure.label = label.c_str();
   // Composed outside the lock: an unknown status asks the user first.
-  std::string text = ComposeAspiErrorText(failure, system_);
+  std::string text = ComposeAspiErrorText(failure, notices_);
   SpinGuard guard(keptLock_);
   errorText_ = std::move(text);
   return result;

@@ -3,8 +3,9 @@
 // target ids for the supported drive, and runs every command as one ASPI
 // execute request with event notification, a bounce buffer and a wall-clock
 // time-out. Everything it asks of the system goes through AspiApi (the layer,
-// events, memory, clock, message pump) and SystemApi (version, code page,
-// message boxes), so the whole of it runs on the host against FakeAspiApi.
+// events, memory, clock, message pump) and SystemApi (the version), so the
+// whole of it runs on the host against FakeAspiApi. What the user must be
+// told (a failed load, an ASPI error warning) goes to AspiNotices.
 //
 // Ownership: each attempt takes one block of layer memory holding its
 // SRB_ExecSCSICmd and its bounce buffer, plus one event, and gives both back
@@ -26,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "drive/AspiNotices.h"
 #include "drive/AspiRequests.h"
 #include "drive/SpinLock.h"
 #include "drive/StatusTexts.h"
@@ -55,9 +57,9 @@ struct AspiAttemptBlock {
 
 class AspiTransport : public Transport {
  public:
-  // Loads the layer (on the 9x family only); failures are told to the user
-  // through system and leave the transport uninitialised.
-  AspiTransport(AspiApi& aspi, SystemApi& system);
+  // Loads the layer (on the 9x family only); failures are told to notices
+  // and leave the transport uninitialised.
+  AspiTransport(AspiApi& aspi, SystemApi& system, AspiNotices& notices);
   ~AspiTransport() override;
   AspiTransport(const AspiTransport&) = delete;
   AspiTransport& operator=(const AspiTransport&) = delete;
@@ -92,7 +94,6 @@ class AspiTransport : public Transport {
   bool Initialised() const;
   std::size_t ParkedRequests();
   void Load();
-  void ShowLoadMessage(AspiLoadMessage message);
   bool InquireHostAdapter(std::uint8_t hostAdapter);
   // The TEST UNIT READY and INQUIRY of one address; true when it answered
   // as a drive to list, with *drive filled.
@@ -109,6 +110,7 @@ class AspiTransport : public Transport {
 
   AspiApi& aspi_;
   SystemApi& system_;
+  AspiNotices& notices_;
 
   std::uint8_t hostAdapter_ = 0;
   std::uint8_t target_ = 0;

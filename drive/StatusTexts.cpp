@@ -7,8 +7,6 @@
 #include <cstdio>
 
 #include "drive/CommandStatus.h"
-#include "platform/SystemApi.h"
-#include "product/Product.h"
 
 namespace fwu {
 
@@ -122,7 +120,7 @@ const char* AspiLoadMessageText(AspiLoadMessage message, bool japanese) {
   return japanese ? texts.japanese : texts.english;
 }
 
-std::string ComposeAspiErrorText(const AspiFailure& failure, SystemApi& system) {
+std::string ComposeAspiErrorText(const AspiFailure& failure, AspiNotices& notices) {
   std::string text = failure.label ? failure.label : "";
   text += " Status : ";
   switch (failure.requestStatus) {
@@ -174,9 +172,7 @@ std::string ComposeAspiErrorText(const AspiFailure& failure, SystemApi& system) 
       char warning[160];
       std::snprintf(warning, sizeof warning, "%s : %s", "Aspi Error",
                     AspiRequestStatusText(failure.requestStatus));
-      system.MessageBeep(mb::kIconExclamation);
-      // The box only informs; which button closed it changes nothing.
-      (void)system.MessageBox(warning, kProductCaption, mb::kOk | mb::kIconExclamation);
+      notices.ErrorWarning(warning);
       break;
     }
   }

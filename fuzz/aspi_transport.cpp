@@ -26,6 +26,7 @@
 #include "fuzz/FuzzInput.h"
 #include "platform/AspiApi.h"
 #include "sim/ScriptedSystem.h"
+#include "app/AspiMessages.h"
 
 namespace {
 
@@ -222,7 +223,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   system.version = sim::ScriptedSystem::Windows98();
   FuzzLayer layer(input);
   {
-    AspiTransport transport(layer, system);
+    AspiMessages messages(system);
+    AspiTransport transport(layer, system, messages);
     const DriveList drives = transport.ScanDevices();
     for (const DriveDescription& drive : drives) {
       if (drive.address.hostAdapter > 6 || drive.address.target > 6 ||

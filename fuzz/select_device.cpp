@@ -20,6 +20,7 @@
 #include "sim/FakePassThroughApi.h"
 #include "sim/ScriptedSystem.h"
 #include "sim/VirtualDrive.h"
+#include "app/AspiMessages.h"
 
 namespace {
 
@@ -62,7 +63,8 @@ void Aspi(fwu::fuzz::FuzzInput& input) {
     Configure(input, Drive(i));
     api.Attach(input.Byte() % 8, input.Byte() % 8, &Drive(i));
   }
-  AspiTransport transport(api, system);
+  AspiMessages messages(system);
+  AspiTransport transport(api, system, messages);
   const DriveList drives = transport.ScanDevices();
   for (int round = 0; round < 6; ++round) {
     const std::size_t index = input.Byte();

@@ -28,6 +28,7 @@
 #include "ui/presenter/DriveListText.h"
 #include "platform/win32/Win32AspiApi.h"
 #include "platform/win32/Win32SystemApi.h"
+#include "app/AspiMessages.h"
 
 namespace {
 
@@ -44,7 +45,8 @@ class ConsoleSystemApi : public fwu::Win32SystemApi {
 int main() {
   ConsoleSystemApi system;
   fwu::Win32AspiApi aspi;
-  fwu::AspiTransport transport(aspi, system);
+  fwu::AspiMessages messages(system);
+  fwu::AspiTransport transport(aspi, system, messages);
 
   HMODULE layer = GetModuleHandleA("wnaspi32.dll");
   char path[MAX_PATH] = "(not loaded)";

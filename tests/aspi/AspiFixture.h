@@ -17,6 +17,7 @@
 #include "sim/ScriptedSystem.h"
 #include "sim/VirtualDrive.h"
 #include "tests/drive/DriveListing.h"
+#include "app/AspiMessages.h"
 
 namespace fwu::test {
 
@@ -39,7 +40,7 @@ class AspiFixture : public ::testing::Test {
   AspiTransport& Start() {
     bus.reset();
     transport.reset();
-    transport = std::make_unique<AspiTransport>(aspi, system);
+    transport = std::make_unique<AspiTransport>(aspi, system, messages);
     bus = std::make_unique<DriveBus>(*transport);
     return *transport;
   }
@@ -57,6 +58,7 @@ class AspiFixture : public ::testing::Test {
 
   sim::FakeAspiApi aspi;
   sim::ScriptedSystem system;
+  AspiMessages messages{system};
   std::unique_ptr<sim::VirtualDrive> drive;
   std::unique_ptr<AspiTransport> transport;
   std::unique_ptr<DriveBus> bus;

@@ -9,6 +9,7 @@
 #include "drive/CommandStatus.h"
 #include "drive/TransportPeek.h"
 #include "tests/aspi/AspiFixture.h"
+#include "app/AspiMessages.h"
 
 namespace fwu::test {
 namespace {
@@ -50,7 +51,8 @@ TEST_F(LoadingTest, NoSystemDirectoryMeansNoLoadAtAll) {
     layer.systemDirectory = c.directory;
     sim::ScriptedSystem sys;
     sys.version = sim::ScriptedSystem::Windows98();
-    AspiTransport transport(layer, sys);
+    AspiMessages messages(sys);
+    AspiTransport transport(layer, sys, messages);
     EXPECT_FALSE(TransportPeek::Initialised(transport));
     // Never a bare name that the search path would resolve.
     EXPECT_TRUE(layer.loadedPaths.empty());
@@ -152,7 +154,8 @@ TEST_F(LoadingTest, MessagesFollowTheCodePage) {
     sys.version = sim::ScriptedSystem::Windows98();
     sys.versionFails = c.versionFails;
     sys.codePage = c.codePage;
-    AspiTransport transport(layer, sys);
+    AspiMessages messages(sys);
+    AspiTransport transport(layer, sys, messages);
     EXPECT_FALSE(TransportPeek::Initialised(transport));
     ASSERT_EQ(sys.messageBoxes.size(), 1u);
     EXPECT_EQ(sys.messageBoxes[0].text, c.text);
@@ -198,7 +201,8 @@ TEST_F(LoadingTest, DestructionUnloadsWhatWasLoaded) {
     sim::ScriptedSystem sys;
     sys.version = sim::ScriptedSystem::Windows98();
     c.setUp(layer, sys);
-    { AspiTransport transport(layer, sys); }
+    { AspiMessages messages(sys);
+      AspiTransport transport(layer, sys, messages); }
     EXPECT_EQ(layer.librariesFreed, c.freed);
     EXPECT_TRUE(layer.violations.empty());
   }

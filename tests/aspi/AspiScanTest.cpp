@@ -10,6 +10,7 @@
 #include "drive/CommandStatus.h"
 #include "drive/TransportPeek.h"
 #include "tests/aspi/AspiFixture.h"
+#include "app/AspiMessages.h"
 
 namespace fwu::test {
 namespace {
@@ -112,7 +113,8 @@ TEST_F(ScanTest, SkipsTheHostAdaptersOwnTargetId) {
     layer.adapters[0].scsiId = c.ownId;
     sim::ScriptedSystem sys;
     sys.version = sim::ScriptedSystem::Windows98();
-    AspiTransport transport(layer, sys);
+    AspiMessages messages(sys);
+    AspiTransport transport(layer, sys, messages);
     transport.ScanDevices();
     std::set<int> targets;
     for (const auto& device : ProbedDevices(layer)) targets.insert(device.second);
