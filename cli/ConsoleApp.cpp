@@ -75,7 +75,7 @@ ConsoleApp::ConsoleApp(ConsoleSystemApi& system, FileTreeApi& files, SgIoTranspo
       transport_(transport),
       package_(package),
       paths_(std::move(paths)),
-      trace_(transport, system),
+      trace_(system),
       bus_(transport) {
   transport_.SetObserver(&trace_);
 }

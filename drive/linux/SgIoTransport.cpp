@@ -283,9 +283,21 @@ std::uint8_t SgIoTransport::Refused(std::uint8_t result, const std::string& path
                                     const char* label) {
   if (observer_ != nullptr) {
     observer_->RequestStarting();
-    observer_->RequestEnded(path, cdb, cdbLength, dataLength, direction, label, result);
+    observer_->RequestEnded(path, cdb, cdbLength, dataLength, direction, label, OutcomeOf(result));
   }
   return result;
+}
+
+SgIoRequestOutcome SgIoTransport::OutcomeOf(std::uint8_t result) const {
+  SgIoRequestOutcome outcome;
+  outcome.result = result;
+  outcome.scsiStatus = scsiStatus_;
+  outcome.hostStatus = hostStatus_;
+  outcome.driverStatus = driverStatus_;
+  outcome.error = lastErrno_;
+  outcome.sense = rawSense_;
+  outcome.senseLength = rawSenseLength_;
+  return outcome;
 }
 
 std::uint8_t SgIoTransport::RunOn(NodeHandle node, const std::string& path, const std::uint8_t* cdb,
@@ -299,7 +311,7 @@ std::uint8_t SgIoTransport::RunOn(NodeHandle node, const std::string& path, cons
   observer_->RequestStarting();
   const std::uint8_t result =
       RunRequest(node, path, cdb, cdbLength, data, dataLength, direction, timeoutSeconds, label);
-  observer_->RequestEnded(path, cdb, cdbLength, dataLength, direction, label, result);
+  observer_->RequestEnded(path, cdb, cdbLength, dataLength, direction, label, OutcomeOf(result));
   return result;
 }
 

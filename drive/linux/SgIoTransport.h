@@ -40,16 +40,30 @@ struct SgIoDevice {
 
 enum class ClaimOutcome { Claimed, BlockNodeFailed, GenericNodeFailed };
 
+// What one request came back with: the command status, and what the
+// kernel and the drive said (zero where the request never reached them).
+struct SgIoRequestOutcome {
+  std::uint8_t result = 0;
+  std::uint8_t scsiStatus = 0;
+  std::uint16_t hostStatus = 0;
+  std::uint16_t driverStatus = 0;
+  int error = 0;                        // errno of a failed open or SG_IO
+  const std::uint8_t* sense = nullptr;  // senseLength bytes as the drive gave them
+  std::uint8_t senseLength = 0;
+};
+
 // Told of every request the transport makes: the scan's INQUIRY, each
 // unit-attention retry, and a command refused before SG_IO, so that a trace
 // misses nothing the drive saw.
 class SgIoRequestObserver {
  public:
   virtual void RequestStarting() = 0;
-  // path: the sg node the request went to (empty when there is none).
+  // path: the sg node the request went to (empty when there is none). The
+  // outcome's sense stays valid only during the call.
   virtual void RequestEnded(const std::string& path, const std::uint8_t* cdb,
                             std::uint8_t cdbLength, std::uint32_t dataLength,
-                            CdbDirection direction, const char* label, std::uint8_t result) = 0;
+                            CdbDirection direction, const char* label,
+                            const SgIoRequestOutcome& outcome) = 0;
 
  protected:
   ~SgIoRequestObserver() = default;
@@ -103,13 +117,6 @@ class SgIoTransport : public Transport {
   // errno of the last open or SG_IO that failed; 0 when the last command
   // reached the drive.
   int LastErrno() const { return lastErrno_; }
-  // The SCSI status, host status and driver status of the last request that
-  // reached the drive, the sense bytes as the drive gave them and their count.
-  std::uint8_t LastScsiStatus() const { return scsiStatus_; }
-  std::uint16_t LastHostStatus() const { return hostStatus_; }
-  std::uint16_t LastDriverStatus() const { return driverStatus_; }
-  const std::uint8_t* LastRawSense() const { return rawSense_; }
-  std::uint8_t LastRawSenseLength() const { return rawSenseLength_; }
 
  private:
   std::uint8_t ExecuteRequest(const std::uint8_t* cdb, std::uint8_t cdbLength, std::uint8_t* data,
@@ -126,6 +133,8 @@ class SgIoTransport : public Transport {
                           std::uint8_t cdbLength, std::uint8_t* data, std::uint32_t dataLength,
                           CdbDirection direction, int timeoutSeconds, const char* label);
   void InquireAtScan(SgIoDevice* device);
+  // The outcome of the request that just ended with result.
+  SgIoRequestOutcome OutcomeOf(std::uint8_t result) const;
   void CloseHeld();
   // Clears the statuses, sense and errno kept of the last request.
   void ForgetLastRequest();

@@ -291,13 +291,35 @@ TEST_F(SgIoTransportTest, EveryEndOfARequestGivesItsStatusSenseAndText) {
   }
 }
 
+// Keeps the outcome of each request the transport tells it of.
+class OutcomeRecord : public SgIoRequestObserver {
+ public:
+  void RequestStarting() override {}
+  void RequestEnded(const std::string&, const std::uint8_t*, std::uint8_t, std::uint32_t,
+                    CdbDirection, const char*, const SgIoRequestOutcome& outcome) override {
+    outcomes.push_back(outcome);
+    senses.emplace_back(outcome.sense, outcome.sense + outcome.senseLength);
+  }
+  std::vector<SgIoRequestOutcome> outcomes;
+  std::vector<std::vector<std::uint8_t>> senses;
+};
+
 TEST_F(SgIoTransportTest, TheVirtualDrivesRefusalComesBackAsItsSense) {
+  OutcomeRecord record;
+  rig.transport.SetObserver(&record);
   rig.drive.InjectFault(sim::Fault::Check(0x1D, 0x05, 0x26, 0x00));
   EXPECT_EQ(bus.SendDiagnostic(0, data, 8), status::kError);
+  rig.transport.SetObserver(nullptr);
   EXPECT_EQ(rig.transport.LastErrorText(), "Send Diagnostic 26-00 (00)");
-  EXPECT_EQ(rig.transport.LastScsiStatus(), 0x02);
-  EXPECT_EQ(rig.transport.LastRawSenseLength(), sim::kSenseSize);
-  EXPECT_EQ(rig.devices.Requests().size(), 1u) << "sense key 5 is not retried";
+  ASSERT_EQ(record.outcomes.size(), 1u) << "sense key 5 is not retried";
+  EXPECT_EQ(record.outcomes[0].result, status::kError);
+  EXPECT_EQ(record.outcomes[0].scsiStatus, 0x02);
+  EXPECT_EQ(record.outcomes[0].hostStatus, 0);
+  EXPECT_EQ(record.outcomes[0].error, 0);
+  ASSERT_EQ(record.senses[0].size(), sim::kSenseSize);
+  EXPECT_EQ(record.senses[0][2] & 0x0F, 0x05);
+  EXPECT_EQ(record.senses[0][12], 0x26);
+  EXPECT_EQ(rig.devices.Requests().size(), 1u);
 }
 
 TEST_F(SgIoTransportTest, UnitAttentionIsRetriedUpToSevenAttempts) {
