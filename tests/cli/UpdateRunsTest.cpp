@@ -87,6 +87,21 @@ TEST(ConsoleUpdate, ASecondRunFindsTheDriveCurrent) {
 }
 
 // Every safety rule, each refusing before the drive is changed.
+// From the TEST UNIT READY after the claim on, the drive's INQUIRY replies
+// carry bytes at offset: another drive, or the same one changed.
+void AnswerAfterTheClaim(ConsoleRig& rig, std::size_t offset, const char* bytes) {
+  auto claimed = std::make_shared<bool>(false);
+  const std::string replaced = bytes;
+  rig.devices.editReply = [claimed, offset, replaced](sg_io_hdr_t* header) {
+    const std::uint8_t opcode = static_cast<const std::uint8_t*>(header->cmdp)[0];
+    if (opcode == 0x00) *claimed = true;
+    if (opcode == 0x12 && *claimed && header->dxfer_len >= offset + replaced.size()) {
+      std::memcpy(static_cast<std::uint8_t*>(header->dxferp) + offset, replaced.data(),
+                  replaced.size());
+    }
+  };
+}
+
 TEST(ConsoleUpdate, SafetyRulesRefuseBeforeTheDriveIsChanged) {
   struct Case {
     const char* name;
@@ -156,33 +171,13 @@ TEST(ConsoleUpdate, SafetyRulesRefuseBeforeTheDriveIsChanged) {
        kExitNoAccess,
        "qk4410upd: DEV/sr0: cannot open its sg node DEV/sg0: Permission denied\n"},
       {"another drive answers on the claimed node",
-       [](ConsoleRig& rig) {
-         // From the TEST UNIT READY after the claim on, INQUIRY names another drive.
-         auto claimed = std::make_shared<bool>(false);
-         rig.devices.editReply = [claimed](sg_io_hdr_t* header) {
-           const std::uint8_t opcode = static_cast<const std::uint8_t*>(header->cmdp)[0];
-           if (opcode == 0x00) *claimed = true;
-           if (opcode == 0x12 && *claimed && header->dxfer_len >= 36) {
-             std::memcpy(static_cast<std::uint8_t*>(header->dxferp) + 8,
-                         "ACME    OPTIC-RW QK-44109Z99", 28);
-           }
-         };
-       },
+       [](ConsoleRig& rig) { AnswerAfterTheClaim(rig, 8, "ACME    OPTIC-RW QK-44109Z99"); },
        {"--yes"},
        kExitRefused,
        "qk4410upd: refused: DEV/sr0 now answers as ACME OPTIC-RW QK-4410 9Z99, not as the drive "
        "that was checked; no update command was sent to it. Check the drive again.\n"},
       {"the revision changed on the claimed node",
-       [](ConsoleRig& rig) {
-         auto claimed = std::make_shared<bool>(false);
-         rig.devices.editReply = [claimed](sg_io_hdr_t* header) {
-           const std::uint8_t opcode = static_cast<const std::uint8_t*>(header->cmdp)[0];
-           if (opcode == 0x00) *claimed = true;
-           if (opcode == 0x12 && *claimed && header->dxfer_len >= 36) {
-             std::memcpy(static_cast<std::uint8_t*>(header->dxferp) + 32, "1A14", 4);
-           }
-         };
-       },
+       [](ConsoleRig& rig) { AnswerAfterTheClaim(rig, 32, "1A14"); },
        {"--yes"},
        kExitRefused,
        "qk4410upd: refused: DEV/sr0 now answers as VANTRIX OPTIC-RW QK-4410 1A14, not as the "
