@@ -106,7 +106,9 @@ void ScanLetters(benchmark::State& state) {
   auto rig = std::make_unique<PassThroughRig>(drives);
   const std::uint64_t before = AllocationCount();
   for (auto _ : state) {
-    if (rig->bus.ScanDevices().size() != static_cast<std::size_t>(drives)) state.SkipWithError("the scan missed a drive");
+    if (rig->bus.ScanDevices().size() != static_cast<std::size_t>(drives)) {
+      state.SkipWithError("the scan missed a drive");
+    }
   }
   ReportScan(state, before, drives);
 }

@@ -32,6 +32,17 @@ std::string Field(const std::uint8_t* bytes, std::size_t length) {
   return Trim(text);
 }
 
+// The fields of an INQUIRY reply as the console program shows them.
+std::string VendorField(const std::uint8_t* reply) {
+  return Field(reply + inquiry::kVendorOffset, inquiry::kVendorLength);
+}
+std::string ProductField(const std::uint8_t* reply) {
+  return Field(reply + inquiry::kProductOffset, inquiry::kProductLength);
+}
+std::string RevisionField(const std::uint8_t* reply) {
+  return Field(reply + inquiry::kRevisionOffset, inquiry::kRevisionLength);
+}
+
 bool IsAccessError(int error) { return error == EACCES || error == EPERM; }
 
 // Records what the version check learned on its way.
@@ -195,11 +206,11 @@ bool ConsoleApp::PackageIsSound(std::string* why) {
 
 std::string ConsoleApp::Identification(const SgIoDevice& device) const {
   if (!device.inquired) return Trim(device.node.vendor + " " + device.node.model);
-  return Field(device.inquiry + inquiry::kVendorOffset, inquiry::kVendorLength) + " " + Field(device.inquiry + inquiry::kProductOffset, inquiry::kProductLength);
+  return VendorField(device.inquiry) + " " + ProductField(device.inquiry);
 }
 
 std::string ConsoleApp::Revision(const SgIoDevice& device) const {
-  return device.inquired ? Field(device.inquiry + inquiry::kRevisionOffset, inquiry::kRevisionLength) : device.node.revision;
+  return device.inquired ? RevisionField(device.inquiry) : device.node.revision;
 }
 
 ConsoleApp::Examined ConsoleApp::Examine(std::size_t index) {
@@ -338,8 +349,8 @@ ConsoleApp::Shown ConsoleApp::Show(const Examined& examined) const {
 
 std::string ConsoleApp::JsonEntry(const Examined& examined) const {
   const SgIoDevice& device = transport_.Inventory()[examined.index];
-  const std::string product = device.inquired ? Field(device.inquiry + inquiry::kProductOffset, inquiry::kProductLength) : device.node.model;
-  const std::string vendor = device.inquired ? Field(device.inquiry + inquiry::kVendorOffset, inquiry::kVendorLength) : device.node.vendor;
+  const std::string product = device.inquired ? ProductField(device.inquiry) : device.node.model;
+  const std::string vendor = device.inquired ? VendorField(device.inquiry) : device.node.vendor;
   std::string json =
       "{\"device\": " + JsonString(device.node.blockPath) +
       ", \"sg\": " + JsonString(device.node.genericPath) + ", \"vendor\": " + JsonString(vendor) +
@@ -375,9 +386,9 @@ int ConsoleApp::RunList(const Options& options) {
     for (const Examined& e : found) {
       const SgIoDevice& device = inventory[e.index];
       const std::string vendor =
-          device.inquired ? Field(device.inquiry + inquiry::kVendorOffset, inquiry::kVendorLength) : device.node.vendor;
+          device.inquired ? VendorField(device.inquiry) : device.node.vendor;
       const std::string product =
-          device.inquired ? Field(device.inquiry + inquiry::kProductOffset, inquiry::kProductLength) : device.node.model;
+          device.inquired ? ProductField(device.inquiry) : device.node.model;
       char line[160];
       std::snprintf(line, sizeof line, "%-11s %-11s %-9s %-17s %-5s ",
                     device.node.blockPath.c_str(),
@@ -600,7 +611,7 @@ int ConsoleApp::RunUpdate(const Options& options) {
   transport_.Release();
   std::memset(buffer_, 0, sizeof buffer_);
   const bool inquired = bus_.Inquiry(buffer_, inquiry::kLength) == status::kComplete;
-  Say(kUpdateComplete, {path, inquired ? Field(buffer_ + inquiry::kRevisionOffset, inquiry::kRevisionLength) : std::string("?")});
+  Say(kUpdateComplete, {path, inquired ? RevisionField(buffer_) : std::string("?")});
   return kExitDone;
 }
 

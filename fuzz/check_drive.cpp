@@ -34,8 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto work = std::make_unique<std::uint8_t[]>(kSearchBufferSize);
   const TargetSearchResult search = SearchTarget(bus, package, work.get());
-  if (search.targetFound &&
-      (search.targetIndex < 0 || static_cast<std::size_t>(search.targetIndex) >= transport.listed)) {
+  const bool listed = search.targetIndex >= 0 &&
+                      static_cast<std::size_t>(search.targetIndex) < transport.listed;
+  if (search.targetFound && !listed) {
     std::abort();
   }
   return 0;

@@ -88,11 +88,10 @@ class SgIoTransport : public Transport {
   int DefaultTimeout() const override { return kSgIoDefaultTimeout; }
   std::uint8_t Send(const CommandRequest& request) override;
 
-  // One command on the selected drive with an explicit data phase, with the
-  // unit-attention retry. Of a reply shorter than asked (the kernel's
-  // resid), the bytes not received are zeroed in the caller's buffer. A null data buffer holds nothing: its length is
-  // taken as 0. A null CDB, or one of 0 or more than 16 bytes, is refused
-  // with E0h and nothing is sent.
+  // One command on the selected drive with an explicit data phase, with the unit-attention retry.
+  // Of a reply shorter than asked (the kernel's resid), the bytes not received are zeroed in the
+  // caller's buffer. A null data buffer holds nothing: its length is taken as 0. A null CDB, or one
+  // of 0 or more than 16 bytes, is refused with E0h and nothing is sent.
   std::uint8_t SendCommand(std::uint8_t* cdb, std::uint8_t cdbLength, std::uint8_t* data,
                            std::uint32_t dataLength, CdbDirection direction, int timeoutSeconds,
                            const char* label);

@@ -214,7 +214,8 @@ TEST_F(ScanTest, SelectionOfADriveTheScanDidNotListKeepsTheSelection) {
     DriveDescription drive;
   };
   std::vector<Case> cases = {{"empty", DriveDescription()}};
-  for (const auto& [adapter, target] : std::vector<std::pair<int, int>>{{0, 1}, {0, 0}, {1, 2}, {6, 6}}) {
+  const std::vector<std::pair<int, int>> unlisted = {{0, 1}, {0, 0}, {1, 2}, {6, 6}};
+  for (const auto& [adapter, target] : unlisted) {
     Case c{"unlisted address", drives[0]};
     c.drive.address.hostAdapter = static_cast<std::uint8_t>(adapter);
     c.drive.address.target = static_cast<std::uint8_t>(target);

@@ -284,7 +284,8 @@ TEST_F(PassThroughTest, TransferLimitComesFromTheCapabilitiesCappedOrDefaulted) 
     letters.AttachDrive('E', &drive);
     c.setUp(letters);
     PassThroughTransport scanner(letters, 1252);
-    ASSERT_EQ(scanner.ScanDevices().size(), 1u) << "a drive whose limit cannot be read stays listed";
+    ASSERT_EQ(scanner.ScanDevices().size(), 1u)
+        << "a drive whose limit cannot be read stays listed";
     EXPECT_EQ(TransportPeek::TransferLimit(0), c.limit);
     EXPECT_EQ(letters.OpenHandles(), 0);
   }

@@ -175,8 +175,8 @@ TEST_F(SgIoTransportTest, AShortReplyLeavesNoStaleBytes) {
     std::uint32_t received;
   };
   const Case cases[] = {
-      {"INQUIRY cut to 8 bytes", 0x12, [](DriveBus& b, std::uint8_t* d) { return b.Inquiry(d, 44); },
-       44, 8},
+      {"INQUIRY cut to 8 bytes", 0x12,
+       [](DriveBus& b, std::uint8_t* d) { return b.Inquiry(d, 44); }, 44, 8},
       {"identity reply cut to 6 bytes", 0x1C,
        [](DriveBus& b, std::uint8_t* d) {
          std::uint8_t query[8] = {0x88, 0x00, 0x00, 0x04, 0x00, 0x40, 0x00, 0x00};
