@@ -1,7 +1,7 @@
 // The drive this program serves: its INQUIRY vendor and product, the rule
 // that tells it from other drives, and the header of its vendor diagnostic
 // pages (the identity query and the download pages). The transports, the
-// drive check and the target finder read these from here.
+// drive check and the target search read these from here.
 #pragma once
 
 #include <cstdint>

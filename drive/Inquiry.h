@@ -1,7 +1,7 @@
 // The standard INQUIRY reply as every part of the program reads it: the one
 // length the program asks for, where the identification fields sit, the
 // peripheral device type and the optical types a scan accepts. The
-// transports, the drive check, the target finder and the console program
+// transports, the drive check, the target search and the console program
 // take these from here, so that no field offset is written as a bare number.
 #pragma once
 

@@ -17,7 +17,6 @@ constexpr std::uint8_t kAscMediumChanged = 0x28;
 constexpr std::uint32_t kSettleReadLength = 2048;
 constexpr std::uint32_t kSettleReadLba = 16;
 
-
 // Reads one block until the drive stops reporting power-on or medium-change
 // attentions. The READ(10) status does not matter: only the sense tells
 // whether another attention is pending. False when the bound ran out.
