@@ -14,6 +14,7 @@
 #include "drive/CommandStatus.h"
 #include "product/Product.h"
 #include "update/DownloadWorker.h"
+#include "update/PackageCheck.h"
 #include "update/TargetSearch.h"
 
 namespace fwu::cli {
@@ -187,18 +188,19 @@ bool ConsoleApp::PackageIsSound(std::string* why) {
   const std::unique_ptr<std::uint8_t[]> send(new std::uint8_t[kSendImageSize]());
   for (int entry = 0; entry < package_.EntryCount(); ++entry) {
     const std::string name = "entry " + std::to_string(entry);
-    if (std::strlen(package_.Tag(entry)) != 2 || std::strlen(package_.Version(entry)) != 4) {
-      *why = name + ": tag or version malformed";
-      return false;
-    }
-    if (package_.BlockCount(entry) < 1 || package_.BlockCount(entry) > kMaxBlockCount) {
-      *why = name + ": block count";
-      return false;
-    }
-    package_.BuildSendImage(entry, send.get());
-    if (!package_.VerifySendImage(entry, send.get())) {
-      *why = name + ": checksums";
-      return false;
+    switch (CheckEntry(package_, entry, send.get())) {
+      case EntryFault::None:
+        continue;
+      case EntryFault::NoSuchEntry:  // the loop stays within the entries
+      case EntryFault::MalformedIdentity:
+        *why = name + ": tag or version malformed";
+        return false;
+      case EntryFault::BlockCount:
+        *why = name + ": block count";
+        return false;
+      case EntryFault::Checksums:
+        *why = name + ": checksums";
+        return false;
     }
   }
   return true;

@@ -134,6 +134,8 @@ TEST_F(Worker, ASpoiledPackageNeverReachesTheDrive) {
       // Prepare and finish without a block would flash the drive with nothing.
       {"no block", [](PackageCopy& p) { p.SetBlockCount(0); }, 0},
       {"a negative block count", [](PackageCopy& p) { p.SetBlockCount(-1); }, 0},
+      {"a tag of one character", [](PackageCopy& p) { p.SetIdentity("p", "1A14"); }, 0},
+      {"a version of five characters", [](PackageCopy& p) { p.SetIdentity("pm", "1A140"); }, 0},
       {"no such entry", [](PackageCopy&) {}, 1},
       {"negative entry", [](PackageCopy&) {}, -1},
   };

@@ -64,8 +64,12 @@ class PackageCopy {
  public:
   PackageCopy() : stored_(carried::kStored, carried::kStored + carried::kStoredSize) {}
   FirmwarePackage View() const {
-    return FirmwarePackage(stored_.data(), carried::kEntryCount, carried::kTags,
-                           carried::kVersions);
+    return FirmwarePackage(stored_.data(), carried::kEntryCount, tags_.data(), versions_.data());
+  }
+  // The first entry's tag and version texts as the package's tables give them.
+  void SetIdentity(const char* tag, const char* version) {
+    tags_[0] = tag;
+    versions_[0] = version;
   }
   void SetChecksumWord(int word, std::uint32_t value) {
     Put(4 + kImageSize + 4 * static_cast<std::uint32_t>(word), value);
@@ -78,6 +82,8 @@ class PackageCopy {
     for (int i = 0; i < 4; ++i) stored_[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
   }
   std::vector<std::uint8_t> stored_;
+  std::vector<const char*> tags_{carried::kTags, carried::kTags + carried::kEntryCount};
+  std::vector<const char*> versions_{carried::kVersions, carried::kVersions + carried::kEntryCount};
 };
 
 inline std::vector<std::uint8_t> CarriedFirmware() {
