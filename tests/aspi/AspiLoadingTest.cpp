@@ -9,6 +9,7 @@
 #include "drive/CommandStatus.h"
 #include "drive/TransportPeek.h"
 #include "tests/aspi/AspiFixture.h"
+#include "app/AspiMessages.h"
 
 namespace fwu::test {
 namespace {
@@ -50,7 +51,8 @@ TEST_F(LoadingTest, NoSystemDirectoryMeansNoLoadAtAll) {
     layer.systemDirectory = c.directory;
     sim::ScriptedSystem sys;
     sys.version = sim::ScriptedSystem::Windows98();
-    AspiTransport transport(layer, sys);
+    AspiMessages messages(sys);
+    AspiTransport transport(layer, sys, messages);
     EXPECT_FALSE(TransportPeek::Initialised(transport));
     // Never a bare name that the search path would resolve.
     EXPECT_TRUE(layer.loadedPaths.empty());
@@ -65,7 +67,7 @@ TEST_F(LoadingTest, NtFamilyLoadsNothingShowsNothingAndRefusesEveryCommand) {
   EXPECT_FALSE(TransportPeek::Initialised(transport));
   EXPECT_TRUE(aspi.loadedPaths.empty());
   EXPECT_TRUE(system.messageBoxes.empty());
-  EXPECT_EQ(bus->ScanDevices(), 0);
+  EXPECT_TRUE(bus->ScanDevices().empty());
 
   std::uint8_t buffer[64] = {};
   std::uint8_t cdb6[6] = {0x12, 0, 0, 0, 0x24, 0};
@@ -109,7 +111,7 @@ TEST_P(LoadFailureTest, ShowsOneMessageAndLeavesTheTransportUnloaded) {
                                std::string(kSendCommandEntry)) != aspi.entryPointsAsked.end();
   EXPECT_EQ(asked, GetParam().sendCommandAsked);
 
-  EXPECT_EQ(bus->ScanDevices(), 0);
+  EXPECT_TRUE(bus->ScanDevices().empty());
   EXPECT_EQ(bus->TestUnitReady(), status::kNotInitialised);
   EXPECT_TRUE(aspi.executes.empty());
   EXPECT_TRUE(aspi.hostAdapterInquiries.empty());
@@ -152,7 +154,8 @@ TEST_F(LoadingTest, MessagesFollowTheCodePage) {
     sys.version = sim::ScriptedSystem::Windows98();
     sys.versionFails = c.versionFails;
     sys.codePage = c.codePage;
-    AspiTransport transport(layer, sys);
+    AspiMessages messages(sys);
+    AspiTransport transport(layer, sys, messages);
     EXPECT_FALSE(TransportPeek::Initialised(transport));
     ASSERT_EQ(sys.messageBoxes.size(), 1u);
     EXPECT_EQ(sys.messageBoxes[0].text, c.text);
@@ -198,7 +201,8 @@ TEST_F(LoadingTest, DestructionUnloadsWhatWasLoaded) {
     sim::ScriptedSystem sys;
     sys.version = sim::ScriptedSystem::Windows98();
     c.setUp(layer, sys);
-    { AspiTransport transport(layer, sys); }
+    { AspiMessages messages(sys);
+      AspiTransport transport(layer, sys, messages); }
     EXPECT_EQ(layer.librariesFreed, c.freed);
     EXPECT_TRUE(layer.violations.empty());
   }

@@ -1,6 +1,7 @@
-// Target search of the start-up: vendor filter, unit-attention clearing with
-// a bound, and the version check of each candidate.
-#include "app/TargetSearch.h"
+// The rule of the drives both programs take, and the Windows start-up's
+// target search: vendor filter, unit-attention clearing with a bound, and the
+// version check of each candidate.
+#include "update/TargetSearch.h"
 
 #include <cstring>
 #include <string>
@@ -15,21 +16,6 @@ constexpr std::uint8_t kAscPowerOnReset = 0x29;
 constexpr std::uint8_t kAscMediumChanged = 0x28;
 constexpr std::uint32_t kSettleReadLength = 2048;
 constexpr std::uint32_t kSettleReadLba = 16;
-
-bool IsSupportedVendor(const std::string& deviceText) {
-  const std::size_t length = sizeof(kVendorName) - 1;
-  return deviceText.size() >= kVendorOffset + length &&
-         deviceText.compare(kVendorOffset, length, kVendorName) == 0;
-}
-
-// The device list text names the supported model: its INQUIRY product
-// identification follows the vendor's.
-bool IsSupportedModel(const std::string& deviceText) {
-  const std::size_t offset = kVendorOffset + sizeof(kVendorName) - 1;
-  const std::size_t length = sizeof(kModelName) - 1;
-  return IsSupportedVendor(deviceText) && deviceText.size() >= offset + length &&
-         deviceText.compare(offset, length, kModelName) == 0;
-}
 
 // Reads one block until the drive stops reporting power-on or medium-change
 // attentions. The READ(10) status does not matter: only the sense tells
@@ -48,15 +34,23 @@ bool SettleUnitAttentions(DriveBus& bus, std::uint8_t* buffer) {
 
 }  // namespace
 
+bool IsSupportedVendor(const DriveDescription& drive) {
+  return drive.optical && drive.vendor == kVendorName;
+}
+
+bool IsSupportedModel(const DriveDescription& drive) {
+  return IsSupportedVendor(drive) && drive.product == kModelName;
+}
+
 TargetSearchResult SearchTarget(DriveBus& bus, const FirmwarePackage& package,
                                 std::uint8_t* buffer) {
   TargetSearchResult result;
-  const int count = bus.ScanDevices();
-  for (int index = 0; index < count; ++index) {
-    const std::string deviceText = bus.DeviceText(index);
-    if (!IsSupportedVendor(deviceText)) continue;
-    const bool model = IsSupportedModel(deviceText);
-    bus.SelectDevice(static_cast<std::uint8_t>(index));
+  const DriveList drives = bus.ScanDevices();
+  for (std::size_t index = 0; index < drives.size(); ++index) {
+    const DriveDescription& drive = drives[index];
+    if (!IsSupportedVendor(drive)) continue;
+    const bool model = IsSupportedModel(drive);
+    bus.SelectDevice(drive);
     if (!SettleUnitAttentions(bus, buffer)) {
       result.modelDriveUnusable |= model;
       continue;
@@ -65,7 +59,7 @@ TargetSearchResult SearchTarget(DriveBus& bus, const FirmwarePackage& package,
     switch (CheckDrive(bus, package, buffer, nullptr)) {
       case DriveVerdict::UpdateNeeded:
         result.targetFound = true;
-        result.targetIndex = index;
+        result.targetIndex = static_cast<int>(index);
         return result;
       case DriveVerdict::UpdateNotNeeded:
         result.currentDriveSeen = true;

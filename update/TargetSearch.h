@@ -1,7 +1,18 @@
-// The start-up's search for the drive to update: every listed drive of the
-// supported vendor is settled (pending unit attentions read away) and
-// classified with CheckDrive; the first one that needs the carried firmware
-// stays selected in the DriveBus.
+// Which drives the two programs take for an update, and the Windows
+// program's search for its target. Both programs take only a drive whose
+// scan description names the supported vendor and model (IsSupportedModel).
+//
+// The Windows start-up (SearchTarget) settles every listed drive of the
+// supported vendor (pending unit attentions read away by READ(10) rounds),
+// classifies it with CheckDrive and takes the first one that needs the
+// carried firmware; it stays selected in the DriveBus.
+//
+// The console program checks the drive named, or every drive of the model,
+// and takes the best verdict. It runs no READ(10) rounds: the kernel's own
+// commands at attach (TEST UNIT READY, GET EVENT STATUS NOTIFICATION) have
+// read the power-on attention away, each command of ours is sent again on a
+// unit attention (drive/UnitAttentionRetry.h), and a READ(10) of a disc is a
+// command the update does not need.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +24,11 @@
 
 namespace fwu {
 
+// An optical drive whose INQUIRY vendor field is kVendorName in full, and
+// whose product field is kModelName in full.
+bool IsSupportedVendor(const DriveDescription& drive);
+bool IsSupportedModel(const DriveDescription& drive);
+
 // The work buffer that serves every command of the search.
 inline constexpr std::size_t kSearchBufferSize = 3000;
 
@@ -22,14 +38,10 @@ inline constexpr std::size_t kSearchBufferSize = 3000;
 // state is no drive to send firmware to.
 inline constexpr int kUnitAttentionRounds = 10;
 
-// The INQUIRY vendor identification (kVendorName) starts at character index
-// 5 of a device list text.
-inline constexpr std::size_t kVendorOffset = 5;
-
 struct TargetSearchResult {
   bool targetFound = false;       // the target is the selected device
   bool currentDriveSeen = false;  // a supported drive already carries this firmware or newer
-  int targetIndex = -1;           // device list index of the target
+  int targetIndex = -1;           // index of the target in the scan's list
   // A drive listed as the supported model ("VANTRIX " "OPTIC-RW QK-4410")
   // gave no answer to go by: its unit attentions never stopped, or its check
   // ended in neither verdict of a readable drive (current, or needing the
