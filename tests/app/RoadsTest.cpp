@@ -721,6 +721,55 @@ TEST_P(RoadsTest, AFailedWriteBackKeepsItsEntryAndTheNextStartRestoresIt) {
   StartThatEndsTheCycle();
 }
 
+// The restart marker names no user: the profile does, so the marker reaches
+// the disk only after it. Here every journal write fails, so the road flushes
+// nothing of the user's hive on its own; the system's lazy writer puts the
+// machine's hive on disk and then the power goes. The next start must not
+// find a marker without the profile, which would send its user away for ever.
+TEST_P(RoadsTest, TheMarkerReachesTheDiskOnlyAfterTheProfileThatNamesItsUser) {
+  Registry().SetLazyFlush(true);
+  Registry().FailOnPath(RegCall::SetValueEx, kHkeyCurrentUser, std::string(kProfile) + "\\Change",
+                        err::kAccessDenied);
+  auto first = Start();
+  EXPECT_EQ(first->Count("ExitWindowsEx"), 1);
+  Registry().LazyWrite(kHkeyLocalMachine, kRestartMarkerPath);
+  Registry().PowerCut();
+  Registry().ClearFaults();
+  EXPECT_TRUE(Registry().KeyExists(kHkeyCurrentUser, kProfile));
+  fprintf(stderr, "DEBUG marker=%d profile=%d\n%s\n", Marker(), Registry().KeyExists(kHkeyCurrentUser, kProfile), Registry().Dump(kHkeyCurrentUser).c_str());
+
+  auto next = Start();
+  EXPECT_EQ(next->MessageTexts(), std::vector<std::string>{});
+  EXPECT_EQ(next->Count("ExitWindowsEx"), 1);  // the settings road, this time with its journal
+  EXPECT_GT(JournalEntries(), 0u);
+  EXPECT_TRUE(Marker());
+}
+
+// Only an empty journal ends a cycle. With "Changed" gone, the count of the
+// entries read once in vain and one write-back failing, the restore keeps
+// that entry while the count says 0: the per-user keys must stay with it,
+// and the next start restores the setting.
+TEST_P(RoadsTest, ACountOfZeroBesideAKeptEntryDoesNotEndTheCycle) {
+  SettingsRoad();
+  Registry().RemoveValue(kHkeyCurrentUser, kProfile, "Changed");
+  Registry().RemoveValue(kHkeyCurrentUser, kRunKeyPath, kExeName);
+  machine_.TakeOutDrives();
+  machine_.AddDrive(DriveWith("1A14"));  // the cycle was cut after the flash
+  const std::optional<std::string> setting = TextValue(
+      Registry(), kHkeyCurrentUser, (std::string(kProfile) + "\\Change\\  1").c_str(), "SubKey_Name");
+  ASSERT_TRUE(setting);
+  Registry().FailNthCall(RegCall::QueryInfoKey, 1, err::kAccessDenied);
+  Registry().FailOnPath(RegCall::SetValueEx, kHkeyLocalMachine, *setting, err::kAccessDenied);
+  auto failing = Start();
+  EXPECT_EQ(failing->Count("ExitWindowsEx"), 0);
+  EXPECT_GT(JournalEntries(), 0u);
+  EXPECT_TRUE(Registry().KeyExists(kHkeyCurrentUser, kProfile));
+  machine_.Restart();
+
+  Registry().ClearFaults();
+  StartThatEndsTheCycle();
+}
+
 // A cut between an entry's values left an entry that changed nothing: the
 // update road removes it with the others, and the start after that needs no
 // restart.
@@ -738,6 +787,21 @@ TEST_P(RoadsTest, AHalfWrittenEntryDoesNotKeepTheCycleGoing) {
   auto third = Start();
   EXPECT_EQ(third->dialogs.shown.back().settingsChanged, 0);
   EXPECT_EQ(third->Count("ExitWindowsEx"), 0);
+}
+
+// Who made the company key is known only from the record the settings road
+// writes. A profile without it (its write failed) cannot tell, so the
+// company key is kept: here it was another program's, empty, before the
+// first start.
+TEST_P(RoadsTest, WithoutTheRecordTheCompanyKeyIsKept) {
+  Registry().PutKey(kHkeyCurrentUser, sim::kCompanyPath);
+  SettingsRoad();
+  ASSERT_TRUE(Registry().RemoveValue(kHkeyCurrentUser, kProfile, "Vantrix_ODD_Add"));
+  auto resumed = Start([](ProgramRun& r) { r.OpenPresenterWindow(); });
+  ExpectFlashed(*machine_.Drives()[0]);
+  EXPECT_EQ(Hklm(), machineBefore_);
+  EXPECT_FALSE(Registry().KeyExists(kHkeyCurrentUser, kProfile));
+  EXPECT_TRUE(Registry().KeyExists(kHkeyCurrentUser, sim::kCompanyPath));
 }
 
 // The company key the first start made is removed at the end only when it is
