@@ -33,6 +33,8 @@ using sim::WindowScript;
 
 constexpr const char* kProfile = sim::kProfilePath;
 constexpr std::uint8_t kSendDiagnostic = 0x1D;
+constexpr std::uint8_t kReceiveDiagnostic = 0x1C;
+constexpr std::uint8_t kInquiry = 0x12;
 constexpr std::uint8_t kRead10 = 0x28;
 // The bus sends a failing command this often before it reports the failure.
 constexpr int kAttemptsPerCommand = 7;
@@ -616,6 +618,13 @@ TEST_P(RoadsTest, WithoutATargetTheSettingsOfAnUnfinishedCycleAreRestored) {
 // usable answer this once: the journal, the changed settings and the resume
 // entry stay, so that the next logon goes straight to the update, with no
 // second settings restart.
+// The scan's INQUIRY answers, the check's does not.
+sim::Fault InquiryOfTheCheckRefused() {
+  sim::Fault fault = sim::Fault::Check(kInquiry, 0x05, 0x24, 0x00, kAttemptsPerCommand);
+  fault.skip = 1;
+  return fault;
+}
+
 TEST_P(RoadsTest, AModelDriveThatFailsAtTheResumedStartKeepsTheCycleForTheNextLogon) {
   struct Case {
     const char* name;
@@ -624,6 +633,11 @@ TEST_P(RoadsTest, AModelDriveThatFailsAtTheResumedStartKeepsTheCycleForTheNextLo
   const Case cases[] = {
       {"identity query refused once",
        sim::Fault::Check(kSendDiagnostic, 0x05, 0x26, 0x00, kAttemptsPerCommand)},
+      {"identity query refused at every try",
+       sim::Fault::Check(kSendDiagnostic, 0x05, 0x26, 0x00, 2 * kAttemptsPerCommand)},
+      {"identity reply refused once",
+       sim::Fault::Check(kReceiveDiagnostic, 0x05, 0x24, 0x00, kAttemptsPerCommand)},
+      {"INQUIRY of the check refused once", InquiryOfTheCheckRefused()},
       {"restless", sim::Fault::UnitAttention(kRead10, sim::kFaultAlways, 0x29)},
   };
   for (const Case& c : cases) {
@@ -655,6 +669,89 @@ TEST_P(RoadsTest, AModelDriveThatFailsAtTheResumedStartKeepsTheCycleForTheNextLo
     EXPECT_EQ(next->Count("ExitWindowsEx"), 1);
     EXPECT_EQ(Hklm(), machineBefore_);
     EXPECT_FALSE(RunEntry());
+    machine_.Restart();
+  }
+}
+
+// A drive of the model whose answer is definite (another firmware line, a
+// tag of no carried entry, a revision outside the carried range) would give
+// the same answer at every later start: the cycle ends as it does when no
+// drive of the model is there, with the settings back, the per-user keys and
+// the resume entry gone and no restart.
+TEST_P(RoadsTest, ADefiniteAnswerEndsTheCycle) {
+  struct Case {
+    const char* name;
+    const char* revision;
+    const char* tag;
+  };
+  const Case cases[] = {
+      {"another firmware line", "2A14", "pm"},
+      {"line 1 but not 1A", "1B14", "pm"},
+      {"a tag of no carried entry", "1A12", "zz"},
+      {"a revision outside the carried range", "1A-2", "pm"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reseed(NeedsChange());
+    machine_.TakeOutDrives();
+    machine_.AddDrive(DriveWith("1A12"));
+    SettingsRoad();
+    ASSERT_GT(JournalEntries(), 0u);
+    machine_.TakeOutDrives();
+    machine_.AddDrive(DriveWith(c.revision, "VANTRIX ", c.tag));
+    StartThatEndsTheCycle(NotFoundText());
+    machine_.Restart();
+  }
+}
+
+// The same on a machine with two drives of the model, the first updated (or
+// current) and the second answering definitely: the state a cut right after
+// the finish page leaves ends at the next start, and a write-back that
+// failed there is retried at the start after it.
+TEST_P(RoadsTest, BesideADefiniteAnswerACurrentDriveEndsTheCycle) {
+  struct Case {
+    const char* name;
+    const char* revision;
+    const char* tag;
+    bool writeBackFails;
+  };
+  const Case cases[] = {
+      {"another firmware line", "2A14", "pm", false},
+      {"a tag of no carried entry", "1A12", "zz", false},
+      {"another firmware line, a write-back failing once", "2A14", "pm", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reseed(NeedsChange());
+    machine_.TakeOutDrives();
+    machine_.AddDrive(DriveWith("1A12"));
+    SettingsRoad();
+    // Cut right after the finish page: the first drive took the firmware,
+    // nothing was restored, the resume entry was already gone.
+    Registry().RemoveValue(kHkeyCurrentUser, kRunKeyPath, kExeName);
+    machine_.TakeOutDrives();
+    machine_.AddDrive(DriveWith("1A14"));
+    machine_.AddDrive(DriveWith(c.revision, "VANTRIX ", c.tag));
+    if (c.writeBackFails) {
+      const std::optional<std::string> setting =
+          TextValue(Registry(), kHkeyCurrentUser,
+                    (std::string(kProfile) + "\\Change\\  1").c_str(), "SubKey_Name");
+      ASSERT_TRUE(setting);
+      Registry().FailOnPath(RegCall::SetValueEx, kHkeyLocalMachine, *setting, err::kAccessDenied);
+      auto failing = Start();
+      EXPECT_EQ(failing->MessageTexts(), std::vector<std::string>{CurrentText()});
+      EXPECT_EQ(failing->Count("ExitWindowsEx"), 0);
+      EXPECT_GT(JournalEntries(), 0u);
+      EXPECT_TRUE(Registry().KeyExists(kHkeyCurrentUser, kProfile));
+      machine_.Restart();
+      Registry().ClearFaults();
+    }
+    StartThatEndsTheCycle(CurrentText());
+    machine_.Restart();
+    // And it stays ended: the next logon starts nothing.
+    auto later = Start();
+    EXPECT_EQ(later->MessageTexts(), std::vector<std::string>{CurrentText()});
+    EXPECT_EQ(Hklm(), machineBefore_);
     machine_.Restart();
   }
 }
