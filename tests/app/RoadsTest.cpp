@@ -867,6 +867,26 @@ TEST_P(RoadsTest, ACountOfZeroBesideAKeptEntryDoesNotEndTheCycle) {
   StartThatEndsTheCycle();
 }
 
+// The machine whose settings are all safe but one is a machine like any
+// other: its cycle ends with the setting back and every per-user key gone.
+TEST_P(RoadsTest, ACycleOnAMachineWithOneUnsafeSettingRemovesItsKeys) {
+  Reseed(AlreadySafe());
+  if (GetParam() == Platform::Win98) {
+    Registry().PutValue(kHkeyLocalMachine, "System\\CurrentControlSet\\Services\\Class\\hdc\\0000",
+                        "IDEDMADRIVE0", reg::kRegBinary, {0x01});
+  } else {
+    Registry().PutDword(kHkeyLocalMachine, "SYSTEM\\CurrentControlSet\\Services\\Cdrom", "Autorun", 1);
+  }
+  machineBefore_ = Hklm();
+  const std::string userBefore = Registry().Dump(kHkeyCurrentUser);
+  SettingsRoad();
+  auto resumed = Start([](ProgramRun& r) { r.OpenPresenterWindow(); });
+  ExpectFlashed(*machine_.Drives()[0]);
+  EXPECT_EQ(resumed->Count("ExitWindowsEx"), 1);
+  EXPECT_EQ(Hklm(), machineBefore_);
+  EXPECT_EQ(Registry().Dump(kHkeyCurrentUser), userBefore);
+}
+
 // A cut between an entry's values left an entry that changed nothing: the
 // update road removes it with the others, and the start after that needs no
 // restart.

@@ -76,6 +76,19 @@ bool RecordMayBeMissing(const std::string& step) {
          step == "create key Vantrix_ODD" || step == "delete key Vantrix_ODD";
 }
 
+// The reads whose failure may keep an empty company key this program made:
+// the opens by which the settings road writes the record (a failed write of
+// it), the opens and the read by which the end of the update reads it (a
+// record that does not read counts as missing), and the reads by which the
+// removal makes sure the company key holds nothing but the profile (one it
+// cannot make keeps the key, never removes it on a guess).
+bool CompanyKeyMayStayAfter(const std::string& read) {
+  return read == "open key Software" || read == std::string("open key ") + kCompanyPath ||
+         read == std::string("open key ") + kProfilePath ||
+         read == std::string("open key ") + kExeName || read == "query key (default)" ||
+         read == "query value Vantrix_ODD_Add";
+}
+
 bool EntryComplete(const MemoryRegistry& registry, const std::string& entry) {
   for (const char* name : {"SubKey_Name", "Value_Name", "Value_Type", "Value"}) {
     if (!registry.GetValue(kHkeyCurrentUser, entry, name)) return false;
@@ -118,7 +131,7 @@ DriveAtFault DriveStateOf(const sim::VirtualDrive& drive) {
   return DriveAtFault::Untouched;
 }
 
-enum class FaultKind { Cut, FailingWrite, DoubleCut, LazyCut };
+enum class FaultKind { Cut, FailingWrite, FailingRead, DoubleCut, LazyCut };
 
 const char* KindName(FaultKind kind) {
   switch (kind) {
@@ -126,6 +139,8 @@ const char* KindName(FaultKind kind) {
       return "cut";
     case FaultKind::FailingWrite:
       return "failing write";
+    case FaultKind::FailingRead:
+      return "failing read";
     case FaultKind::DoubleCut:
       return "double cut";
     case FaultKind::LazyCut:
@@ -149,6 +164,7 @@ struct Plan {
 struct Figures {
   std::size_t cuts = 0;
   std::size_t failingWrites = 0;
+  std::size_t failingReads = 0;
   std::size_t doubleFaults = 0;
   std::size_t lazyFlush = 0;
   std::size_t lost = 0;    // faults after which a setting was or stayed lost
@@ -161,10 +177,13 @@ struct Figures {
   std::vector<std::string> problems;       // the first few, in full
   std::map<std::string, std::size_t> kinds;  // faults per kind of problem
 
-  std::size_t Tried() const { return cuts + failingWrites + doubleFaults + lazyFlush; }
+  std::size_t Tried() const {
+    return cuts + failingWrites + failingReads + doubleFaults + lazyFlush;
+  }
   void Add(const Figures& f) {
     cuts += f.cuts;
     failingWrites += f.failingWrites;
+    failingReads += f.failingReads;
     doubleFaults += f.doubleFaults;
     lazyFlush += f.lazyFlush;
     lost += f.lost;
@@ -196,6 +215,7 @@ class RoadSweep {
   const std::vector<std::string>& Reference(bool check) {
     Machine machine(family_);
     Prepare(machine);
+    machine.power.TraceReads();
     RoadRun run;
     RunRoad(machine, road_, kRoadStarts, false, &run);
     std::vector<std::string> problems;
@@ -206,6 +226,7 @@ class RoadSweep {
                          std::to_string(road_.rebootNotices) + " expected");
     }
     trace_ = machine.power.Trace();
+    readTrace_ = machine.power.ReadTrace();
     if (!check) return trace_;
     (void)CheckEnd(machine, run, false, &problems, nullptr);  // a loss is a problem like any
     Record(Name() + " without faults", problems, false, "no fault");
@@ -237,11 +258,17 @@ class RoadSweep {
     bool lost = false;
     RoadRun road;
     std::string secondStep;  // the name of the step the recovery was cut at
+    std::string failedRead;  // the name of the read that failed
     if (plan.kind == FaultKind::LazyCut) machine.registry.SetLazyFlush(true);
-    if (plan.kind == FaultKind::FailingWrite) {
-      machine.power.FailAt(plan.step);
+    if (plan.kind == FaultKind::FailingWrite || plan.kind == FaultKind::FailingRead) {
+      if (plan.kind == FaultKind::FailingWrite) {
+        machine.power.FailAt(plan.step);
+      } else {
+        machine.power.FailReadAt(plan.step);
+      }
       RunRoad(machine, road_, kRoadStarts, false, &road);
       if (!road.ended) problems.push_back("the road never stops restarting");
+      failedRead = machine.power.FailedRead();
     } else {
       machine.power.CutAt(plan.step);
       RunRoad(machine, road_, kRoadStarts, true, &road);
@@ -280,14 +307,17 @@ class RoadSweep {
       Keep(recovery, &road);
     }
     const bool recordMayBeMissing =
-        RecordMayBeMissing(trace_.at(plan.step - 1)) || RecordMayBeMissing(secondStep);
+        (plan.kind == FaultKind::FailingRead ? CompanyKeyMayStayAfter(failedRead)
+                                             : RecordMayBeMissing(trace_.at(plan.step - 1))) ||
+        RecordMayBeMissing(secondStep);
     lost |= CheckEnd(machine, road, recordMayBeMissing, &problems, &figures_);
-    std::string where = Name() + " " + Describe(plan, secondStep);
+    std::string where = Name() + " " + Describe(plan, secondStep, failedRead);
     Count(plan);
     Record(where, problems, lost, KindName(plan.kind));
   }
 
   const Figures& Result() const { return figures_; }
+  const std::vector<std::string>& ReadTrace() const { return readTrace_; }
   std::string Name() const { return std::string(sim::FamilyName(family_)) + " " + road_.name; }
 
  private:
@@ -408,13 +438,16 @@ class RoadSweep {
     return lost;
   }
 
-  std::string Describe(const Plan& plan, const std::string& secondStep) const {
+  std::string Describe(const Plan& plan, const std::string& secondStep,
+                       const std::string& failedRead) const {
     switch (plan.kind) {
       case FaultKind::Cut:
         return "cut at step " + std::to_string(plan.step) + ": " + trace_.at(plan.step - 1);
       case FaultKind::FailingWrite:
         return "failing write at step " + std::to_string(plan.step) + ": " +
                trace_.at(plan.step - 1);
+      case FaultKind::FailingRead:
+        return "failing read " + std::to_string(plan.step) + ": " + failedRead;
       case FaultKind::LazyCut:
         return std::string("cut with lazy flush (") +
                (plan.writer == LazyWriter::UserHive ? "user" : "system") +
@@ -435,6 +468,9 @@ class RoadSweep {
         break;
       case FaultKind::FailingWrite:
         ++figures_.failingWrites;
+        break;
+      case FaultKind::FailingRead:
+        ++figures_.failingReads;
         break;
       case FaultKind::DoubleCut:
         ++figures_.doubleFaults;
@@ -464,6 +500,7 @@ class RoadSweep {
   }
 
   std::vector<std::string> trace_;  // the steps of the road without faults
+  std::vector<std::string> readTrace_;  // its registry reads
   const RoadCase& road_;
   Family family_;
   std::string originalHklm_;
@@ -488,8 +525,9 @@ std::vector<SweepCase> SweepCases() {
   for (Family family : {Family::Win9x, Family::Nt}) {
     for (std::size_t road = 0; road < Roads().size(); ++road) {
       if (Roads()[road].ntOnly && family != Family::Nt) continue;
-      for (FaultKind kind :
-           {FaultKind::Cut, FaultKind::FailingWrite, FaultKind::LazyCut, FaultKind::DoubleCut}) {
+      for (FaultKind kind : {FaultKind::Cut, FaultKind::FailingWrite, FaultKind::FailingRead,
+                             FaultKind::LazyCut, FaultKind::DoubleCut}) {
+        if (kind == FaultKind::FailingRead && !Roads()[road].failingReads) continue;
         cases.push_back(SweepCase{family, road, kind});
       }
     }
@@ -525,6 +563,12 @@ Figures SweepRoad(const SweepCase& sweepCase) {
   RoadSweep sweep(Roads()[sweepCase.road], sweepCase.family);
   // The road without faults is checked once, with its cuts.
   const std::vector<std::string> trace = sweep.Reference(sweepCase.kind == FaultKind::Cut);
+  if (sweepCase.kind == FaultKind::FailingRead) {
+    for (std::size_t read = 1; read <= sweep.ReadTrace().size(); ++read) {
+      sweep.Run(Plan{FaultKind::FailingRead, read});
+    }
+    return sweep.Result();
+  }
   for (std::size_t step = 1; step <= trace.size(); ++step) {
     if (sweepCase.kind == FaultKind::Cut) {
       sweep.Run(Plan{FaultKind::Cut, step});
@@ -553,6 +597,7 @@ Figures SweepRoad(const SweepCase& sweepCase) {
         }
         break;
       case FaultKind::Cut:
+      case FaultKind::FailingRead:
       case FaultKind::DoubleCut:
         break;
     }
@@ -604,10 +649,11 @@ class SweepSummary : public ::testing::Environment {
     }
     char line[800];
     std::snprintf(line, sizeof line,
-                  "crash points: %zu tried (cuts %zu, failing writes %zu, double faults %zu, lazy "
-                  "flush %zu), %zu lost, %zu failed; left behind: an empty Software\\Vantrix_ODD "
-                  "%zu, interrupted journal entries %zu [%s]",
-                  total.Tried(), total.cuts, total.failingWrites, total.doubleFaults,
+                  "crash points: %zu tried (cuts %zu, failing writes %zu, failing reads %zu, "
+                  "double faults %zu, lazy flush %zu), %zu lost, %zu failed; left behind: an "
+                  "empty Software\\Vantrix_ODD %zu, interrupted journal entries %zu [%s]",
+                  total.Tried(), total.cuts, total.failingWrites, total.failingReads,
+                  total.doubleFaults,
                   total.lazyFlush, total.lost, total.failed, total.emptyCompanyKey,
                   total.interruptedEntries, perFamily.c_str());
     Summarise("crash_points", line);
