@@ -2,7 +2,8 @@
 // reliability/Roads.h) runs once without faults; then, on a fresh machine
 // each time, it is cut at every registry write and every drive command in
 // turn, and separately made to fail at every registry write alone (the call
-// fails, the program goes on), and cut at every registry write with a
+// fails, the program goes on), on the roads marked for it at every registry
+// read alone, and cut at every registry write with a
 // registry that writes its hives lazily: a cut keeps, per hive, only what was
 // flushed or written by a clean restart, and the system's own lazy writer may
 // have put any hive on disk just before: once the system hives, once the
@@ -14,7 +15,7 @@
 // test case of its own; the summary line adds up the cases that ran.
 //
 // For every fault: right after a cut every system setting is either unchanged
-// or journalled with its old value. Then the user logs on and starts the
+// or journalled so that the program's restore puts its old value back. Then the user logs on and starts the
 // program until a start changes nothing (what a kept entry or cycle leaves is
 // finished at a later logon); that start just says the road's last word, and
 // by then every setting is back, the per-user keys, the resume entry and the
