@@ -136,6 +136,15 @@ class RoadsTest : public ::testing::TestWithParam<Platform> {
     return run;
   }
 
+  // The settings road on the machine as seeded, with one drive at 1A12.
+  void FreshSettingsRoad() {
+    Reseed(NeedsChange());
+    machine_.TakeOutDrives();
+    machine_.AddDrive(DriveWith("1A12"));
+    SettingsRoad();
+    ASSERT_GT(JournalEntries(), 0u);
+  }
+
   // A start that finds no target to update (the drive already current, or
   // none of the model) and ends the cycle: message its one message box, no
   // dialog, every setting back, the per-user keys and the resume entry gone,
@@ -692,11 +701,7 @@ TEST_P(RoadsTest, ADefiniteAnswerEndsTheCycle) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Reseed(NeedsChange());
-    machine_.TakeOutDrives();
-    machine_.AddDrive(DriveWith("1A12"));
-    SettingsRoad();
-    ASSERT_GT(JournalEntries(), 0u);
+    FreshSettingsRoad();
     machine_.TakeOutDrives();
     machine_.AddDrive(DriveWith(c.revision, "VANTRIX ", c.tag));
     StartThatEndsTheCycle(NotFoundText());
@@ -722,10 +727,7 @@ TEST_P(RoadsTest, BesideADefiniteAnswerACurrentDriveEndsTheCycle) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Reseed(NeedsChange());
-    machine_.TakeOutDrives();
-    machine_.AddDrive(DriveWith("1A12"));
-    SettingsRoad();
+    FreshSettingsRoad();
     // Cut right after the finish page: the first drive took the firmware,
     // nothing was restored, the resume entry was already gone.
     Registry().RemoveValue(kHkeyCurrentUser, kRunKeyPath, kExeName);
