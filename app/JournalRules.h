@@ -65,14 +65,14 @@ bool Restorable(const std::string& path, const char* valueName);
 bool IsJournalledSetting(const char* path, const char* valueName, std::uint32_t type);
 
 // The walk's read of a setting it may change as an entry of kind entryType:
-// whether a value stored with these bytes, of whatever type, reads in the walk's
-// buffer and can be put back exactly from what such an entry holds once the
-// restore keeps the type (and, for a flag or a number, the length) of the
-// value it finds. A text (kTypeText) is its bytes up to a zero that ends the
-// value and is its only one, at most 127 characters; a flag (kTypeByte) and a
-// number (kTypeDword) are one to four bytes, the number read least
-// significant byte first. A value in any other form would come back otherwise, so it is left
-// alone.
+// whether a value stored with these bytes, of whatever type, reads in the
+// walk's buffer and can be put back exactly from what such an entry holds,
+// the restore keeping the type (and, for a flag or a number, the length) of
+// the value it finds. A text (kTypeText) is its bytes up to a zero that ends
+// the value and is its only one, at most 127 characters; a flag (kTypeByte)
+// and a number (kTypeDword) are one to four bytes, the number read least
+// significant byte first. A value in any other form would come back
+// otherwise, so it is left alone.
 bool RestoresExactly(std::uint32_t entryType, const std::uint8_t* data, std::uint32_t size);
 
 // A setting as a walk read it: its type and bytes, which its safe value
