@@ -57,12 +57,22 @@ void IdentityFailsOnce(Machine& machine) {
   (void)machine.drive.InjectFault(sim::Fault::Check(kReceiveDiagnostic, 0x02, 0x04, 0x01, 1));
 }
 
-// Another program's key under the company key, and a second drive of the
-// model behind the first, of a firmware line this program does not serve: a
-// definite answer at every start, which must not keep any cycle open.
-void ForeignKeyAndSecondDrive(Machine& machine) {
+constexpr char kHdc2[] = "System\\CurrentControlSet\\Services\\Class\\hdc\\0002";
+constexpr char kCdrom[] = "SYSTEM\\CurrentControlSet\\Services\\Cdrom";
+
+// Another program's key under the company key; a second drive of the model
+// behind the first, of a firmware line this program does not serve (a
+// definite answer at every start, which must not keep any cycle open); and
+// settings stored in other forms than the usual: on 9x a flag of the two
+// bytes 01 00, on NT autorun as four bytes of REG_BINARY.
+void ForeignKeySecondDriveOtherForms(Machine& machine) {
   PutForeignKey(machine.registry);
   (void)machine.AddDrive(sim::DriveWith("2A14"));
+  if (machine.family == Family::Nt) {
+    machine.registry.PutValue(kHkeyLocalMachine, kCdrom, "Autorun", reg::kRegBinary, {1, 0, 0, 0});
+  } else {
+    machine.registry.PutValue(kHkeyLocalMachine, kHdc2, "IDEDMADRIVE1", reg::kRegBinary, {1, 0});
+  }
 }
 
 // The roads on which the sweep also fails every registry read in turn.
@@ -110,8 +120,9 @@ const std::vector<RoadCase>& Roads() {
        {Declined(false), Plain()}, 2},
       WithFailingReads({"drive fails once after the settings restart", false, kWestern, nullptr,
                         {Plain(), Before(&IdentityFailsOnce), LogOn()}, 1}),
-      WithFailingReads({"foreign key under the company key, a second drive of another line",
-                        false, kWestern, &ForeignKeyAndSecondDrive, {}, 1}),
+      WithFailingReads({"foreign key, a second drive of another line, flags in other forms",
+                        false, kWestern, &ForeignKeySecondDriveOtherForms, {}, 1, kHdc2,
+                        "IDEDMADRIVE1"}),
       {"foreign key arrives between the starts", false, kWestern, nullptr,
        {Plain(), ForeignKeyArrives()}, 1},
       {"DMA level written 0x01", true, kWestern, &DmaWithLeadingZero, {}, 1, kDevice0,

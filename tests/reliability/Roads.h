@@ -3,8 +3,9 @@
 // the key removal after a partial restore, a refused restart, a declined
 // agreement or reboot notice, a drive that fails once after the settings
 // restart, other programs' keys under the company key (on a machine with a
-// second drive of the model that another firmware line makes no target), a
-// DMA setting written with a leading zero, and the Japanese start-up. Each is a short
+// second drive of the model that another firmware line makes no target and
+// settings stored in other forms), a DMA setting written with a leading
+// zero, and the Japanese start-up. Each is a short
 // script of starts; after it the user accepts everything, and every start
 // that asks for a restart gets one.
 #pragma once
