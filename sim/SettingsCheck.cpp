@@ -67,7 +67,6 @@ std::map<std::string, DumpValue> ParseDump(const std::string& dump) {
 // rules the restore itself applies to each entry (the kinds and places it
 // accepts, the form of each value, the order of entries of one setting).
 void RestoreCopy(const Machine& machine, MemoryRegistry* copy) {
-  (void)ApplyRegText(*copy, machine.registry.DumpAll());
   Profile profile(*copy, kExeName);
   SettingsJournal journal(*copy, profile, machine.registry.Flavour() == RegistryFlavour::Nt);
   std::uint32_t count = 0;  // only what the restore writes back matters here
@@ -88,7 +87,7 @@ std::vector<std::string> UnrecoverableSettings(const Machine& machine, const std
     if (current != now.end() && current->second.line == value.line) continue;
     const std::optional<RegValue> oldValue = old.GetValue(kHkeyLocalMachine, value.path, value.name);
     if (!restored) {
-      restored.emplace(machine.registry.Flavour());
+      restored.emplace(machine.registry, machine.registry.Flavour());
       RestoreCopy(machine, &*restored);
     }
     const std::optional<RegValue> back =
