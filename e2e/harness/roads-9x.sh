@@ -20,7 +20,7 @@ seed_dyndata() {
 # ROADS_TWO_BYTE_FLAG=1: the drive's device key holds AutoInsertNotification
 #   as the two bytes 01 00 instead of the one byte 01;
 # ROADS_LAYER_BESIDE=1: the test ASPI layer lies in the program's folder, and
-#   the system folder keeps Wine's own layer, which reports no adapter.
+#   the system folder keeps only Wine's own layer, which cannot serve the drive.
 
 # roads9x_machine [ASPI layer options]: a persistent wineserver
 # (HKEY_DYN_DATA lives only in its memory), the Windows 98 SE test machine's

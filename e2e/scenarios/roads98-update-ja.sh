@@ -5,9 +5,9 @@
 # one in two ways that a 98 SE machine may show: the drive's device key holds
 # AutoInsertNotification as the two bytes 01 00 (journalled as its first
 # byte, 00 00 during the update, 01 00 again after it), and the test ASPI
-# layer lies beside the program while the system folder holds Wine's own,
-# which reports no adapter (so the update runs only when the program loads
-# the layer from its own folder first).
+# layer lies beside the program while the system folder holds only Wine's
+# own, which cannot serve the drive (so the update runs only when the program
+# loads the layer from its own folder first).
 # timeout: 420
 # shellcheck shell=bash
 . "$E2E_ROOT/e2e/harness/roads-lib.sh"
