@@ -38,8 +38,6 @@ void PowerLine::Restore() {
   failReadAt_ = 0;
   reads_ = 0;
   failedRead_.clear();
-  traceReads_ = false;
-  readTrace_.clear();
   failNext_.clear();
   steps_ = 0;
   cut_ = false;
@@ -68,20 +66,9 @@ bool PowerLine::Step(const std::string& what) {
 bool PowerLine::Read(const char* what, const char* name) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++reads_;
-  if (traceReads_) readTrace_.push_back(std::to_string(steps_) + " " + Named(what, name));
   if (failReadAt_ == 0 || reads_ != failReadAt_) return true;
   failedRead_ = Named(what, name);
   return false;
-}
-
-void PowerLine::TraceReads() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  traceReads_ = true;
-}
-
-std::vector<std::string> PowerLine::ReadTrace() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return readTrace_;
 }
 
 std::string PowerLine::FailedRead() const {

@@ -44,10 +44,6 @@ class PowerLine {
   bool Read(const char* what, const char* name);
   // Registry reads counted so far.
   std::size_t Reads() const;
-  // From now on every read is traced, as the number of steps before it and
-  // its name, one entry per read: "12 query value Changed".
-  void TraceReads();
-  std::vector<std::string> ReadTrace() const;
 
   bool Cut() const;
   // Steps counted so far (those after the cut included).
@@ -76,8 +72,6 @@ class PowerLine {
   std::string cutStep_;
   std::string failedStep_;
   std::string failedRead_;
-  bool traceReads_ = false;
-  std::vector<std::string> readTrace_;
   std::vector<std::string> trace_;
 };
 

@@ -15,9 +15,10 @@
 // test case of its own; the summary line adds up the cases that ran.
 //
 // For every fault: right after a cut every system setting is either unchanged
-// or journalled so that the program's restore puts its old value back. Then the user logs on and starts the
-// program until a start changes nothing (what a kept entry or cycle leaves is
-// finished at a later logon); that start just says the road's last word, and
+// or journalled so that the program's restore puts its old value back. Then
+// the user logs on and starts the program until a start changes nothing
+// (what a kept entry or cycle leaves is finished at a later logon); that
+// start just says the road's last word, and
 // by then every setting is back, the per-user keys, the resume entry and the
 // restart marker are gone, nothing interrupted is left, other programs' keys
 // are all there, and the drive was flashed once (none when it was taken out).
@@ -216,7 +217,6 @@ class RoadSweep {
   const std::vector<std::string>& Reference(bool check) {
     Machine machine(family_);
     Prepare(machine);
-    machine.power.TraceReads();
     RoadRun run;
     RunRoad(machine, road_, kRoadStarts, false, &run);
     std::vector<std::string> problems;
@@ -227,7 +227,7 @@ class RoadSweep {
                          std::to_string(road_.rebootNotices) + " expected");
     }
     trace_ = machine.power.Trace();
-    readTrace_ = machine.power.ReadTrace();
+    reads_ = machine.power.Reads();
     if (!check) return trace_;
     (void)CheckEnd(machine, run, false, &problems, nullptr);  // a loss is a problem like any
     Record(Name() + " without faults", problems, false, "no fault");
@@ -318,7 +318,7 @@ class RoadSweep {
   }
 
   const Figures& Result() const { return figures_; }
-  const std::vector<std::string>& ReadTrace() const { return readTrace_; }
+  std::size_t Reads() const { return reads_; }
   std::string Name() const { return std::string(sim::FamilyName(family_)) + " " + road_.name; }
 
  private:
@@ -501,7 +501,7 @@ class RoadSweep {
   }
 
   std::vector<std::string> trace_;  // the steps of the road without faults
-  std::vector<std::string> readTrace_;  // its registry reads
+  std::size_t reads_ = 0;           // its registry reads
   const RoadCase& road_;
   Family family_;
   std::string originalHklm_;
@@ -565,7 +565,7 @@ Figures SweepRoad(const SweepCase& sweepCase) {
   // The road without faults is checked once, with its cuts.
   const std::vector<std::string> trace = sweep.Reference(sweepCase.kind == FaultKind::Cut);
   if (sweepCase.kind == FaultKind::FailingRead) {
-    for (std::size_t read = 1; read <= sweep.ReadTrace().size(); ++read) {
+    for (std::size_t read = 1; read <= sweep.Reads(); ++read) {
       sweep.Run(Plan{FaultKind::FailingRead, read});
     }
     return sweep.Result();
