@@ -89,7 +89,7 @@ class MemoryRegistry : public RegistryApi {
   long FlushKey(KeyHandle key) override;
   long QueryInfoKey(KeyHandle key, std::uint32_t* subKeys, std::uint32_t* values) override;
 
-  // A registry of the same flavour holding what `from` holds now (its live
+  // A registry holding what `from`, of the flavour given, holds now (its live
   // state), with no handle open, no fault rule, no call counted and no lazy
   // flush: a scratch copy that tests may change freely.
   explicit MemoryRegistry(const MemoryRegistry& from, RegistryFlavour flavour);
