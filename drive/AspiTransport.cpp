@@ -13,6 +13,7 @@
 #include "drive/CommandStatus.h"
 #include "drive/DriveModel.h"
 #include "drive/UnitAttentionRetry.h"
+#include "platform/CodePage.h"
 
 namespace fwu {
 namespace {
@@ -65,6 +66,37 @@ bool AspiTransport::Initialised() const {
          sendCommand_ != EntryPoint::Null;
 }
 
+bool AspiTransport::ProgramFolderPath(char* path) {
+  char module[kPathSize];
+  const std::uint32_t length = system_.GetModuleFileName(module, sizeof module);
+  if (length == 0 || length >= sizeof module) return false;
+  // The folder ends at the last backslash that is no second byte of a
+  // double-byte character.
+  const bool doubleByte = IsJapanese(system_.AnsiCodePage());
+  std::size_t folderEnd = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (doubleByte && IsCp932LeadByte(static_cast<unsigned char>(module[i]))) {
+      ++i;
+    } else if (module[i] == '\\') {
+      folderEnd = i + 1;
+    }
+  }
+  if (folderEnd == 0) return false;
+  const int written = std::snprintf(path, kPathSize, "%.*s%s", static_cast<int>(folderEnd), module,
+                                    kAspiLibraryName);
+  return written > 0 && static_cast<std::size_t>(written) < kPathSize;
+}
+
+bool AspiTransport::SystemFolderPath(char* path) {
+  char directory[kPathSize];
+  const std::uint32_t length = aspi_.GetSystemDirectory(directory, sizeof directory);
+  if (length == 0 || length >= sizeof directory) return false;
+  const char* separator = directory[length - 1] == '\\' ? "" : "\\";
+  const int written =
+      std::snprintf(path, kPathSize, "%s%s%s", directory, separator, kAspiLibraryName);
+  return written > 0 && static_cast<std::size_t>(written) < kPathSize;
+}
+
 void AspiTransport::Load() {
   OsVersion version;
   if (!system_.GetVersion(&version)) {
@@ -73,19 +105,15 @@ void AspiTransport::Load() {
   }
   if (version.platformId != kPlatformWindows) return;
 
-  // Only the copy in the system directory is loaded: a bare name would let a
-  // wnaspi32.dll in the current directory or on the search path stand in.
-  char directory[kPathSize];
+  // The layer beside the program first (a common way of installing one on
+  // 9x), then the one in the system directory; never a bare name, which
+  // would let a wnaspi32.dll in the current directory or on the search path
+  // stand in.
   char path[kPathSize];
-  const std::uint32_t length = aspi_.GetSystemDirectory(directory, sizeof directory);
-  bool pathOk = length > 0 && length < sizeof directory;
-  if (pathOk) {
-    const char* separator = directory[length - 1] == '\\' ? "" : "\\";
-    const int written =
-        std::snprintf(path, sizeof path, "%s%s%s", directory, separator, kAspiLibraryName);
-    pathOk = written > 0 && static_cast<std::size_t>(written) < sizeof path;
+  if (ProgramFolderPath(path)) library_ = aspi_.LoadLibrary(path);
+  if (library_ == LibraryHandle::Null && SystemFolderPath(path)) {
+    library_ = aspi_.LoadLibrary(path);
   }
-  if (pathOk) library_ = aspi_.LoadLibrary(path);
   if (library_ != LibraryHandle::Null) supportInfo_ = aspi_.GetEntryPoint(library_, kSupportInfoEntry);
   bool ready = false;
   if (supportInfo_ != EntryPoint::Null) {

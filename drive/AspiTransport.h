@@ -1,5 +1,6 @@
 // AspiTransport: the drive transport of the Windows 9x family. It loads the
-// ASPI for Win32 layer from the system directory, walks host adapters and
+// ASPI for Win32 layer from the program's own folder or else the system
+// folder, walks host adapters and
 // target ids for the supported drive, and runs every command as one ASPI
 // execute request with event notification, a bounce buffer and a wall-clock
 // time-out. Everything it asks of the system goes through AspiApi (the layer,
@@ -94,6 +95,11 @@ class AspiTransport : public Transport {
   bool Initialised() const;
   std::size_t ParkedRequests();
   void Load();
+  // The layer's full path in the program's own folder, or in the system
+  // folder, into path (260 bytes); false when that folder cannot be read or
+  // the path would not fit.
+  bool ProgramFolderPath(char* path);
+  bool SystemFolderPath(char* path);
   bool InquireHostAdapter(std::uint8_t hostAdapter);
   // The TEST UNIT READY and INQUIRY of one address; true when it answered
   // as a drive to list, with *drive filled.

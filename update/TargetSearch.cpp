@@ -32,6 +32,39 @@ bool SettleUnitAttentions(DriveBus& bus, std::uint8_t* buffer) {
   return false;
 }
 
+// What the check of one drive learnt: whether its INQUIRY answered, and with
+// which revision.
+class AnswerWatch : public CheckObserver {
+ public:
+  void InquiryFinished(bool succeeded, const char* revision) override {
+    inquired = succeeded;
+    if (succeeded && revision != nullptr) this->revision = revision;
+  }
+
+  bool inquired = false;
+  std::string revision;
+};
+
+// Whether a drive of the model that is no target gave a definite answer,
+// one that the next start would get again: it answered its INQUIRY with
+// another firmware line, or its identity with a tag of no carried entry, or
+// a revision outside the carried range. Only a failed command may answer
+// otherwise next time. The check tells a failed identity query from a tag
+// of no entry by the same verdict, so the identity is read once more to
+// tell them apart.
+bool DefiniteAnswer(DriveVerdict verdict, const AnswerWatch& watch, DriveBus& bus,
+                    const FirmwarePackage& package, std::uint8_t* buffer) {
+  if (!watch.inquired) return false;
+  // A revision of line 1 other than 1A, or one outside the carried range
+  // once the tag matched: answers, both.
+  if (verdict == DriveVerdict::FirmwareNotSupported) return true;
+  // Refused on the INQUIRY data alone: another product or firmware line.
+  if (watch.revision.compare(0, 2, "1A") != 0) return true;
+  std::memset(buffer, 0, kSearchBufferSize);
+  int entry = 0;
+  return SelectPackage(bus, package, buffer, &entry) == SelectOutcome::NoEntry;
+}
+
 }  // namespace
 
 bool IsSupportedVendor(const DriveDescription& drive) {
@@ -56,7 +89,9 @@ TargetSearchResult SearchTarget(DriveBus& bus, const FirmwarePackage& package,
       continue;
     }
     std::memset(buffer, 0, kSearchBufferSize);
-    switch (CheckDrive(bus, package, buffer, nullptr)) {
+    AnswerWatch watch;
+    const DriveVerdict verdict = CheckDrive(bus, package, buffer, &watch);
+    switch (verdict) {
       case DriveVerdict::UpdateNeeded:
         result.targetFound = true;
         result.targetIndex = static_cast<int>(index);
@@ -66,7 +101,9 @@ TargetSearchResult SearchTarget(DriveBus& bus, const FirmwarePackage& package,
         break;
       case DriveVerdict::NotSupported:
       case DriveVerdict::FirmwareNotSupported:
-        result.modelDriveUnusable |= model;
+        if (model && !DefiniteAnswer(verdict, watch, bus, package, buffer)) {
+          result.modelDriveUnusable = true;
+        }
         break;
     }
   }

@@ -43,9 +43,11 @@ struct TargetSearchResult {
   bool currentDriveSeen = false;  // a supported drive already carries this firmware or newer
   int targetIndex = -1;           // index of the target in the scan's list
   // A drive listed as the supported model ("VANTRIX " "OPTIC-RW QK-4410")
-  // gave no answer to go by: its unit attentions never stopped, or its check
-  // ended in neither verdict of a readable drive (current, or needing the
-  // update). It may answer at the next start.
+  // gave no answer to go by: its unit attentions never stopped, or a command
+  // of its check failed. It may answer at the next start. A drive that
+  // answered with another firmware line, a tag of no carried entry or a
+  // revision outside the carried range gave a definite answer and does not
+  // count.
   bool modelDriveUnusable = false;
 };
 
