@@ -26,6 +26,19 @@ constexpr UpdateResult ResultOfCancelNotice(int answer) {
   return answer == kDialogAccepted ? UpdateResult::RestoreAndRestart : UpdateResult::Leave;
 }
 
+// The answer of a dialog as the roads read it from its modal run. They take
+// every answer but a decline as "go on", so a dialog that could not be
+// created (the run returns -1), which the user never saw, counts as declined.
+constexpr int AnswerOfModalRun(long modalResult) {
+  return modalResult == kDialogAccepted ? kDialogAccepted : kDialogDeclined;
+}
+
+// A main window that could not be created leaves what closing it at once
+// would: restore and restart when settings were changed for the update.
+constexpr UpdateResult ResultOfUnshownWindow(int settingsChanged) {
+  return settingsChanged != 0 ? UpdateResult::RestoreAndRestart : UpdateResult::Leave;
+}
+
 class Dialogs {
  public:
   virtual ~Dialogs() = default;

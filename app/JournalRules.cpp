@@ -101,20 +101,28 @@ bool IsJournalledSetting(const char* path, const char* valueName, std::uint32_t 
   return false;
 }
 
-bool RestoresExactly(std::uint32_t entryType, std::uint32_t regType, const std::uint8_t* data,
-                     std::uint32_t size) {
+bool RestoresExactly(std::uint32_t entryType, const std::uint8_t* data, std::uint32_t size) {
   switch (entryType) {
     case kTypeText:
       // The restore writes the text and one terminating zero.
-      return regType == reg::kRegSz && size >= 1 && size <= kTextBufferSize &&
-             data[size - 1] == 0 && std::memchr(data, 0, size - 1) == nullptr;
+      return size >= 1 && size <= kTextBufferSize && data[size - 1] == 0 &&
+             std::memchr(data, 0, size - 1) == nullptr;
     case kTypeByte:
-      return regType == reg::kRegBinary && size == 1;
     case kTypeDword:
-      return regType == reg::kRegDword && size == 4;
+      return size >= 1 && size <= 4;
     default:
       return false;
   }
+}
+
+std::uint32_t NumberOf(const std::uint8_t* data, std::uint32_t size) {
+  std::uint32_t number = 0;
+  for (std::uint32_t i = size; i > 0; --i) number = (number << 8) | data[i - 1];
+  return number;
+}
+
+bool FitsIn(std::uint32_t number, std::uint32_t size) {
+  return size >= 4 || (size >= 1 && (number >> (8 * size)) == 0);
 }
 
 }  // namespace fwu::journal

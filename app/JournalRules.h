@@ -64,13 +64,30 @@ bool Restorable(const std::string& path, const char* valueName);
 // they journal it with. Registry names compare without regard to case.
 bool IsJournalledSetting(const char* path, const char* valueName, std::uint32_t type);
 
-// Whether a value stored as regType with these bytes is exactly what the
-// restore of an entry of kind entryType writes back: a REG_SZ whose only zero
-// ends it (kTypeText, at most 127 characters), a REG_BINARY of one byte
-// (kTypeByte), a REG_DWORD of four bytes (kTypeDword). A walk changes a value
-// only in that form; in any other it would come back with another type or
-// size, so it is left alone.
-bool RestoresExactly(std::uint32_t entryType, std::uint32_t regType, const std::uint8_t* data,
-                     std::uint32_t size);
+// The walk's read of a setting it may change as an entry of kind entryType:
+// whether a value stored with these bytes, of whatever type, reads in the
+// walk's buffer and can be put back exactly from what such an entry holds,
+// the restore keeping the type (and, for a flag or a number, the length) of
+// the value it finds. A text (kTypeText) is its bytes up to a zero that ends
+// the value and is its only one, at most 127 characters; a flag (kTypeByte)
+// and a number (kTypeDword) are one to four bytes, the number read least
+// significant byte first. A value in any other form would come back
+// otherwise, so it is left alone.
+bool RestoresExactly(std::uint32_t entryType, const std::uint8_t* data, std::uint32_t size);
+
+// A setting as a walk read it: its type and bytes, which its safe value
+// keeps (a flag and a number their length too), so that the restore, which
+// keeps them in turn, puts back every byte.
+struct Setting {
+  std::uint32_t type = 0;
+  std::uint32_t size = 0;
+  std::uint8_t bytes[kTextBufferSize] = {};
+};
+
+// A number of `size` bytes (1 to 4), least significant first.
+std::uint32_t NumberOf(const std::uint8_t* data, std::uint32_t size);
+// Whether number fits in `size` bytes, so that writing it in that length
+// loses nothing.
+bool FitsIn(std::uint32_t number, std::uint32_t size);
 
 }  // namespace fwu::journal

@@ -8,14 +8,6 @@
 
 namespace fwu {
 
-namespace {
-
-bool IsCp932LeadByte(unsigned char byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
-
-}  // namespace
-
 std::string ProgramNameFromModulePath(const char* modulePath, int codePage) {
   if (modulePath == nullptr) return std::string();
   const bool doubleByte = codePage == kJapaneseCodePage;

@@ -49,27 +49,44 @@ bool ReadJournalText(RegistryKey& key, const char* name, char* buffer, std::uint
   return ReadText(key, name, buffer, bufferSize);
 }
 
-// Reads a setting that a walk may change as an entry of kind entryType into
-// data (kTextBufferSize bytes). Only a value stored in the form in which that
-// entry's restore writes it back reads; in any other form the old value
-// would come back with another type or size, so it counts as no value.
-bool ReadSetting(RegistryKey& key, const char* name, std::uint32_t entryType, std::uint8_t* data,
-                 std::uint32_t* size) {
-  std::uint32_t type = 0;
-  *size = kTextBufferSize;
-  return key.Api().QueryValueEx(key.Handle(), name, &type, data, size) == err::kSuccess &&
-         RestoresExactly(entryType, type, data, *size);
+// Reads a setting that a walk may change as an entry of kind entryType. Only
+// a value that can be put back exactly from such an entry reads
+// (journal::RestoresExactly); in any other form it counts as no value.
+bool ReadSetting(RegistryKey& key, const char* name, std::uint32_t entryType, Setting* setting) {
+  setting->size = sizeof setting->bytes;
+  return key.Api().QueryValueEx(key.Handle(), name, &setting->type, setting->bytes,
+                                &setting->size) == err::kSuccess &&
+         RestoresExactly(entryType, setting->bytes, setting->size);
+}
+
+// A number setting and its value.
+bool ReadNumber(RegistryKey& key, const char* name, Setting* setting, std::uint32_t* value) {
+  if (!ReadSetting(key, name, kTypeDword, setting)) return false;
+  *value = NumberOf(setting->bytes, setting->size);
+  return true;
+}
+
+// Writes number in the type and length of the setting as it was read.
+long WriteNumber(RegistryKey& key, const char* name, const Setting& setting,
+                 std::uint32_t number) {
+  std::uint8_t bytes[4];
+  for (std::uint32_t i = 0; i < setting.size; ++i) {
+    bytes[i] = static_cast<std::uint8_t>(number >> (8 * i));
+  }
+  return key.Api().SetValueEx(key.Handle(), name, setting.type, bytes, setting.size);
 }
 
 // A REG_DWORD of four bytes: the one number form the journal writes for its
-// own values and the one it restores a number setting in.
+// own values.
 bool ReadDword(RegistryKey& key, const char* name, std::uint32_t* value) {
-  std::uint8_t bytes[kTextBufferSize];
-  std::uint32_t size = 0;
-  if (!ReadSetting(key, name, kTypeDword, bytes, &size)) return false;
-  *value = static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
-           (static_cast<std::uint32_t>(bytes[2]) << 16) |
-           (static_cast<std::uint32_t>(bytes[3]) << 24);
+  std::uint32_t type = 0;
+  std::uint8_t bytes[4];
+  std::uint32_t size = sizeof bytes;
+  if (key.Api().QueryValueEx(key.Handle(), name, &type, bytes, &size) != err::kSuccess ||
+      type != reg::kRegDword || size != sizeof bytes) {
+    return false;
+  }
+  *value = NumberOf(bytes, size);
   return true;
 }
 
@@ -173,14 +190,13 @@ bool SettingsJournal::ClearByteFlag(RegistryKey& key, const char* path, const ch
                                     bool apply, std::uint32_t* counter) {
   std::string journalPath = path;
   if (!Restorable(journalPath, valueName)) return false;
-  std::uint8_t bytes[kTextBufferSize];
-  std::uint32_t size = 0;
-  if (!ReadSetting(key, valueName, kTypeByte, bytes, &size) || bytes[0] == 0) return false;
+  Setting flag;
+  if (!ReadSetting(key, valueName, kTypeByte, &flag) || flag.bytes[0] == 0) return false;
   // The system value changes only once its old value is safely recorded.
-  if (apply && Journal(journalPath, valueName, kTypeByte, bytes[0], nullptr, counter)) {
-    const std::uint8_t safe = 0;
+  if (apply && Journal(journalPath, valueName, kTypeByte, flag.bytes[0], nullptr, counter)) {
+    flag.bytes[0] = 0;
     // A failed write leaves the setting as it was; the entry restores the same value.
-    (void)key.Api().SetValueEx(key.Handle(), valueName, reg::kRegBinary, &safe, 1);
+    (void)key.Api().SetValueEx(key.Handle(), valueName, flag.type, flag.bytes, flag.size);
   }
   return true;
 }
@@ -221,12 +237,13 @@ bool SettingsJournal::ChangeWin9x(bool apply, std::uint32_t* counter) {
   return needed;
 }
 
-void SettingsJournal::ChangeDword(RegistryKey& key, const std::string& path, const char* name,
-                                  std::uint32_t oldValue, std::uint32_t safeValue,
-                                  std::uint32_t* counter) {
-  if (Journal(path, name, kTypeDword, oldValue, nullptr, counter)) {
-    // A failed write leaves the setting as it was; the entry restores the same value.
-    (void)key.SetDword(safeValue, name);
+void SettingsJournal::ChangeNumber(RegistryKey& key, const std::string& path, const char* name,
+                                   const Setting& setting, std::uint32_t safeValue,
+                                   std::uint32_t* counter) {
+  if (Journal(path, name, kTypeDword, NumberOf(setting.bytes, setting.size), nullptr, counter)) {
+    // Every safe value fits one byte. A failed write leaves the setting as it
+    // was; the entry restores the same value.
+    (void)WriteNumber(key, name, setting, safeValue);
   }
 }
 
@@ -237,20 +254,22 @@ bool SettingsJournal::ChangeTiming(RegistryKey& key, const std::string& path,
   // A user limit that does not read as a number (missing, or in a form the
   // journal could not put back) counts as absent, as it always has when it
   // did not read: the mode decides, and the limit itself stays untouched.
+  Setting setting;
   std::uint32_t value = 0;
-  if (ReadDword(key, device.userAllowed, &value)) {
+  if (ReadNumber(key, device.userAllowed, &setting, &value)) {
     if (value <= kSafeTimingAllowed) return false;
-    if (apply) ChangeDword(key, path, device.userAllowed, value, kSafeTimingAllowed, counter);
+    if (apply) ChangeNumber(key, path, device.userAllowed, setting, kSafeTimingAllowed, counter);
     return true;
   }
-  if (!ReadDword(key, device.mode, &value) || value <= kSafeTimingMode) {
+  if (!ReadNumber(key, device.mode, &setting, &value) || value <= kSafeTimingMode) {
     return false;
   }
   if (apply) {
-    ChangeDword(key, path, device.mode, value, kSafeTimingMode, counter);
-    std::uint32_t allowed = 0;
-    if (ReadDword(key, device.modeAllowed, &allowed)) {
-      ChangeDword(key, path, device.modeAllowed, allowed, kSafeTimingAllowed, counter);
+    ChangeNumber(key, path, device.mode, setting, kSafeTimingMode, counter);
+    Setting allowed;
+    std::uint32_t unused = 0;  // set whatever it holds
+    if (ReadNumber(key, device.modeAllowed, &allowed, &unused)) {
+      ChangeNumber(key, path, device.modeAllowed, allowed, kSafeTimingAllowed, counter);
     }
   }
   return true;
@@ -266,18 +285,17 @@ bool SettingsJournal::ChangeNt(bool apply, std::uint32_t* counter) {
       RegistryKey key(api_);
       if (key.Open(kHkeyLocalMachine, path.c_str()) != err::kSuccess) continue;
       // The form check leaves the text terminated.
-      char text[kTextBufferSize];
-      std::uint32_t size = 0;
-      if (!ReadSetting(key, kDriverParameter, kTypeText, reinterpret_cast<std::uint8_t*>(text),
-                       &size)) {
-        continue;
-      }
+      Setting setting;
+      if (!ReadSetting(key, kDriverParameter, kTypeText, &setting)) continue;
+      const char* text = reinterpret_cast<const char*>(setting.bytes);
       bool dmaAllowed = false;
       if (!ReadDmaLevel(text, &dmaAllowed) || !dmaAllowed) continue;
       needed = true;
       if (apply && Journal(path, kDriverParameter, kTypeText, 0, text, counter)) {
         // A failed write leaves the setting as it was; the entry restores the same value.
-        (void)key.SetString(kSafeDriverParameter, kDriverParameter);
+        (void)key.Api().SetValueEx(key.Handle(), kDriverParameter, setting.type,
+                                   reinterpret_cast<const std::uint8_t*>(kSafeDriverParameter),
+                                   sizeof kSafeDriverParameter);
       }
     }
   }
@@ -302,10 +320,11 @@ bool SettingsJournal::ChangeNt(bool apply, std::uint32_t* counter) {
   }
   RegistryKey cdrom(api_);
   if (cdrom.Open(kHkeyLocalMachine, kCdrom) == err::kSuccess) {
+    Setting setting;
     std::uint32_t autorun = 0;
-    if (ReadDword(cdrom, kAutorun, &autorun) && autorun != 0) {
+    if (ReadNumber(cdrom, kAutorun, &setting, &autorun) && autorun != 0) {
       needed = true;
-      if (apply) ChangeDword(cdrom, kCdrom, kAutorun, autorun, 0, counter);
+      if (apply) ChangeNumber(cdrom, kCdrom, kAutorun, setting, 0, counter);
     }
   }
   return needed;
@@ -358,21 +377,34 @@ SettingsJournal::EntryOutcome SettingsJournal::WriteBack(const char* subKey,
                                                          const char* text) {
   RegistryKey system(api_);
   if (system.Open(kHkeyLocalMachine, subKey) != err::kSuccess) return EntryOutcome::Kept;
-  // Only a value that still exists is put back; a vanished one keeps its entry.
+  // Only a value that still exists is put back; a vanished one keeps its
+  // entry. The old value goes back in the type the value has now (and a flag
+  // or a number in its length), which is the type and length the walk found
+  // and kept in the safe value.
   std::uint8_t current[kCurrentValueSize];
   std::uint32_t currentSize = sizeof current;
-  if (api_.QueryValueEx(system.Handle(), valueName, nullptr, current, &currentSize) !=
+  std::uint32_t currentType = 0;
+  if (api_.QueryValueEx(system.Handle(), valueName, &currentType, current, &currentSize) !=
       err::kSuccess) {
     return EntryOutcome::Kept;
   }
   long written = err::kSuccess;
   if (type == kTypeText) {
-    written = system.SetString(text, valueName);
+    written = api_.SetValueEx(system.Handle(), valueName, currentType,
+                              reinterpret_cast<const std::uint8_t*>(text),
+                              static_cast<std::uint32_t>(std::strlen(text) + 1));
   } else if (type == kTypeByte) {
-    const auto byte = static_cast<std::uint8_t>(number);
-    written = api_.SetValueEx(system.Handle(), valueName, reg::kRegBinary, &byte, 1);
+    // A flag with no byte left has nowhere to take its old one.
+    if (currentSize == 0) return EntryOutcome::Kept;
+    current[0] = static_cast<std::uint8_t>(number);
+    written = api_.SetValueEx(system.Handle(), valueName, currentType, current, currentSize);
   } else {
-    written = system.SetDword(number, valueName);
+    // A number that no longer fits the value's length could not come back whole.
+    if (currentSize > 4 || !FitsIn(number, currentSize)) return EntryOutcome::Kept;
+    for (std::uint32_t i = 0; i < currentSize; ++i) {
+      current[i] = static_cast<std::uint8_t>(number >> (8 * i));
+    }
+    written = api_.SetValueEx(system.Handle(), valueName, currentType, current, currentSize);
   }
   // The entry is the only record of the old value: it goes only once the
   // value is back and on disk, or a failed write or a power cut would lose it.

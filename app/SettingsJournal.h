@@ -70,9 +70,11 @@ class SettingsJournal {
   bool ChangeNt(bool apply, std::uint32_t* counter);
   bool ChangeTiming(RegistryKey& key, const std::string& path,
                     const journal::TimingValues& device, bool apply, std::uint32_t* counter);
-  // Journals then writes one REG_DWORD setting.
-  void ChangeDword(RegistryKey& key, const std::string& path, const char* name,
-                   std::uint32_t oldValue, std::uint32_t safeValue, std::uint32_t* counter);
+  // Journals then writes one number setting, in the type and length it was
+  // read in.
+  void ChangeNumber(RegistryKey& key, const std::string& path, const char* name,
+                    const journal::Setting& setting, std::uint32_t safeValue,
+                    std::uint32_t* counter);
   // Writes one entry and flushes it; true when all four values were written
   // and are on disk, so that the setting may change.
   bool Journal(const std::string& path, const char* valueName, std::uint32_t type,

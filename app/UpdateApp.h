@@ -16,7 +16,7 @@
 #include "app/Profile.h"
 #include "app/ResumeEntry.h"
 #include "app/SettingsJournal.h"
-#include "app/TargetSearch.h"
+#include "update/TargetSearch.h"
 #include "drive/DriveBus.h"
 #include "platform/Handles.h"
 #include "platform/RegistryApi.h"

@@ -143,12 +143,13 @@ void UpdateApp::RemoveUserKeys(bool keepParentKey) {
 void UpdateApp::FinishCycle(bool keepParentKey) {
   Journal().RestoreSettings(&changeCount);
   system_.Sleep(0);
-  // "Changed" keeps the count written before the restart, so after a
-  // partial restore the count can stay above 0 although a retry emptied
-  // the journal; the journal itself tells whether anything is left.
+  // Only the journal tells whether anything is left: "Changed" keeps the
+  // count written before the restart (above 0 after a retry emptied the
+  // journal), and a count of 0 proves nothing when "Changed" went missing
+  // while entries stayed.
   // A restart marker without the profile would stop every later start with
   // the different-user message: the profile goes only once the marker has.
-  if ((changeCount == 0 || JournalIsEmpty()) && RemoveRestartMarker()) {
+  if (JournalIsEmpty() && RemoveRestartMarker()) {
     RemoveUserKeys(keepParentKey);
     system_.Sleep(0);
   }
@@ -266,7 +267,12 @@ void UpdateApp::RunUpdateRoads() {
       (void)Resume().Write(resumePath);
       system_.Sleep(0);
     }
-    {
+    // The marker sends every user without the profile away, so it may reach
+    // the disk only after the profile that names its user: the system writes
+    // each hive when it chooses, and a journal that failed to be written
+    // flushed nothing. Without the marker the next start of this user simply
+    // runs the road again.
+    if (profile_.Flush("") == err::kSuccess) {
       RegistryKey marker(registry_);
       (void)marker.Create(kHkeyLocalMachine, kRestartMarkerPath);
     }

@@ -34,7 +34,6 @@ void Download(benchmark::State& state) {
     auto rig = std::make_unique<Rig>();
     const bool ready = rig->Ready();
     WorkerParameter parameter;
-    parameter.deviceIndex = 0;
     parameter.bus = &rig->Bus();
     parameter.package = &CarriedPackage();
     parameter.sleeper = &sleeper;
@@ -107,7 +106,9 @@ void ScanLetters(benchmark::State& state) {
   auto rig = std::make_unique<PassThroughRig>(drives);
   const std::uint64_t before = AllocationCount();
   for (auto _ : state) {
-    if (rig->bus.ScanDevices() != drives) state.SkipWithError("the scan missed a drive");
+    if (rig->bus.ScanDevices().size() != static_cast<std::size_t>(drives)) {
+      state.SkipWithError("the scan missed a drive");
+    }
   }
   ReportScan(state, before, drives);
 }
@@ -119,7 +120,7 @@ void ScanTargets(benchmark::State& state) {
   auto rig = std::make_unique<AspiRig>(adapters);
   const std::uint64_t before = AllocationCount();
   for (auto _ : state) {
-    if (rig->bus->ScanDevices() != 1) state.SkipWithError("the scan missed the drive");
+    if (rig->bus->ScanDevices().size() != 1) state.SkipWithError("the scan missed the drive");
   }
   ReportScan(state, before, adapters * 7);
 }

@@ -15,8 +15,17 @@
 #include "sim/DriveRig.h"
 #include "sim/ScriptedSystem.h"
 #include "sim/VirtualDrive.h"
+#include "app/AspiMessages.h"
 
 namespace fwu::bench {
+
+// Scans and selects the first drive found; false when none is.
+inline bool Select(DriveBus& bus) {
+  const DriveList drives = bus.ScanDevices();
+  if (drives.empty()) return false;
+  bus.SelectDevice(drives.front());
+  return true;
+}
 
 inline sim::DriveConfig SupportedDrive() {
   sim::DriveConfig config;
@@ -37,13 +46,14 @@ struct PassThroughRig {
   sim::VirtualDrive& Drive() { return *owned[0]; }
   DriveBus& Bus() { return bus; }
   // Scans and selects the drive on E.
-  bool Ready() { return bus.ScanDevices() >= 1 && (bus.SelectDevice(0), true); }
+  bool Ready() { return Select(bus); }
 
   std::unique_ptr<sim::VirtualDrive> owned[22];
   LeanPassThroughApi api;
   LeanAspiApi unusedAspi;
   sim::ScriptedSystem system;
-  AspiTransport aspi{unusedAspi, system};
+  AspiMessages messages{system};
+  AspiTransport aspi{unusedAspi, system, messages};
   PassThroughTransport passThrough{api, 1252};
   DriveBus bus{passThrough};
 };
@@ -55,16 +65,17 @@ struct AspiRig {
       : drive(SupportedDrive()), api(std::make_unique<LeanAspiApi>(hostAdapters)) {
     system.version = sim::ScriptedSystem::Windows98();
     api->Attach(0, 0, &drive);
-    transport = std::make_unique<AspiTransport>(*api, system);
+    transport = std::make_unique<AspiTransport>(*api, system, messages);
     bus = std::make_unique<DriveBus>(*transport);
   }
   sim::VirtualDrive& Drive() { return drive; }
   DriveBus& Bus() { return *bus; }
-  bool Ready() { return bus->ScanDevices() >= 1 && (bus->SelectDevice(0), true); }
+  bool Ready() { return Select(*bus); }
 
   sim::VirtualDrive drive;
   std::unique_ptr<LeanAspiApi> api;
   sim::ScriptedSystem system;
+  AspiMessages messages{system};
   std::unique_ptr<AspiTransport> transport;
   std::unique_ptr<DriveBus> bus;
 };

@@ -195,7 +195,7 @@ struct LeanAspi : AspiRig {
 // The console program's road: the drive behind sr0 and sg0.
 struct LeanSgIo {
   LeanSgIo() : drive(SupportedDrive()), devices(&drive), transport(devices, files) {}
-  bool Ready() { return bus.ScanDevices() >= 1 && (bus.SelectDevice(0), true); }
+  bool Ready() { return Select(bus); }
   DriveBus& Bus() { return bus; }
   std::uint64_t LayerBlocks() const { return 0; }
 

@@ -41,9 +41,10 @@ void CommandTrace::RequestStarting() {
 
 void CommandTrace::RequestEnded(const std::string& path, const std::uint8_t* cdb,
                                 std::uint8_t cdbLength, std::uint32_t dataLength,
-                                CdbDirection direction, const char* label, std::uint8_t result) {
+                                CdbDirection direction, const char* label,
+                                const SgIoRequestOutcome& outcome) {
   if (!toStandardError_ && !toLog_) return;
-  const std::string line = Line(path, cdb, cdbLength, dataLength, direction, label, result,
+  const std::string line = Line(path, cdb, cdbLength, dataLength, direction, label, outcome,
                                 system_.MonotonicMilliseconds() - started_);
   if (toStandardError_) system_.Write(ConsoleStream::Err, line);
   if (toLog_) system_.Write(ConsoleStream::Log, line);
@@ -51,21 +52,22 @@ void CommandTrace::RequestEnded(const std::string& path, const std::uint8_t* cdb
 
 std::string CommandTrace::Line(const std::string& path, const std::uint8_t* cdb,
                                std::uint8_t cdbLength, std::uint32_t dataLength,
-                               CdbDirection direction, const char* label, std::uint8_t result,
+                               CdbDirection direction, const char* label,
+                               const SgIoRequestOutcome& outcome,
                                std::uint64_t milliseconds) const {
   char statuses[160];
   std::snprintf(statuses, sizeof statuses,
                 " data %s %u -> status %02X scsi %02X host %02X driver %02X errno %d",
                 DirectionName(direction, dataLength), static_cast<unsigned>(dataLength),
-                static_cast<unsigned>(result), static_cast<unsigned>(transport_.LastScsiStatus()),
-                static_cast<unsigned>(transport_.LastHostStatus()),
-                static_cast<unsigned>(transport_.LastDriverStatus()), transport_.LastErrno());
+                static_cast<unsigned>(outcome.result), static_cast<unsigned>(outcome.scsiStatus),
+                static_cast<unsigned>(outcome.hostStatus),
+                static_cast<unsigned>(outcome.driverStatus), outcome.error);
   char time[32];
   std::snprintf(time, sizeof time, " %llu ms\n", static_cast<unsigned long long>(milliseconds));
-  const std::uint8_t senseLength = transport_.LastRawSenseLength();
+  const std::uint8_t senseLength = outcome.senseLength;
   return std::string("qk4410upd: ") + (path.empty() ? "-" : path) + " " +
          (label != nullptr ? label : "CDB") + ": " + Hex(cdb, cdbLength) + statuses +
-         (senseLength != 0 ? " sense " + Hex(transport_.LastRawSense(), senseLength) : "") + time;
+         (senseLength != 0 ? " sense " + Hex(outcome.sense, senseLength) : "") + time;
 }
 
 }  // namespace fwu::cli

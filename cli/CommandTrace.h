@@ -2,7 +2,7 @@
 // transport makes, the scan's INQUIRY and each retry included. When asked,
 // it writes one line per command (label, CDB, data phase, the statuses, the
 // sense bytes as the drive gave them and the time) to standard error (-v)
-// and to the log (--log).
+// and to the log (--log), from the outcome the transport hands it.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +15,7 @@ namespace fwu::cli {
 
 class CommandTrace : public SgIoRequestObserver {
  public:
-  CommandTrace(const SgIoTransport& transport, ConsoleSystemApi& system)
-      : transport_(transport), system_(system) {}
+  explicit CommandTrace(ConsoleSystemApi& system) : system_(system) {}
 
   void SetOutputs(bool toStandardError, bool toLog) {
     toStandardError_ = toStandardError;
@@ -26,15 +25,14 @@ class CommandTrace : public SgIoRequestObserver {
   void RequestStarting() override;
   void RequestEnded(const std::string& path, const std::uint8_t* cdb, std::uint8_t cdbLength,
                     std::uint32_t dataLength, CdbDirection direction, const char* label,
-                    std::uint8_t result) override;
+                    const SgIoRequestOutcome& outcome) override;
 
  private:
   // The trace line of a command that ended with this status.
   std::string Line(const std::string& path, const std::uint8_t* cdb, std::uint8_t cdbLength,
                    std::uint32_t dataLength, CdbDirection direction, const char* label,
-                   std::uint8_t result, std::uint64_t milliseconds) const;
+                   const SgIoRequestOutcome& outcome, std::uint64_t milliseconds) const;
 
-  const SgIoTransport& transport_;
   ConsoleSystemApi& system_;
   bool toStandardError_ = false;
   bool toLog_ = false;

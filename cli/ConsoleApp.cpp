@@ -16,13 +16,20 @@
 #include "cli/rules/UpdateRules.h"
 #include "drive/CommandStatus.h"
 #include "drive/DriveModel.h"
+#include "drive/Inquiry.h"
+#include "drive/PrintableText.h"
 #include "product/Product.h"
 #include "update/DownloadWorker.h"
+#include "update/PackageCheck.h"
+#include "update/TargetSearch.h"
 
 namespace fwu::cli {
 namespace {
 
-constexpr std::uint8_t kInquiryLength = 44;
+std::string Trim(std::string text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+  return text;
+}
 
 bool IsAccessError(int error) { return error == EACCES || error == EPERM; }
 
@@ -67,7 +74,7 @@ ConsoleApp::ConsoleApp(ConsoleSystemApi& system, FileTreeApi& files, DriveQuietA
       transport_(transport),
       package_(package),
       paths_(std::move(paths)),
-      trace_(transport, system),
+      trace_(system),
       bus_(transport),
       output_(system),
       report_(output_, files, package) {
@@ -143,18 +150,19 @@ bool ConsoleApp::PackageIsSound(std::string* why) {
   const std::unique_ptr<std::uint8_t[]> send(new std::uint8_t[kSendImageSize]());
   for (int entry = 0; entry < package_.EntryCount(); ++entry) {
     const std::string name = "entry " + std::to_string(entry);
-    if (std::strlen(package_.Tag(entry)) != 2 || std::strlen(package_.Version(entry)) != 4) {
-      *why = name + ": tag or version malformed";
-      return false;
-    }
-    if (package_.BlockCount(entry) < 1 || package_.BlockCount(entry) > kMaxBlockCount) {
-      *why = name + ": block count";
-      return false;
-    }
-    package_.BuildSendImage(entry, send.get());
-    if (!package_.VerifySendImage(entry, send.get())) {
-      *why = name + ": checksums";
-      return false;
+    switch (CheckEntry(package_, entry, send.get())) {
+      case EntryFault::None:
+        continue;
+      case EntryFault::NoSuchEntry:  // the loop stays within the entries
+      case EntryFault::MalformedIdentity:
+        *why = name + ": tag or version malformed";
+        return false;
+      case EntryFault::BlockCount:
+        *why = name + ": block count";
+        return false;
+      case EntryFault::Checksums:
+        *why = name + ": checksums";
+        return false;
     }
   }
   return true;
@@ -170,7 +178,9 @@ Examined ConsoleApp::Examine(std::size_t index) {
     return examined;
   }
   if (!device.inquired) return examined;
-  if (!device.supported) {
+  // Only what the Windows program would take: the vendor too, not the
+  // product field alone.
+  if (!device.supported || !IsSupportedModel(transport_.Describe(index))) {
     examined.finding = Finding::OtherModel;
     return examined;
   }
@@ -231,9 +241,11 @@ int ConsoleApp::FindTarget(const Options& options, Examined* examined) {
   bool found = false;
   Examined best;
   for (std::size_t i = 0; i < inventory.size(); ++i) {
-    // A drive that cannot be opened counts only when sysfs names the model.
+    // A drive that cannot be opened counts only when sysfs names the vendor
+    // and the model.
     if (inventory[i].openError != 0 &&
-        inventory[i].node.model.find(kModelName) == std::string::npos) {
+        (inventory[i].node.model.find(kModelName) == std::string::npos ||
+         inventory[i].node.vendor != Trim(kVendorName))) {
       continue;
     }
     const Examined candidate = Examine(i);
@@ -290,8 +302,8 @@ int ConsoleApp::RunCheck(const Options& options) {
     locks.Release(node.genericPath);
     const HeldDrive heldDrive(transport_);
     DriveQuiet quiet(quiet_, paths_.nodes.sys, node);
-    refused = AskDriveRules(transport_, files_, bus_, examined.index, quiet, options.verbose,
-                            output_);
+    refused =
+        AskDriveRules(transport_, files_, bus_, examined.index, quiet, options.verbose, output_);
   }
   if (const int signal = system_.TakeSignal()) {
     return report_.Decline(options, "stopped", StoppedBySignal(signal));
@@ -325,8 +337,8 @@ int ConsoleApp::RunUpdate(const Options& options) {
   const HeldDrive heldDrive(transport_);
   // Puts the drive's media polling back on every way out once it is off.
   DriveQuiet quiet(quiet_, paths_.nodes.sys, device.node);
-  if (const Refusal refused = AskDriveRules(transport_, files_, bus_, examined.index, quiet,
-                                            options.verbose, output_);
+  if (const Refusal refused =
+          AskDriveRules(transport_, files_, bus_, examined.index, quiet, options.verbose, output_);
       refused.Refused()) {
     return Tell(output_, refused);
   }
@@ -338,10 +350,24 @@ int ConsoleApp::RunUpdate(const Options& options) {
   SignalHold hold(system_);
   if (const int signal = system_.TakeSignal()) return Tell(output_, StoppedBySignal(signal));
 
+  // The claimed node must still be the drive checked before the identity
+  // query, the first vendor page, goes to it.
   int entry = kNoPackage;
-  if (SelectPackage(bus_, package_, buffer_, &entry) != SelectOutcome::Selected) {
-    output_.Complain(kUpdateFailed, {bus_.LastErrorText()});
-    return kExitFailed;
+  const DriveDescription checked = transport_.Describe(examined.index);
+  switch (SelectPackage(bus_, package_, buffer_, &entry, &checked)) {
+    case SelectOutcome::Selected:
+      break;
+    case SelectOutcome::OtherDrive: {
+      const DriveDescription now = DescribeDrive(checked.address, buffer_);
+      const std::string answer = PrintableField(now.vendor.data(), now.vendor.size()) + " " +
+                                 PrintableField(now.product.data(), now.product.size()) + " " +
+                                 PrintableField(now.revision.data(), now.revision.size());
+      return Tell(output_, Refuse(kExitRefused, kDriveChanged, {path, answer}));
+    }
+    case SelectOutcome::CommandFailed:
+    case SelectOutcome::NoEntry:
+      output_.Complain(kUpdateFailed, {bus_.LastErrorText()});
+      return kExitFailed;
   }
   if (const Message failed = quiet.SwitchOffPolling(); failed.text != nullptr) {
     output_.Complain(failed);
@@ -359,10 +385,13 @@ int ConsoleApp::RunUpdate(const Options& options) {
     }
     return Tell(output_, StoppedBySignal(signal));
   }
-  output_.Say(kUpdating, {path, InquiryField(device.inquiry + 32, 4), package_.Version(entry)});
+  output_.Say(
+      kUpdating,
+      {path, InquiryField(device.inquiry + inquiry::kRevisionOffset, inquiry::kRevisionLength),
+       package_.Version(entry)});
   ProgressSleeper progress(system_, output_, system_.OutputIsTerminal());
   WorkerParameter parameter;
-  parameter.deviceIndex = static_cast<std::uint8_t>(transport_.DeviceListIndexOf(examined.index));
+  parameter.drive = transport_.Describe(examined.index);
   parameter.bus = &bus_;
   parameter.package = &package_;
   parameter.sleeper = &progress;
@@ -382,8 +411,10 @@ int ConsoleApp::RunUpdate(const Options& options) {
   }
   transport_.Release();
   std::memset(buffer_, 0, sizeof buffer_);
-  const bool inquired = bus_.Inquiry(buffer_, kInquiryLength) == status::kComplete;
-  output_.Say(kUpdateComplete, {path, inquired ? InquiryField(buffer_ + 32, 4) : std::string("?")});
+  const bool inquired = bus_.Inquiry(buffer_, inquiry::kLength) == status::kComplete;
+  output_.Say(kUpdateComplete, {path, inquired ? InquiryField(buffer_ + inquiry::kRevisionOffset,
+                                                              inquiry::kRevisionLength)
+                                               : std::string("?")});
   return kExitDone;
 }
 

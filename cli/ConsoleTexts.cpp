@@ -92,6 +92,11 @@ const Text kNotOpticalDrive = {"qk4410upd: %s: not an optical drive\n",
 const Text kOtherModel = {
     "qk4410upd: %s: %s is not the %s: " FWU_EN(FWU_VERDICT_NOT_SUPPORTED) "\n",
     "qk4410upd: %s: %s は %s ではありません: " FWU_JA(FWU_VERDICT_NOT_SUPPORTED) "\n"};
+const Text kDriveChanged = {
+    "qk4410upd: refused: %s now answers as %s, not as the drive that was checked; no update "
+    "command was sent to it. Check the drive again.\n",
+    "qk4410upd: 中止: %s は確認したドライブではなく %s として応答しました。アップデートのコマン"
+    "ドは送っていません。もう一度確認して下さい。\n"};
 const Text kCannotOpen = {"qk4410upd: %s: cannot open its sg node %s: %s\n",
                           "qk4410upd: %s: sg ノード %s を開けません: %s\n"};
 const Text kGroupHint = {

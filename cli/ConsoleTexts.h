@@ -48,6 +48,7 @@ extern const Text kNoDriveOfModel;
 extern const Text kNoSuchDevice;
 extern const Text kNotOpticalDrive;
 extern const Text kOtherModel;
+extern const Text kDriveChanged;
 extern const Text kCannotOpen;
 extern const Text kGroupHint;
 extern const Text kRootHint;

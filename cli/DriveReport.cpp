@@ -7,6 +7,7 @@
 #include "cli/ExitCodes.h"
 #include "cli/Json.h"
 #include "drive/DriveModel.h"
+#include "drive/Inquiry.h"
 #include "drive/PrintableText.h"
 
 namespace fwu::cli {
@@ -18,15 +19,21 @@ std::string Trim(std::string text) {
 }
 
 std::string Vendor(const SgIoDevice& device) {
-  return device.inquired ? InquiryField(device.inquiry + 8, 8) : device.node.vendor;
+  return device.inquired
+             ? InquiryField(device.inquiry + inquiry::kVendorOffset, inquiry::kVendorLength)
+             : device.node.vendor;
 }
 
 std::string Product(const SgIoDevice& device) {
-  return device.inquired ? InquiryField(device.inquiry + 16, 16) : device.node.model;
+  return device.inquired
+             ? InquiryField(device.inquiry + inquiry::kProductOffset, inquiry::kProductLength)
+             : device.node.model;
 }
 
 std::string Revision(const SgIoDevice& device) {
-  return device.inquired ? InquiryField(device.inquiry + 32, 4) : device.node.revision;
+  return device.inquired
+             ? InquiryField(device.inquiry + inquiry::kRevisionOffset, inquiry::kRevisionLength)
+             : device.node.revision;
 }
 
 std::string Identification(const SgIoDevice& device) {

@@ -11,18 +11,20 @@ import pathlib
 # below it) from top to bottom.
 # Every "uses" entry is drawn as an arrow; arrows point down only.
 LAYERS = [
-    ("User interface", "ui/", "dialog procedures, .rc templates (1033 + 1041), presenters",
-     [("app/", ""), ("update/", ""), ("drive/", ""),
+    ("User interface", "ui/",
+     "dialog procedures, .rc templates (1033 + 1041), presenters, drive list text",
+     [("app/", ""), ("update/", ""), ("drive/", "DriveDescription"),
       ("platform/", "ThreadApi, Sleeper, SystemApi, CodePage")]),
     ("Console program (Linux)", "cli/", "ConsoleApp: list, check, update; options, UTF-8 texts",
      [("update/", ""), ("drive/", "SgIoTransport"),
       ("platform/", "ConsoleSystemApi, FileTreeApi")]),
-    ("Application", "app/", "UpdateApp: start-up, target search, roads, journal, RegistryKey",
-     [("update/", ""), ("drive/", ""), ("platform/", "RegistryApi, SystemApi, CodePage")]),
-    ("Update engine", "update/", "FirmwarePackage, CheckDrive / SelectPackage, DownloadWorker",
+    ("Application", "app/", "UpdateApp: start-up, roads, journal, RegistryKey, AspiMessages",
+     [("update/", ""), ("drive/", "AspiNotices"), ("platform/", "RegistryApi, SystemApi, CodePage")]),
+    ("Update engine", "update/",
+     "FirmwarePackage, PackageCheck, CheckDrive / SelectPackage, TargetSearch, DownloadWorker",
      [("drive/", ""), ("platform/", "Sleeper")]),
     ("Drive access", "drive/",
-     "DriveBus on one Transport, AspiTransport, PassThroughTransport, DriveModel; linux/: SgIoTransport",
+     "DriveBus on one Transport (typed scan, CommandRequest), Inquiry.h, AspiNotices; linux/: SgIo",
      [("platform/", "AspiApi, PassThroughApi, SystemApi, CodePage, ScsiGenericApi, FileTreeApi")]),
     ("Seams", "platform/",
      ("RegistryApi, SystemApi, PassThroughApi, AspiApi, ThreadApi, Sleeper, CodePage",
@@ -104,7 +106,7 @@ def main():
         parts.append(f'<line x1="{sx}" y1="{by + BOX_H // 2}" x2="{x0 + BOX_W}" y2="{bottom + BOX_H // 2}"'
                      ' stroke="#777" stroke-dasharray="5,4"/>')
     gy = bottom - len(SEAM_SIDES) * (BOX_H + GAP)
-    parts.append(box(sx, gy, side_w, BOX_H, GENERATED[0], [GENERATED[1], "included by drive/, app/, ui/, cli/"],
+    parts.append(box(sx, gy, side_w, BOX_H, GENERATED[0], [GENERATED[1], "included by app/, ui/, cli/"],
                      "#f0f0f0"))
     parts.append(f'<text x="{sx}" y="{Y0 + 14}" font-size="14" font-weight="bold">'
                  'One VirtualDrive model, three hosts</text>')

@@ -14,7 +14,6 @@
 #include "drive/DriveModel.h"
 #include "drive/UnitAttentionRetry.h"
 #include "platform/CodePage.h"
-#include "product/Product.h"
 
 namespace fwu {
 namespace {
@@ -50,7 +49,8 @@ std::uint8_t DirectionFlag(CdbDirection direction) {
 
 }  // namespace
 
-AspiTransport::AspiTransport(AspiApi& aspi, SystemApi& system) : aspi_(aspi), system_(system) {
+AspiTransport::AspiTransport(AspiApi& aspi, SystemApi& system, AspiNotices& notices)
+    : aspi_(aspi), system_(system), notices_(notices) {
   Load();
 }
 
@@ -66,32 +66,54 @@ bool AspiTransport::Initialised() const {
          sendCommand_ != EntryPoint::Null;
 }
 
-void AspiTransport::ShowLoadMessage(AspiLoadMessage message) {
-  const bool useJapanese = IsJapanese(system_.AnsiCodePage());
-  system_.MessageBox(AspiLoadMessageText(message, useJapanese), kProductCaption, mb::kOk);
+bool AspiTransport::ProgramFolderPath(char* path) {
+  char module[kPathSize];
+  const std::uint32_t length = system_.GetModuleFileName(module, sizeof module);
+  if (length == 0 || length >= sizeof module) return false;
+  // The folder ends at the last backslash that is no second byte of a
+  // double-byte character.
+  const bool doubleByte = IsJapanese(system_.AnsiCodePage());
+  std::size_t folderEnd = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (doubleByte && IsCp932LeadByte(static_cast<unsigned char>(module[i]))) {
+      ++i;
+    } else if (module[i] == '\\') {
+      folderEnd = i + 1;
+    }
+  }
+  if (folderEnd == 0) return false;
+  const int written = std::snprintf(path, kPathSize, "%.*s%s", static_cast<int>(folderEnd), module,
+                                    kAspiLibraryName);
+  return written > 0 && static_cast<std::size_t>(written) < kPathSize;
+}
+
+bool AspiTransport::SystemFolderPath(char* path) {
+  char directory[kPathSize];
+  const std::uint32_t length = aspi_.GetSystemDirectory(directory, sizeof directory);
+  if (length == 0 || length >= sizeof directory) return false;
+  const char* separator = directory[length - 1] == '\\' ? "" : "\\";
+  const int written =
+      std::snprintf(path, kPathSize, "%s%s%s", directory, separator, kAspiLibraryName);
+  return written > 0 && static_cast<std::size_t>(written) < kPathSize;
 }
 
 void AspiTransport::Load() {
   OsVersion version;
   if (!system_.GetVersion(&version)) {
-    ShowLoadMessage(AspiLoadMessage::NoVersionInfo);
+    notices_.LoadFailed(AspiLoadMessage::NoVersionInfo);
     return;
   }
   if (version.platformId != kPlatformWindows) return;
 
-  // Only the copy in the system directory is loaded: a bare name would let a
-  // wnaspi32.dll in the current directory or on the search path stand in.
-  char directory[kPathSize];
+  // The layer beside the program first (a common way of installing one on
+  // 9x), then the one in the system directory; never a bare name, which
+  // would let a wnaspi32.dll in the current directory or on the search path
+  // stand in.
   char path[kPathSize];
-  const std::uint32_t length = aspi_.GetSystemDirectory(directory, sizeof directory);
-  bool pathOk = length > 0 && length < sizeof directory;
-  if (pathOk) {
-    const char* separator = directory[length - 1] == '\\' ? "" : "\\";
-    const int written =
-        std::snprintf(path, sizeof path, "%s%s%s", directory, separator, kAspiLibraryName);
-    pathOk = written > 0 && static_cast<std::size_t>(written) < sizeof path;
+  if (ProgramFolderPath(path)) library_ = aspi_.LoadLibrary(path);
+  if (library_ == LibraryHandle::Null && SystemFolderPath(path)) {
+    library_ = aspi_.LoadLibrary(path);
   }
-  if (pathOk) library_ = aspi_.LoadLibrary(path);
   if (library_ != LibraryHandle::Null) supportInfo_ = aspi_.GetEntryPoint(library_, kSupportInfoEntry);
   bool ready = false;
   if (supportInfo_ != EntryPoint::Null) {
@@ -102,17 +124,16 @@ void AspiTransport::Load() {
       ready = sendCommand_ != EntryPoint::Null;
     }
   }
-  if (!ready) ShowLoadMessage(AspiLoadMessage::LayerFailed);
+  if (!ready) notices_.LoadFailed(AspiLoadMessage::LayerFailed);
 
   hostAdapter_ = 0;
   target_ = 0;
   lun_ = 0;
 }
 
-std::uint8_t AspiTransport::ScanDevices() {
-  if (!Initialised()) return 0;
-  std::memset(deviceList_, 0, sizeof deviceList_);
-  std::uint8_t count = 0;
+DriveList AspiTransport::ScanDevices() {
+  if (!Initialised()) return drives_;
+  drives_.clear();
   const int adapters =
       hostAdapterCount_ < kAspiMaxHostAdapters ? hostAdapterCount_ : kAspiMaxHostAdapters;
   for (int h = 0; h < adapters; ++h) {
@@ -123,16 +144,13 @@ std::uint8_t AspiTransport::ScanDevices() {
       hostAdapter_ = static_cast<std::uint8_t>(h);
       target_ = static_cast<std::uint8_t>(t);
       lun_ = 0;
-      std::string identification;
-      if (Probe(&identification) != status::kComplete) continue;
-      // The list entry shows vendor and product: both must be there in full.
-      if (identification.size() < 24) continue;
-      std::snprintf(deviceList_[count], sizeof deviceList_[count], "%d:%d: %16.28s", h, t,
-                    identification.c_str());
-      ++count;
+      DriveDescription drive;
+      if (!Probe(&drive)) continue;
+      drive.address.slot = static_cast<int>(drives_.size());
+      drives_.push_back(drive);
     }
   }
-  return count;
+  return drives_;
 }
 
 bool AspiTransport::InquireHostAdapter(std::uint8_t hostAdapter) {
@@ -150,8 +168,7 @@ bool AspiTransport::InquireHostAdapter(std::uint8_t hostAdapter) {
   return RequestStatus(hostAdapterInquiry_.SRB_Status, returned) == aspi::kSsComp;
 }
 
-std::uint8_t AspiTransport::Probe(std::string* identification) {
-  identification->clear();
+bool AspiTransport::Probe(DriveDescription* drive) {
   std::uint8_t testUnitReady[6] = {op::kTestUnitReady, 0, 0, 0, 0, 0};
   CommandRequest ready;
   ready.cdb = testUnitReady;
@@ -161,8 +178,8 @@ std::uint8_t AspiTransport::Probe(std::string* identification) {
   // A drive without a medium fails here and still answers INQUIRY.
   static_cast<void>(Send(ready));
 
-  std::uint8_t answer[kProbeInquiryLength] = {};
-  std::uint8_t inquiry[6] = {op::kInquiry, 0, 0, 0, kProbeInquiryLength, 0};
+  std::uint8_t answer[inquiry::kLength] = {};
+  std::uint8_t inquiry[6] = {op::kInquiry, 0, 0, 0, inquiry::kLength, 0};
   CommandRequest request;
   request.cdb = inquiry;
   request.cdbLength = 6;
@@ -170,30 +187,29 @@ std::uint8_t AspiTransport::Probe(std::string* identification) {
   request.data = answer;
   request.dataLength = sizeof answer;
   request.direction = CdbDirection::In;
-  const std::uint8_t result = Send(request);
-  if (result == status::kComplete && IsOpticalType(answer[0]) && ProductMatches(answer)) {
-    const char* text = reinterpret_cast<const char*>(answer + 8);
-    std::size_t length = 0;
-    while (length < 28 && text[length] != '\0') ++length;
-    identification->assign(text, length);
+  if (Send(request) != status::kComplete) return false;
+  if (!IsOpticalType(answer[0]) || !ProductMatches(answer)) return false;
+  DriveAddress address;
+  address.bus = DriveBusKind::Aspi;
+  address.hostAdapter = hostAdapter_;
+  address.target = target_;
+  *drive = DescribeDrive(address, answer);
+  // The list entry shows vendor and product: both must be there in full.
+  return drive->vendor.size() == inquiry::kVendorLength;
+}
+
+void AspiTransport::SelectDevice(const DriveDescription& drive) {
+  if (drive.address.bus != DriveBusKind::Aspi) return;
+  for (const DriveDescription& listed : drives_) {
+    if (listed.address.hostAdapter != drive.address.hostAdapter ||
+        listed.address.target != drive.address.target) {
+      continue;
+    }
+    hostAdapter_ = listed.address.hostAdapter;
+    target_ = listed.address.target;
+    lun_ = 0;
+    return;
   }
-  return result;
-}
-
-std::string AspiTransport::DeviceText(int index) const {
-  if (index < 0 || index >= kAspiDeviceSlots) return std::string();
-  return deviceList_[index];
-}
-
-void AspiTransport::SelectDevice(std::uint8_t index) {
-  if (index >= kAspiDeviceSlots) return;
-  const char* text = deviceList_[index];
-  const bool digits = text[0] >= '0' && text[0] < '0' + kAspiMaxHostAdapters && text[1] == ':' &&
-                      text[2] >= '0' && text[2] < '0' + kAspiMaxTargets;
-  if (!digits) return;
-  hostAdapter_ = static_cast<std::uint8_t>(text[0] - '0');
-  target_ = static_cast<std::uint8_t>(text[2] - '0');
-  lun_ = 0;
 }
 
 void AspiTransport::LastSense(std::uint8_t* asc, std::uint8_t* ascq) const {
@@ -248,7 +264,7 @@ std::uint8_t AspiTransport::Send(const CommandRequest& request) {
   failure.senseLength = sizeof outcome.sense;
   failure.label = label.c_str();
   // Composed outside the lock: an unknown status asks the user first.
-  std::string text = ComposeAspiErrorText(failure, system_);
+  std::string text = ComposeAspiErrorText(failure, notices_);
   SpinGuard guard(keptLock_);
   errorText_ = std::move(text);
   return result;

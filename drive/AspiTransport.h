@@ -1,10 +1,12 @@
 // AspiTransport: the drive transport of the Windows 9x family. It loads the
-// ASPI for Win32 layer from the system directory, walks host adapters and
+// ASPI for Win32 layer from the program's own folder or else the system
+// folder, walks host adapters and
 // target ids for the supported drive, and runs every command as one ASPI
 // execute request with event notification, a bounce buffer and a wall-clock
 // time-out. Everything it asks of the system goes through AspiApi (the layer,
-// events, memory, clock, message pump) and SystemApi (version, code page,
-// message boxes), so the whole of it runs on the host against FakeAspiApi.
+// events, memory, clock, message pump) and SystemApi (the version), so the
+// whole of it runs on the host against FakeAspiApi. What the user must be
+// told (a failed load, an ASPI error warning) goes to AspiNotices.
 //
 // Ownership: each attempt takes one block of layer memory holding its
 // SRB_ExecSCSICmd and its bounce buffer, plus one event, and gives both back
@@ -26,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "drive/AspiNotices.h"
 #include "drive/AspiRequests.h"
 #include "drive/SpinLock.h"
 #include "drive/StatusTexts.h"
@@ -38,17 +41,12 @@ namespace fwu {
 inline constexpr int kAspiDefaultTimeout = 3600;
 inline constexpr int kAspiMaxHostAdapters = 7;
 inline constexpr int kAspiMaxTargets = 7;
-inline constexpr int kAspiDeviceSlots = kAspiMaxHostAdapters * kAspiMaxTargets;
 // The host adapter inquiry gives up after this many calendar seconds.
 inline constexpr int kHostAdapterInquirySeconds = 10;
 // The probe's INQUIRY runs with this time-out.
 inline constexpr int kProbeInquiryTimeout = 10;
 // How long an aborted request is awaited before its block is parked.
 inline constexpr int kAbortWaitSeconds = 2;
-// The probe's INQUIRY reads this many bytes.
-inline constexpr std::uint8_t kProbeInquiryLength = 44;
-// Room of one device list entry: "%d:%d: " and at most 28 characters.
-inline constexpr int kAspiDeviceTextSize = 40;
 
 // The one block of layer memory an attempt uses. The bounce buffer follows
 // the request block so both live and die together.
@@ -60,17 +58,17 @@ struct AspiAttemptBlock {
 
 class AspiTransport : public Transport {
  public:
-  // Loads the layer (on the 9x family only); failures are told to the user
-  // through system and leave the transport uninitialised.
-  AspiTransport(AspiApi& aspi, SystemApi& system);
+  // Loads the layer (on the 9x family only); failures are told to notices
+  // and leave the transport uninitialised.
+  AspiTransport(AspiApi& aspi, SystemApi& system, AspiNotices& notices);
   ~AspiTransport() override;
   AspiTransport(const AspiTransport&) = delete;
   AspiTransport& operator=(const AspiTransport&) = delete;
 
-  std::uint8_t ScanDevices() override;
-  std::string DeviceText(int index) const override;
-  // Indexes outside the list, and empty entries, leave the selection as it is.
-  void SelectDevice(std::uint8_t index) override;
+  // A drive is listed when it answers INQUIRY as an optical drive of the
+  // supported model with its vendor and product fields in full.
+  DriveList ScanDevices() override;
+  void SelectDevice(const DriveDescription& drive) override;
   void LastSense(std::uint8_t* asc, std::uint8_t* ascq) const override;
   std::string LastErrorText() const override;
   int DefaultTimeout() const override { return kAspiDefaultTimeout; }
@@ -97,9 +95,15 @@ class AspiTransport : public Transport {
   bool Initialised() const;
   std::size_t ParkedRequests();
   void Load();
-  void ShowLoadMessage(AspiLoadMessage message);
+  // The layer's full path in the program's own folder, or in the system
+  // folder, into path (260 bytes); false when that folder cannot be read or
+  // the path would not fit.
+  bool ProgramFolderPath(char* path);
+  bool SystemFolderPath(char* path);
   bool InquireHostAdapter(std::uint8_t hostAdapter);
-  std::uint8_t Probe(std::string* identification);
+  // The TEST UNIT READY and INQUIRY of one address; true when it answered
+  // as a drive to list, with *drive filled.
+  bool Probe(DriveDescription* drive);
   std::uint8_t Attempt(const CommandRequest& request, AttemptOutcome* outcome);
   // Waits for the event within timeoutSeconds of the calendar clock.
   bool WaitForEvent(EventHandle event, int timeoutSeconds);
@@ -112,6 +116,7 @@ class AspiTransport : public Transport {
 
   AspiApi& aspi_;
   SystemApi& system_;
+  AspiNotices& notices_;
 
   std::uint8_t hostAdapter_ = 0;
   std::uint8_t target_ = 0;
@@ -127,7 +132,7 @@ class AspiTransport : public Transport {
   EntryPoint sendCommand_ = EntryPoint::Null;
   std::uint8_t hostAdapterCount_ = 0;
   std::atomic<bool> busy_[kAspiMaxHostAdapters][kAspiMaxTargets] = {};
-  char deviceList_[kAspiDeviceSlots][kAspiDeviceTextSize] = {};
+  DriveList drives_;
   aspi::SRB_HAInquiry hostAdapterInquiry_ = {};
 
   // Guards the kept status, sense, label and error text above.

@@ -30,11 +30,9 @@ std::uint8_t DriveBus::Send(std::uint8_t* cdb, std::uint8_t length, int timeoutS
   return transport_.Send(request);
 }
 
-std::uint8_t DriveBus::ScanDevices() { return transport_.ScanDevices(); }
+DriveList DriveBus::ScanDevices() { return transport_.ScanDevices(); }
 
-std::string DriveBus::DeviceText(int index) const { return transport_.DeviceText(index); }
-
-void DriveBus::SelectDevice(std::uint8_t index) { transport_.SelectDevice(index); }
+void DriveBus::SelectDevice(const DriveDescription& drive) { transport_.SelectDevice(drive); }
 
 void DriveBus::LastSense(std::uint8_t* asc, std::uint8_t* ascq) const {
   transport_.LastSense(asc, ascq);

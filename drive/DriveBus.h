@@ -18,9 +18,8 @@ class DriveBus {
   DriveBus(const DriveBus&) = delete;
   DriveBus& operator=(const DriveBus&) = delete;
 
-  std::uint8_t ScanDevices();
-  std::string DeviceText(int index) const;
-  void SelectDevice(std::uint8_t index);
+  DriveList ScanDevices();
+  void SelectDevice(const DriveDescription& drive);
   void LastSense(std::uint8_t* asc, std::uint8_t* ascq) const;
   std::string LastErrorText() const;
   // The transport every command goes through.

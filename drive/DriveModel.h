@@ -1,14 +1,14 @@
 // The drive this program serves: its INQUIRY vendor and product, the rule
-// that tells it from other drives, the optical device types a scan accepts,
-// and the header of its vendor diagnostic pages (the identity query and the
-// download pages). Both transports, the drive check and the target search
-// read these from here.
+// that tells it from other drives, and the header of its vendor diagnostic
+// pages (the identity query and the download pages). The transports, the
+// drive check and the target search read these from here.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
 #include "drive/Cdb.h"
+#include "drive/Inquiry.h"
 
 namespace fwu {
 
@@ -16,21 +16,18 @@ namespace fwu {
 inline constexpr char kVendorName[] = "VANTRIX ";
 // The 16-character INQUIRY product identification (bytes 16 to 31).
 inline constexpr char kModelName[] = "OPTIC-RW QK-4410";
-inline constexpr std::uint32_t kInquiryProductOffset = 16;
-inline constexpr std::uint32_t kInquiryProductLength = sizeof(kModelName) - 1;
-static_assert(kInquiryProductLength == 16, "the product field is 16 characters");
+static_assert(sizeof(kVendorName) - 1 == inquiry::kVendorLength, "the vendor field is 8 bytes");
+static_assert(sizeof(kModelName) - 1 == inquiry::kProductLength, "the product field is 16 bytes");
 
 // True when the INQUIRY reply (at least 32 bytes) names the supported model:
 // all 16 product bytes equal the model name, with no zero byte among them.
-inline bool ProductMatches(const std::uint8_t* inquiry) {
-  return std::memcmp(inquiry + kInquiryProductOffset, kModelName, kInquiryProductLength) == 0;
+inline bool ProductMatches(const std::uint8_t* reply) {
+  return std::memcmp(reply + inquiry::kProductOffset, kModelName, inquiry::kProductLength) == 0;
 }
 
-// Peripheral device types of INQUIRY byte 0 that a drive scan accepts:
-// write-once (4), CD/DVD (5) and optical memory (7).
+// True when byte 0 of an INQUIRY reply names a type a drive scan accepts.
 inline bool IsOpticalType(std::uint8_t byte0) {
-  const std::uint8_t type = byte0 & 0x1F;
-  return type == 4 || type == 5 || type == 7;
+  return inquiry::IsOpticalType(static_cast<std::uint8_t>(byte0 & 0x1F));
 }
 
 // The first eight bytes of a vendor diagnostic page: 88h, 00h, the page

@@ -23,7 +23,7 @@ namespace fwu {
 namespace {
 
 struct DeviceSlot {
-  char text[40];  // "%c:   %16.28s" needs 34
+  char letter;  // the drive letter; 0 in a slot no scan has filled
   std::atomic<int> busy;
   std::uint32_t transferLimit;
 };
@@ -71,47 +71,49 @@ std::uint32_t PassThroughTransport::TransferLimit(std::uint8_t slot) {
   return slot < kDeviceSlots ? slots[slot].transferLimit : 0;
 }
 
-std::uint8_t PassThroughTransport::ScanDevices() {
+DriveList PassThroughTransport::ScanDevices() {
   DeviceSlot& probe = slots[kProbeSlot];
   currentSlot_ = kProbeSlot;
   ClearBusy(probe);
   probe.transferLimit = kDefaultTransferLimit;
   deviceCount_ = 0;
-  int count = 0;
+  DriveList drives;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    std::uint8_t reply[256] = {};
-    std::snprintf(probe.text, sizeof probe.text, "%c:", letter);
-    if (api_.GetDriveType(probe.text) != kDriveCdrom) continue;
-    std::uint8_t inquiry[6] = {op::kInquiry, 0x00, 0x00, 0x00, kScanInquiryLength, 0x00};
+    std::uint8_t reply[inquiry::kLength] = {};
+    probe.letter = letter;
+    const char root[] = {letter, ':', '\0'};
+    if (api_.GetDriveType(root) != kDriveCdrom) continue;
+    std::uint8_t inquiry[6] = {op::kInquiry, 0x00, 0x00, 0x00, inquiry::kLength, 0x00};
     CommandRequest request;
     request.cdb = inquiry;
     request.cdbLength = sizeof inquiry;
     request.timeoutSeconds = kPassThroughDefaultTimeout;
     request.data = reply;
-    request.dataLength = kScanInquiryLength;
+    request.dataLength = inquiry::kLength;
     request.direction = CdbDirection::In;
     if (Send(request) != status::kComplete) continue;
     if (!IsOpticalType(reply[0])) continue;
     if (!ProductMatches(reply)) continue;
-    // The reply buffer is longer than the 44 bytes read and zero beyond them,
-    // so the identification always ends inside it.
-    std::snprintf(slots[count].text, sizeof slots[count].text, "%c:   %16.28s", letter,
-                  reinterpret_cast<const char*>(reply + 8));
-    slots[count].transferLimit = QueryTransferLimit(static_cast<std::uint8_t>(count));
-    ++count;
+    const int slot = static_cast<int>(drives.size());
+    slots[slot].letter = letter;
+    slots[slot].transferLimit = QueryTransferLimit(static_cast<std::uint8_t>(slot));
+    DriveAddress address;
+    address.bus = DriveBusKind::PassThrough;
+    address.slot = slot;
+    address.driveLetter = letter;
+    drives.push_back(DescribeDrive(address, reply));
   }
-  deviceCount_ = count;
-  return static_cast<std::uint8_t>(count);
+  deviceCount_ = static_cast<int>(drives.size());
+  return drives;
 }
 
-std::string PassThroughTransport::DeviceText(int index) const {
-  if (index < 0 || index >= deviceCount_) return std::string();
-  return slots[index].text;
-}
-
-void PassThroughTransport::SelectDevice(std::uint8_t index) {
-  if (index >= deviceCount_) return;
-  currentSlot_ = index;
+void PassThroughTransport::SelectDevice(const DriveDescription& drive) {
+  const int slot = drive.address.slot;
+  if (drive.address.bus != DriveBusKind::PassThrough || slot < 0 || slot >= deviceCount_ ||
+      slots[slot].letter != drive.address.driveLetter) {
+    return;
+  }
+  currentSlot_ = static_cast<std::uint8_t>(slot);
   lun_ = 0;
 }
 
@@ -158,8 +160,9 @@ void PassThroughTransport::Keep(const RequestOutcome& outcome) {
 }
 
 DeviceHandle PassThroughTransport::OpenSlot(std::uint8_t slot) {
-  char path[8];
-  std::snprintf(path, sizeof path, "\\\\.\\%.2s", slots[slot].text);
+  // A slot no scan has filled has no letter: its path names no drive.
+  char path[8] = "\\\\.\\";
+  if (slots[slot].letter != 0) std::snprintf(path, sizeof path, "\\\\.\\%c:", slots[slot].letter);
   return api_.CreateFile(path, kGenericRead | kGenericWrite, kFileShareRead | kFileShareWrite,
                          kOpenExisting, 0);
 }

@@ -29,8 +29,6 @@ inline constexpr std::uint32_t kDefaultTransferLimit = 65536;
 inline constexpr std::uint32_t kTransferLimitCap = 131072;
 inline constexpr std::uint32_t kPassThroughTimeoutValue = 200;
 inline constexpr int kPassThroughDefaultTimeout = 7200;
-// The scan's INQUIRY reads this many bytes.
-inline constexpr std::uint8_t kScanInquiryLength = 44;
 // The error text of a request whose CDB the request block cannot carry.
 inline constexpr char kInvalidCdbText[] = "Invalid SRB.";
 
@@ -44,11 +42,10 @@ class PassThroughTransport : public Transport {
   PassThroughTransport(const PassThroughTransport&) = delete;
   PassThroughTransport& operator=(const PassThroughTransport&) = delete;
 
-  std::uint8_t ScanDevices() override;
-  // Empty for an index outside the last scan's list.
-  std::string DeviceText(int index) const override;
-  // An index outside the last scan's list is ignored.
-  void SelectDevice(std::uint8_t index) override;
+  // Every CD-ROM drive letter whose drive answers INQUIRY as an optical
+  // drive of the supported model, at most 26.
+  DriveList ScanDevices() override;
+  void SelectDevice(const DriveDescription& drive) override;
   void LastSense(std::uint8_t* asc, std::uint8_t* ascq) const override;
   std::string LastErrorText() const override;
   int DefaultTimeout() const override { return kPassThroughDefaultTimeout; }

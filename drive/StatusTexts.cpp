@@ -8,9 +8,7 @@
 
 #include "cp932/drive/Messages.texts"
 #include "drive/CommandStatus.h"
-#include "platform/SystemApi.h"
 #include "platform/Text.h"
-#include "product/Product.h"
 
 namespace fwu {
 
@@ -114,7 +112,7 @@ const char* AspiLoadMessageText(AspiLoadMessage message, bool japanese) {
   return kAspiLoadTexts[static_cast<int>(message)].In(japanese);
 }
 
-std::string ComposeAspiErrorText(const AspiFailure& failure, SystemApi& system) {
+std::string ComposeAspiErrorText(const AspiFailure& failure, AspiNotices& notices) {
   std::string text = failure.label ? failure.label : "";
   text += " Status : ";
   switch (failure.requestStatus) {
@@ -166,9 +164,7 @@ std::string ComposeAspiErrorText(const AspiFailure& failure, SystemApi& system) 
       char warning[160];
       std::snprintf(warning, sizeof warning, "%s : %s", "Aspi Error",
                     AspiRequestStatusText(failure.requestStatus));
-      system.MessageBeep(mb::kIconExclamation);
-      // The box only informs; which button closed it changes nothing.
-      (void)system.MessageBox(warning, kProductCaption, mb::kOk | mb::kIconExclamation);
+      notices.ErrorWarning(warning);
       break;
     }
   }

@@ -9,9 +9,10 @@
 #include <cstdint>
 #include <string>
 
+#include "drive/AspiNotices.h"
+
 namespace fwu {
 
-class SystemApi;
 
 // One stored record: the code, then the text NUL-terminated and NUL-padded.
 struct StatusRecord {
@@ -29,7 +30,6 @@ extern const StatusRecord kAspiTargetStatusTable[4];
 extern const StatusRecord kPassThroughTargetStatusTable[9];
 
 // The messages of a failed ASPI layer load, in English and in code page 932.
-enum class AspiLoadMessage { NoVersionInfo, LayerFailed };
 const char* AspiLoadMessageText(AspiLoadMessage message, bool japanese);
 
 // The text of the matching record, or "Bad Error Code.".
@@ -56,9 +56,9 @@ struct AspiFailure {
 };
 
 // Label, " Status : " and the text the request status selects. A request
-// status without a text of its own gives "ASPI Error" and warns the user at
-// once through system: a beep, then a message box that waits for OK.
-std::string ComposeAspiErrorText(const AspiFailure& failure, SystemApi& system);
+// status without a text of its own gives "ASPI Error" and is told to
+// notices at once (ErrorWarning).
+std::string ComposeAspiErrorText(const AspiFailure& failure, AspiNotices& notices);
 
 // Label, then the sense suffix for CHECK CONDITION (02h) or the pass-through
 // target status text for any other status.

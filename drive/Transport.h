@@ -25,6 +25,7 @@
 #include <string>
 
 #include "drive/Cdb.h"
+#include "drive/DriveDescription.h"
 
 namespace fwu {
 
@@ -42,11 +43,13 @@ class Transport {
  public:
   virtual ~Transport() = default;
 
-  // Rebuilds the device list; returns the number of supported drives found.
-  virtual std::uint8_t ScanDevices() = 0;
-  // Copy of device list entry index (index below the last scan's count).
-  virtual std::string DeviceText(int index) const = 0;
-  virtual void SelectDevice(std::uint8_t index) = 0;
+  // Rebuilds the device list; returns a description of each supported
+  // drive found, in the order of the transport's own walk.
+  virtual DriveList ScanDevices() = 0;
+  // Commands go to this drive from now on. A description that is not one of
+  // the last scan's (another transport's, a stale or a made-up one) leaves
+  // the selection as it is.
+  virtual void SelectDevice(const DriveDescription& drive) = 0;
   // Sense bytes 12 and 13 of the last command.
   virtual void LastSense(std::uint8_t* asc, std::uint8_t* ascq) const = 0;
   virtual std::string LastErrorText() const = 0;

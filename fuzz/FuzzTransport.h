@@ -25,23 +25,23 @@ class FuzzTransport : public Transport {
  public:
   explicit FuzzTransport(FuzzInput& input) : input_(input) {}
 
-  std::uint8_t ScanDevices() override {
-    devices_.clear();
+  // Up to three drives whose INQUIRY bytes come from the input.
+  DriveList ScanDevices() override {
+    DriveList drives;
     const int count = input_.Byte() % 4;
     for (int i = 0; i < count; ++i) {
-      std::string text = std::to_string(i % 7) + ":0: ";
-      char identification[28];
-      std::memset(identification, ' ', sizeof identification);
-      input_.Bytes(reinterpret_cast<std::uint8_t*>(identification), sizeof identification);
-      text.append(identification, sizeof identification);
-      devices_.push_back(text);
+      std::uint8_t reply[inquiry::kLength];
+      std::memset(reply, ' ', sizeof reply);
+      input_.Bytes(reply, sizeof reply);
+      DriveAddress address;
+      address.slot = i;
+      address.hostAdapter = static_cast<std::uint8_t>(i % 7);
+      drives.push_back(DescribeDrive(address, reply));
     }
-    return static_cast<std::uint8_t>(devices_.size());
+    listed = drives.size();
+    return drives;
   }
-  std::string DeviceText(int index) const override {
-    return index >= 0 && index < static_cast<int>(devices_.size()) ? devices_[index] : std::string();
-  }
-  void SelectDevice(std::uint8_t) override {}
+  void SelectDevice(const DriveDescription&) override {}
   void LastSense(std::uint8_t* asc, std::uint8_t* ascq) const override {
     *asc = sense_[12];
     *ascq = sense_[13];
@@ -73,12 +73,12 @@ class FuzzTransport : public Transport {
 
   int commands = 0;
   bool anyFailed = false;
+  std::size_t listed = 0;  // drives of the last scan
   int sent[256] = {};       // by opcode
   int completed[256] = {};  // by opcode, status 01h
 
  private:
   FuzzInput& input_;
-  std::vector<std::string> devices_;
   std::uint8_t sense_[14] = {};
 };
 

@@ -27,6 +27,7 @@
 #include "fuzz/FuzzTransport.h"
 #include "platform/AspiApi.h"
 #include "sim/ScriptedSystem.h"
+#include "app/AspiMessages.h"
 
 namespace {
 
@@ -223,16 +224,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   system.version = sim::ScriptedSystem::Windows98();
   FuzzLayer layer(input);
   {
-    AspiTransport transport(layer, system);
-    const int count = transport.ScanDevices();
-    for (int i = 0; i < count; ++i) {
-      const std::string text = transport.DeviceText(i);
-      if (text.size() < 5 || text[0] < '0' || text[0] > '6' || text[2] < '0' || text[2] > '6') {
+    AspiMessages messages(system);
+    AspiTransport transport(layer, system, messages);
+    const DriveList drives = transport.ScanDevices();
+    for (const DriveDescription& drive : drives) {
+      if (drive.address.hostAdapter > 6 || drive.address.target > 6 ||
+          drive.vendor.size() != inquiry::kVendorLength || !drive.optical) {
         std::abort();
       }
     }
     for (int round = 0; round < 6 && !input.Empty(); ++round) {
-      transport.SelectDevice(input.Byte() % (count + 1));
+      const std::size_t pick = input.Byte() % (drives.size() + 1);
+      transport.SelectDevice(pick < drives.size() ? drives[pick] : DriveDescription());
       const fuzz::FuzzRequest command(input, aspi::kBounceUsable, true);
       layer.executes = 0;
       const std::uint8_t result = transport.Send(command.request);

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/TargetSearch.h"
+#include "update/TargetSearch.h"
 #include "drive/DriveBus.h"
 #include "fuzz/FuzzTransport.h"
 #include "update/DriveCheck.h"
@@ -34,6 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto work = std::make_unique<std::uint8_t[]>(kSearchBufferSize);
   const TargetSearchResult search = SearchTarget(bus, package, work.get());
-  if (search.targetFound && transport.DeviceText(search.targetIndex).empty()) std::abort();
+  const bool listed = search.targetIndex >= 0 &&
+                      static_cast<std::size_t>(search.targetIndex) < transport.listed;
+  if (search.targetFound && !listed) {
+    std::abort();
+  }
   return 0;
 }

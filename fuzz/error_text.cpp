@@ -10,6 +10,7 @@
 #include "drive/StatusTexts.h"
 #include "fuzz/FuzzInput.h"
 #include "sim/ScriptedSystem.h"
+#include "app/AspiMessages.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string label = input.Text(200);
 
   sim::ScriptedSystem system;
+  AspiMessages messages(system);
   AspiFailure failure;
   failure.requestStatus = requestStatus;
   failure.hostAdapterStatus = hostAdapterStatus;
@@ -44,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   failure.sense = sense;
   failure.senseLength = senseLength;
   failure.label = label.c_str();
-  const std::string aspi = ComposeAspiErrorText(failure, system);
+  const std::string aspi = ComposeAspiErrorText(failure, messages);
   const std::string passThrough =
       ComposePassThroughErrorText(targetStatus, sense, senseLength, label.c_str());
   const std::string suffix = SenseSuffix(sense, senseLength);

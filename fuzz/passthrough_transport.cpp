@@ -151,11 +151,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzDevices devices(input);
   PassThroughTransport transport(devices, 1252);
   devices.transport = &transport;
-  const int count = transport.ScanDevices();
+  const DriveList drives = transport.ScanDevices();
   if (devices.openHandles != 0) std::abort();
   for (int round = 0; round < 6 && !input.Empty(); ++round) {
-    const std::uint8_t index = input.Byte() % (count + 1);
-    transport.SelectDevice(index);
+    const std::size_t index = input.Byte() % (drives.size() + 1);
+    transport.SelectDevice(index < drives.size() ? drives[index] : DriveDescription());
     const std::uint8_t slot = TransportPeek::CurrentSlot(transport);
     const fuzz::FuzzRequest command(input, kMaxPassThroughData, false);
     devices.requests = 0;

@@ -16,10 +16,12 @@
 #include "drive/TransportPeek.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTransport.h"
+#include "ui/presenter/DriveListText.h"
 #include "sim/FakeAspiApi.h"
 #include "sim/FakePassThroughApi.h"
 #include "sim/ScriptedSystem.h"
 #include "sim/VirtualDrive.h"
+#include "app/AspiMessages.h"
 
 namespace {
 
@@ -62,22 +64,28 @@ void Aspi(fwu::fuzz::FuzzInput& input) {
     Configure(input, Drive(i));
     api.Attach(input.Byte() % 8, input.Byte() % 8, &Drive(i));
   }
-  AspiTransport transport(api, system);
-  const int count = transport.ScanDevices();
+  AspiMessages messages(system);
+  AspiTransport transport(api, system, messages);
+  const DriveList drives = transport.ScanDevices();
   for (int round = 0; round < 6; ++round) {
-    const int index = static_cast<std::int8_t>(input.Byte());
-    const std::string text = transport.DeviceText(index);
+    const std::size_t index = input.Byte();
+    // Beyond the list: an address of the input's, listed or not.
+    DriveDescription drive;
+    drive.address.hostAdapter = input.Byte() % 9;
+    drive.address.target = input.Byte() % 9;
+    if (index < drives.size()) drive = drives[index];
+    bool listed = false;
+    for (const DriveDescription& d : drives) {
+      listed |= d.address.hostAdapter == drive.address.hostAdapter &&
+                d.address.target == drive.address.target;
+    }
     const std::uint8_t haBefore = TransportPeek::SelectedHostAdapter(transport);
     const std::uint8_t targetBefore = TransportPeek::SelectedTarget(transport);
-    transport.SelectDevice(static_cast<std::uint8_t>(index));
-    if (index >= 0 && index < count) {
-      if (text.size() < 5 || TransportPeek::SelectedHostAdapter(transport) != text[0] - '0' ||
-          TransportPeek::SelectedTarget(transport) != text[2] - '0') {
-        std::abort();
-      }
-    } else if (static_cast<std::uint8_t>(index) >= count &&
-               (TransportPeek::SelectedHostAdapter(transport) != haBefore ||
-                TransportPeek::SelectedTarget(transport) != targetBefore)) {
+    transport.SelectDevice(drive);
+    const std::uint8_t ha = TransportPeek::SelectedHostAdapter(transport);
+    const std::uint8_t target = TransportPeek::SelectedTarget(transport);
+    if (listed ? (ha != drive.address.hostAdapter || target != drive.address.target)
+               : (ha != haBefore || target != targetBefore)) {
       std::abort();
     }
     if (TransportPeek::SelectedHostAdapter(transport) > 6 || TransportPeek::SelectedTarget(transport) > 6) std::abort();
@@ -94,15 +102,16 @@ void PassThrough(fwu::fuzz::FuzzInput& input) {
     api.AttachDrive(static_cast<char>('A' + input.Byte() % 26), &Drive(i));
   }
   PassThroughTransport transport(api, 1252);
-  const int count = transport.ScanDevices();
-  for (int i = 0; i < count; ++i) {
-    const std::string text = transport.DeviceText(i);
+  const DriveList drives = transport.ScanDevices();
+  for (const DriveDescription& drive : drives) {
+    const std::string text = ui::DriveListText(drive);
     if (text.size() < 5 || text.size() > 5 + 28 || text[1] != ':' || text.compare(2, 3, "   ") != 0) {
       std::abort();
     }
   }
   for (int round = 0; round < 4; ++round) {
-    transport.SelectDevice(input.Byte());
+    const std::size_t index = input.Byte();
+    transport.SelectDevice(index < drives.size() ? drives[index] : DriveDescription());
     std::uint8_t cdb[6] = {0x00, 0, 0, 0, 0, 0};
     (void)transport.Send(fuzz::FixedRequest(cdb, 6));
   }

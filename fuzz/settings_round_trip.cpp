@@ -2,8 +2,9 @@
 // system trees of either family: the fixture machine with values of the
 // settings' names added or overwritten anywhere the program looks (and next
 // to it), with any type and payload, and on 9x with devices of the
-// configuration manager's dynamic tree pointing at any of them. Property:
-// after ChangeSettings and RestoreSettings every system value is back byte
+// configuration manager's dynamic tree pointing at any of them. Properties:
+// after ChangeSettings nothing is left that an inspection finds unsafe, and
+// after RestoreSettings every system value is back byte
 // for byte, type included, nothing is added or removed, the count is back
 // to 0, the journal is empty, and no key is left open.
 #include <cstdint>
@@ -144,6 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SettingsJournal journal(registry, profile, nt);
   std::uint32_t count = 0;
   (void)journal.ChangeSettings(true, &count);  // whether anything changed is the input's
+  // A value the walk reads as unsafe and can put back is changed, in any form.
+  if (journal.ChangeSettings(false, &count)) std::abort();
   journal.RestoreSettings(&count);
   if (registry.Dump(kHkeyLocalMachine) != machine) std::abort();
   if (registry.Dump(kHkeyDynData) != dynamic) std::abort();

@@ -10,4 +10,10 @@ inline constexpr int kJapaneseCodePage = 932;
 
 constexpr bool IsJapanese(int codePage) { return codePage == kJapaneseCodePage; }
 
+// The first byte of a code page 932 double-byte character; its second byte
+// may be a backslash, which is then no path separator.
+constexpr bool IsCp932LeadByte(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
 }  // namespace fwu

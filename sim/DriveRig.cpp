@@ -6,7 +6,7 @@
 namespace fwu::sim {
 
 DriveRig::DriveRig(SystemApi& system, char firstLetter)
-    : system_(system), nextLetter_(firstLetter) {}
+    : system_(system), aspiMessages_(system), nextLetter_(firstLetter) {}
 
 // The bus goes before the transports it uses.
 DriveRig::~DriveRig() = default;
@@ -20,7 +20,7 @@ void DriveRig::Attach(VirtualDrive& drive, char letter) {
 
 void DriveRig::Build() {
   if (bus_) return;
-  aspiTransport_ = std::make_unique<AspiTransport>(aspi, system_);
+  aspiTransport_ = std::make_unique<AspiTransport>(aspi, system_, aspiMessages_);
   passThroughTransport_ = std::make_unique<PassThroughTransport>(passThrough, system_);
   bus_ = std::make_unique<DriveBus>(
       ChooseTransport(system_, *aspiTransport_, *passThroughTransport_));
@@ -42,8 +42,9 @@ DriveBus& DriveRig::Bus() {
 }
 
 bool DriveRig::Ready() {
-  if (Bus().ScanDevices() < 1) return false;
-  bus_->SelectDevice(0);
+  const DriveList drives = Bus().ScanDevices();
+  if (drives.empty()) return false;
+  bus_->SelectDevice(drives.front());
   return true;
 }
 

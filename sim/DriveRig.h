@@ -19,6 +19,7 @@
 #include "sim/FakeAspiApi.h"
 #include "sim/FakePassThroughApi.h"
 #include "sim/VirtualDrive.h"
+#include "app/AspiMessages.h"
 
 namespace fwu::sim {
 
@@ -52,6 +53,7 @@ class DriveRig {
   void Build();
 
   SystemApi& system_;
+  AspiMessages aspiMessages_;
   char nextLetter_;
   std::uint8_t nextTarget_ = 0;
   std::unique_ptr<AspiTransport> aspiTransport_;

@@ -112,6 +112,11 @@ MemoryRegistry::MemoryRegistry(RegistryFlavour flavour) : flavour_(flavour) {
   }
 }
 
+MemoryRegistry::MemoryRegistry(const MemoryRegistry& from, RegistryFlavour flavour)
+    : flavour_(flavour) {
+  for (const auto& root : from.roots_) roots_.push_back(root->Clone(nullptr));
+}
+
 MemoryRegistry::~MemoryRegistry() = default;
 
 MemoryRegistry::Node* MemoryRegistry::RootNode(KeyHandle root) const {

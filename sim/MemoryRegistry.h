@@ -89,6 +89,11 @@ class MemoryRegistry : public RegistryApi {
   long FlushKey(KeyHandle key) override;
   long QueryInfoKey(KeyHandle key, std::uint32_t* subKeys, std::uint32_t* values) override;
 
+  // A registry holding what `from`, of the flavour given, holds now (its live
+  // state), with no handle open, no fault rule, no call counted and no lazy
+  // flush: a scratch copy that tests may change freely.
+  explicit MemoryRegistry(const MemoryRegistry& from, RegistryFlavour flavour);
+
   // Lazy flush (see the top of this file). Switching it on takes the
   // present state as the state on disk; switching it off writes every hive.
   void SetLazyFlush(bool lazy);

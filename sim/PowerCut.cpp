@@ -26,10 +26,18 @@ void PowerLine::FailNext(const std::string& prefix) {
   failNext_ = prefix;
 }
 
+void PowerLine::FailReadAt(std::size_t read) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  failReadAt_ = read;
+}
+
 void PowerLine::Restore() {
   std::lock_guard<std::mutex> lock(mutex_);
   cutAt_ = 0;
   failAt_ = 0;
+  failReadAt_ = 0;
+  reads_ = 0;
+  failedRead_.clear();
   failNext_.clear();
   steps_ = 0;
   cut_ = false;
@@ -53,6 +61,24 @@ bool PowerLine::Step(const std::string& what) {
     return false;
   }
   return !cut_;
+}
+
+bool PowerLine::Read(const char* what, const char* name) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++reads_;
+  if (failReadAt_ == 0 || reads_ != failReadAt_) return true;
+  failedRead_ = Named(what, name);
+  return false;
+}
+
+std::string PowerLine::FailedRead() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return failedRead_;
+}
+
+std::size_t PowerLine::Reads() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return reads_;
 }
 
 bool PowerLine::Cut() const {
@@ -96,7 +122,7 @@ void CuttableRegistry::Note(const std::string& entry, const char* name) {
 
 long CuttableRegistry::OpenKeyEx(KeyHandle parent, const char* subKey, std::uint32_t access,
                                  KeyHandle* result) {
-  if (line_.Cut()) return err::kAccessDenied;
+  if (line_.Cut() || !line_.Read("open key ", subKey)) return err::kAccessDenied;
   return inner_.OpenKeyEx(parent, subKey, access, result);
 }
 
@@ -109,6 +135,7 @@ long CuttableRegistry::CreateKeyEx(KeyHandle parent, const char* subKey, const c
   KeyHandle existing = KeyHandle::Null;
   if (inner_.OpenKeyEx(parent, subKey, access, &existing) == err::kSuccess) {
     (void)inner_.CloseKey(existing);  // only asked whether it exists
+    if (!line_.Read("open key ", subKey)) return err::kAccessDenied;
   } else if (!Write(Named("create key ", subKey))) {
     return err::kAccessDenied;
   }
@@ -118,7 +145,7 @@ long CuttableRegistry::CreateKeyEx(KeyHandle parent, const char* subKey, const c
 
 long CuttableRegistry::QueryValueEx(KeyHandle key, const char* name, std::uint32_t* type,
                                     std::uint8_t* data, std::uint32_t* size) {
-  if (line_.Cut()) return err::kAccessDenied;
+  if (line_.Cut() || !line_.Read("query value ", name)) return err::kAccessDenied;
   return inner_.QueryValueEx(key, name, type, data, size);
 }
 
@@ -131,7 +158,7 @@ long CuttableRegistry::SetValueEx(KeyHandle key, const char* name, std::uint32_t
 
 long CuttableRegistry::EnumKeyEx(KeyHandle key, std::uint32_t index, char* name,
                                  std::uint32_t* nameSize) {
-  if (line_.Cut()) return err::kAccessDenied;
+  if (line_.Cut() || !line_.Read("enumerate key ", nullptr)) return err::kAccessDenied;
   return inner_.EnumKeyEx(key, index, name, nameSize);
 }
 
@@ -167,7 +194,7 @@ long CuttableRegistry::FlushKey(KeyHandle key) {
 
 long CuttableRegistry::QueryInfoKey(KeyHandle key, std::uint32_t* subKeys,
                                     std::uint32_t* values) {
-  if (line_.Cut()) return err::kAccessDenied;
+  if (line_.Cut() || !line_.Read("query key ", nullptr)) return err::kAccessDenied;
   return inner_.QueryInfoKey(key, subKeys, values);
 }
 

@@ -30,12 +30,20 @@ class PowerLine {
   void FailAt(std::size_t step);
   // The next step whose name starts with prefix fails alone.
   void FailNext(const std::string& prefix);
+  // Registry read `read` alone fails (1 is the first read from now on; 0
+  // fails none). Reads are counted apart from the steps: they change nothing.
+  void FailReadAt(std::size_t read);
   // Powers the machine back up and counts from 0 again; no cut or failure armed.
   void Restore();
 
   // One step: true when it may go ahead. The step the cut is armed for and
   // every later one return false. what names the step for failure messages.
   bool Step(const std::string& what);
+  // One registry read: false for the read armed to fail. what names it for
+  // failure messages (kept only for the read that fails).
+  bool Read(const char* what, const char* name);
+  // Registry reads counted so far.
+  std::size_t Reads() const;
 
   bool Cut() const;
   // Steps counted so far (those after the cut included).
@@ -46,6 +54,8 @@ class PowerLine {
   std::vector<std::string> Trace() const;
   // The step that failed alone, with its name; empty when none did.
   std::string FailedStep() const;
+  // The read that failed, with its name; empty when none did.
+  std::string FailedRead() const;
 
   // A VirtualDrive power gate: context is a PowerLine.
   static bool DriveGate(void* context);
@@ -54,17 +64,23 @@ class PowerLine {
   mutable std::mutex mutex_;
   std::size_t cutAt_ = 0;
   std::size_t failAt_ = 0;
+  std::size_t failReadAt_ = 0;
+  std::size_t reads_ = 0;
   std::string failNext_;
   std::size_t steps_ = 0;
   bool cut_ = false;
   std::string cutStep_;
   std::string failedStep_;
+  std::string failedRead_;
   std::vector<std::string> trace_;
 };
 
 // A registry behind a power line. Writes (SetValueEx, DeleteKey, DeleteValue,
 // and a CreateKeyEx that makes a key) are steps; once the power is gone every
 // call fails with ERROR_ACCESS_DENIED and reaches nothing, reads included.
+// Reads (OpenKeyEx, QueryValueEx, EnumKeyEx, QueryInfoKey, and a CreateKeyEx
+// that opens a key that is there) are counted as reads; the one armed to fail
+// fails with ERROR_ACCESS_DENIED.
 // FlushKey changes nothing a program reads back and is no step. Over a
 // MemoryRegistry in lazy-flush mode, the state a cut leaves on disk is what
 // MemoryRegistry::PowerCut keeps afterwards.

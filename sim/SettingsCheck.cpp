@@ -6,6 +6,8 @@
 #include <optional>
 #include <sstream>
 
+#include "app/Profile.h"
+#include "app/SettingsJournal.h"
 #include "sim/RegText.h"
 
 namespace fwu::sim {
@@ -60,52 +62,15 @@ std::map<std::string, DumpValue> ParseDump(const std::string& dump) {
   return values;
 }
 
-std::optional<std::string> Text(const std::optional<RegValue>& v) {
-  if (!v || v->type != reg::kRegSz) return std::nullopt;
-  std::string text(v->data.begin(), v->data.end());
-  const std::size_t zero = text.find('\0');
-  if (zero != std::string::npos) text.resize(zero);
-  return text;
-}
-
-std::optional<std::uint32_t> Dword(const std::optional<RegValue>& v) {
-  if (!v || v->data.size() != 4) return std::nullopt;
-  return static_cast<std::uint32_t>(v->data[0]) | (static_cast<std::uint32_t>(v->data[1]) << 8) |
-         (static_cast<std::uint32_t>(v->data[2]) << 16) |
-         (static_cast<std::uint32_t>(v->data[3]) << 24);
-}
-
-// Whether a journal entry of the machine puts the old value `old` of
-// (path, name) back.
-bool Journalled(const Machine& machine, const DumpValue& value, const RegValue& old) {
-  const std::string change = std::string(kProfilePath) + "\\Change";
-  for (const std::string& entry : machine.registry.SubKeyNames(kHkeyCurrentUser, change)) {
-    const std::string at = change + "\\" + entry;
-    const auto get = [&](const char* n) { return machine.registry.GetValue(kHkeyCurrentUser, at, n); };
-    const std::optional<std::string> path = Text(get("SubKey_Name"));
-    const std::optional<std::string> name = Text(get("Value_Name"));
-    const std::optional<std::uint32_t> type = Dword(get("Value_Type"));
-    if (!path || !name || !type || Upper(*path) != Upper(value.path) ||
-        Upper(*name) != Upper(value.name)) {
-      continue;
-    }
-    switch (*type) {
-      case 1:
-        if (old.type == reg::kRegSz && Text(get("Value")) == Text(old)) return true;
-        break;
-      case 3:
-        if (old.type == reg::kRegBinary && !old.data.empty() && Dword(get("Value")) == old.data[0]) {
-          return true;
-        }
-        break;
-      case 4:
-        if (old.type == reg::kRegDword && Dword(get("Value")) == Dword(old)) return true;
-        break;
-      default:
-        break;
-    }
-  }
-  return false;
+// The machine as the program's own restore would leave it, run on a copy
+// without faults: what it puts back is exactly what is recoverable, by the
+// rules the restore itself applies to each entry (the kinds and places it
+// accepts, the form of each value, the order of entries of one setting).
+void RestoreCopy(const Machine& machine, MemoryRegistry* copy) {
+  Profile profile(*copy, kExeName);
+  SettingsJournal journal(*copy, profile, machine.registry.Flavour() == RegistryFlavour::Nt);
+  std::uint32_t count = 0;  // only what the restore writes back matters here
+  journal.RestoreSettings(&count);
 }
 
 }  // namespace
@@ -116,11 +81,18 @@ std::vector<std::string> UnrecoverableSettings(const Machine& machine, const std
   const std::map<std::string, DumpValue> was = ParseDump(before);
   const std::map<std::string, DumpValue> now = ParseDump(machine.Hklm());
   std::vector<std::string> lost;
+  std::optional<MemoryRegistry> restored;  // made once, when a value differs
   for (const auto& [key, value] : was) {
     const auto current = now.find(key);
     if (current != now.end() && current->second.line == value.line) continue;
     const std::optional<RegValue> oldValue = old.GetValue(kHkeyLocalMachine, value.path, value.name);
-    if (!oldValue || !Journalled(machine, value, *oldValue)) {
+    if (!restored) {
+      restored.emplace(machine.registry, machine.registry.Flavour());
+      RestoreCopy(machine, &*restored);
+    }
+    const std::optional<RegValue> back =
+        restored->GetValue(kHkeyLocalMachine, value.path, value.name);
+    if (!oldValue || !back || back->type != oldValue->type || back->data != oldValue->data) {
       lost.push_back(value.path + " \"" + value.name + "\": " + value.line + " -> " +
                      (current != now.end() ? current->second.line : std::string("(gone)")));
     }

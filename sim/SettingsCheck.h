@@ -11,9 +11,10 @@
 namespace fwu::sim {
 
 // The values of `before` that `now` holds differently or not at all, and
-// that no journal entry of the machine would put back to their old value:
-// each a lost setting. Values `now` holds that `before` lacked are reported
-// too. Keys without values (the restart marker) do not count.
+// that the program's restore, run on a copy of the machine, would not put
+// back to their old value byte for byte: each a lost setting. Values `now`
+// holds that `before` lacked are reported too. Keys without values (the
+// restart marker) do not count.
 std::vector<std::string> UnrecoverableSettings(const Machine& machine, const std::string& before);
 
 }  // namespace fwu::sim

@@ -189,6 +189,12 @@ constexpr char kWin9xSafe[] = R"reg(
 [HKEY_LOCAL_MACHINE\System\CurrentControlSet\Services\Class\CDROM\0000]
 "AutoInsertNotification"=hex:01
 "IDEDMADRIVE0"=hex:01
+
+[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion]
+"ProductName"="Microsoft Windows 98"
+
+[HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Run]
+"TaskMonitor"="C:\WINDOWS\taskmon.exe"
 )reg";
 
 constexpr char kNt[] = R"reg(
@@ -324,6 +330,12 @@ constexpr char kNtSafe[] = R"reg(
 [HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Services\Cdrom]
 "Autorun"=dword:00000000
 "Start"=dword:00000001
+
+[HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows NT\CurrentVersion]
+"ProductName"="Microsoft Windows XP"
+
+[HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Run]
+"ctfmon.exe"="C:\WINDOWS\system32\ctfmon.exe"
 )reg";
 
 }  // namespace

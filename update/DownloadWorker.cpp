@@ -11,10 +11,9 @@
 
 #include "drive/CommandStatus.h"
 #include "drive/DriveModel.h"
+#include "update/PackageCheck.h"
 
 namespace fwu {
-
-WorkerParameter workerParameter;
 
 namespace {
 
@@ -57,22 +56,14 @@ std::uint32_t RunDownload(const WorkerParameter& parameter, int entry) {
   DriveBus& bus = *parameter.bus;
   const FirmwarePackage& package = *parameter.package;
   Sleeper& sleeper = *parameter.sleeper;
-  // An entry the package does not have, or one announcing more blocks than a
-  // send image holds, would make the worker read past its buffer; one
-  // announcing no block at all would flash the drive with nothing: each is
-  // refused before the drive is touched, like a failed verification.
-  if (!package.HasEntry(entry) || package.BlockCount(entry) < 1 ||
-      package.BlockCount(entry) > kMaxBlockCount) {
-    return kWorkerFailed;
-  }
-
   const std::unique_ptr<std::uint8_t[]> send = Allocate(kSendImageSize);
   const std::unique_ptr<std::uint8_t[]> page = Allocate(kPageBufferSize);
   if (!send || !page) return kWorkerFailed;
-  package.BuildSendImage(entry, send.get());
-  if (!package.VerifySendImage(entry, send.get())) return kWorkerFailed;
+  // An entry that fails the package check is refused before the drive is
+  // touched.
+  if (CheckEntry(package, entry, send.get()) != EntryFault::None) return kWorkerFailed;
 
-  bus.SelectDevice(parameter.deviceIndex);
+  bus.SelectDevice(parameter.drive);
   // Allow removal and eject: a drive without a medium, or one refusing the
   // eject, still takes the download, so neither status is looked at.
   (void)bus.PreventAllowMediumRemoval(0);
@@ -101,7 +92,8 @@ std::uint32_t RunDownload(const WorkerParameter& parameter, int entry) {
 
 std::uint32_t DownloadWorkerEntry(void* parameter) {
   if (parameter == nullptr) return kWorkerFailed;
-  return RunDownload(*static_cast<const WorkerParameter*>(parameter), packageIndex);
+  const WorkerParameter& input = *static_cast<const WorkerParameter*>(parameter);
+  return RunDownload(input, input.entry);
 }
 
 }  // namespace fwu

@@ -20,17 +20,17 @@ inline constexpr std::uint32_t kWorkerFailed = 1;
 inline constexpr std::uint32_t kDownloadPageBytes = 8 + kBlockSize;
 inline constexpr std::uint32_t kDownloadWaitMilliseconds = 127500;
 
-// Written by the main window before the worker thread exists; only read by it.
-// Besides the device index and the bus it carries what the worker is given
-// from outside: the package and the sleeper (real sleeps in the program).
+// The worker's whole input, owned by the front end that starts it: written
+// before the worker thread exists, only read by it, and kept alive until the
+// worker has ended. Besides the drive, the entry and the bus it carries the
+// package and the sleeper (real sleeps in the program).
 struct WorkerParameter {
-  std::uint8_t deviceIndex = 0;
+  DriveDescription drive;
+  int entry = 0;  // the package entry to send
   DriveBus* bus = nullptr;
   const FirmwarePackage* package = nullptr;
   Sleeper* sleeper = nullptr;
 };
-
-extern WorkerParameter workerParameter;
 
 // The worker body for one entry of parameter.package: kWorkerSucceeded when
 // the finish page was accepted, kWorkerFailed otherwise. A parameter without
@@ -39,7 +39,8 @@ extern WorkerParameter workerParameter;
 // its checksums fails before any command is sent.
 std::uint32_t RunDownload(const WorkerParameter& parameter, int entry);
 
-// Thread entry (ThreadEntry): parameter is a WorkerParameter*; uses packageIndex.
+// Thread entry (ThreadEntry): parameter is a WorkerParameter*, whose entry is
+// sent.
 std::uint32_t DownloadWorkerEntry(void* parameter);
 
 }  // namespace fwu

@@ -16,9 +16,8 @@ namespace fwu {
 namespace {
 
 constexpr std::uint32_t kBufferSize = 256;
-constexpr std::uint8_t kInquiryLength = 44;
-constexpr std::uint32_t kRevisionOffset = 32;
-constexpr std::uint32_t kRevisionLength = 4;
+constexpr std::uint32_t kRevisionOffset = inquiry::kRevisionOffset;
+constexpr std::uint32_t kRevisionLength = inquiry::kRevisionLength;
 constexpr std::uint16_t kQueryLength = kVendorPageHeaderSize;
 constexpr std::uint16_t kIdentityPageLength = 4;
 constexpr std::uint8_t kIdentityFunction = 0x40;
@@ -83,7 +82,7 @@ const char* VerdictText(DriveVerdict verdict, bool japanese) {
 DriveVerdict CheckDrive(DriveBus& bus, const FirmwarePackage& package, std::uint8_t* buffer,
                         CheckObserver* observer) {
   std::memset(buffer, 0, kBufferSize);
-  const bool inquired = bus.Inquiry(buffer, kInquiryLength) == status::kComplete;
+  const bool inquired = bus.Inquiry(buffer, inquiry::kLength) == status::kComplete;
 
   char revision[kRevisionLength + 1] = {};
   if (inquired) CopyText(buffer + kRevisionOffset, kRevisionLength, revision);
@@ -117,11 +116,19 @@ DriveVerdict CheckDrive(DriveBus& bus, const FirmwarePackage& package, std::uint
 }
 
 SelectOutcome SelectPackage(DriveBus& bus, const FirmwarePackage& package, std::uint8_t* buffer,
-                            int* index) {
-  // Only the command status of the INQUIRY matters here; CheckDrive has
-  // examined its data for this drive already.
-  if (bus.Inquiry(buffer, kInquiryLength) != status::kComplete) {
+                            int* index, const DriveDescription* checked) {
+  // CheckDrive has examined the INQUIRY data of this drive already; without
+  // checked only the command status matters here.
+  std::memset(buffer, 0, inquiry::kLength);
+  if (bus.Inquiry(buffer, inquiry::kLength) != status::kComplete) {
     return SelectOutcome::CommandFailed;
+  }
+  if (checked != nullptr) {
+    const DriveDescription now = DescribeDrive(checked->address, buffer);
+    if (now.vendor != checked->vendor || now.product != checked->product ||
+        now.revision != checked->revision || now.deviceType != checked->deviceType) {
+      return SelectOutcome::OtherDrive;
+    }
   }
   if (!QueryIdentity(bus, buffer)) return SelectOutcome::CommandFailed;
   char tag[3];

@@ -36,11 +36,14 @@ class CheckObserver {
 DriveVerdict CheckDrive(DriveBus& bus, const FirmwarePackage& package, std::uint8_t* buffer,
                         CheckObserver* observer);
 
-enum class SelectOutcome { Selected, CommandFailed, NoEntry };
+enum class SelectOutcome { Selected, CommandFailed, NoEntry, OtherDrive };
 
 // Repeats the identity reads and sets *index to the entry the tag selects
-// (EntryCount() when none matches).
+// (EntryCount() when none matches). With checked, the drive must still be
+// the one checked: when its INQUIRY names another vendor, product, revision
+// or device type, OtherDrive is returned before the identity query (the
+// first vendor page) is sent.
 SelectOutcome SelectPackage(DriveBus& bus, const FirmwarePackage& package, std::uint8_t* buffer,
-                            int* index);
+                            int* index, const DriveDescription* checked = nullptr);
 
 }  // namespace fwu

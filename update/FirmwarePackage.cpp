@@ -9,8 +9,6 @@
 
 namespace fwu {
 
-int packageIndex = 0;
-
 namespace {
 
 // The level bytes are padded so that the images and the words behind them

@@ -64,8 +64,4 @@ inline const std::uint8_t* SendImageBlock(const std::uint8_t* send, int n) {
 // The package carried by the program.
 const FirmwarePackage& CarriedPackage();
 
-// The entry chosen for the download: written by the main window before the
-// worker starts, read by the worker.
-extern int packageIndex;
-
 }  // namespace fwu

@@ -95,11 +95,11 @@ SgIoTransport::SgIoTransport(ScsiGenericApi& api, FileTreeApi& files, NodeRoots 
 
 SgIoTransport::~SgIoTransport() { Release(); }
 
-std::uint8_t SgIoTransport::ScanDevices() {
+DriveList SgIoTransport::ScanDevices() {
   Release();
   hasSelection_ = false;
   inventory_.clear();
-  supported_.clear();
+  DriveList drives;
   for (const OpticalNode& node : FindOpticalNodes(files_, roots_)) {
     SgIoDevice device;
     device.node = node;
@@ -107,9 +107,19 @@ std::uint8_t SgIoTransport::ScanDevices() {
     device.supported =
         device.inquired && IsOpticalType(device.inquiry[0]) && ProductMatches(device.inquiry);
     inventory_.push_back(device);
-    if (inventory_.back().supported) supported_.push_back(inventory_.size() - 1);
+    if (inventory_.back().supported) drives.push_back(Describe(inventory_.size() - 1));
   }
-  return static_cast<std::uint8_t>(supported_.size() < 255 ? supported_.size() : 255);
+  return drives;
+}
+
+DriveDescription SgIoTransport::Describe(std::size_t inventoryIndex) const {
+  const SgIoDevice& device = inventory_[inventoryIndex];
+  DriveAddress address;
+  address.bus = DriveBusKind::ScsiGeneric;
+  address.slot = static_cast<int>(inventoryIndex);
+  address.blockPath = device.node.blockPath;
+  address.genericPath = device.node.genericPath;
+  return DescribeDrive(address, device.inquiry);
 }
 
 void SgIoTransport::InquireAtScan(SgIoDevice* device) {
@@ -128,9 +138,9 @@ void SgIoTransport::InquireAtScan(SgIoDevice* device) {
     api_.Close(node);
     return;
   }
-  std::uint8_t cdb[6] = {op::kInquiry, 0, 0, 0, kSgIoInquiryLength, 0};
+  std::uint8_t cdb[6] = {op::kInquiry, 0, 0, 0, inquiry::kLength, 0};
   const std::uint8_t result = SendWithUnitAttentionRetry(cdb, 0, sense_, [&] {
-    return RunOn(node, device->node.genericPath, cdb, 6, device->inquiry, kSgIoInquiryLength,
+    return RunOn(node, device->node.genericPath, cdb, 6, device->inquiry, inquiry::kLength,
                  CdbDirection::In, kSgIoDefaultTimeout, "Inquiry");
   });
   device->inquired = result == status::kComplete;
@@ -138,18 +148,15 @@ void SgIoTransport::InquireAtScan(SgIoDevice* device) {
   api_.Close(node);
 }
 
-std::string SgIoTransport::DeviceText(int index) const {
-  if (index < 0 || static_cast<std::size_t>(index) >= supported_.size()) return std::string();
-  const SgIoDevice& device = inventory_[supported_[index]];
-  char identification[29] = {};
-  std::memcpy(identification, device.inquiry + 8, 28);
-  return device.node.blockPath + ": " + std::string(identification);
-}
-
-void SgIoTransport::SelectDevice(std::uint8_t index) {
-  if (index >= supported_.size()) return;
-  // A device list entry is always an inventory index.
-  (void)SelectInventory(supported_[index]);
+void SgIoTransport::SelectDevice(const DriveDescription& drive) {
+  const int slot = drive.address.slot;
+  if (drive.address.bus != DriveBusKind::ScsiGeneric || slot < 0 ||
+      static_cast<std::size_t>(slot) >= inventory_.size() || !inventory_[slot].supported ||
+      inventory_[slot].node.blockPath != drive.address.blockPath) {
+    return;
+  }
+  // The slot was checked against the inventory above.
+  (void)SelectInventory(static_cast<std::size_t>(slot));
 }
 
 bool SgIoTransport::SelectInventory(std::size_t index) {
@@ -158,13 +165,6 @@ bool SgIoTransport::SelectInventory(std::size_t index) {
   selected_ = index;
   hasSelection_ = true;
   return true;
-}
-
-int SgIoTransport::DeviceListIndexOf(std::size_t inventoryIndex) const {
-  for (std::size_t i = 0; i < supported_.size(); ++i) {
-    if (supported_[i] == inventoryIndex) return static_cast<int>(i);
-  }
-  return -1;
 }
 
 const SgIoDevice* SgIoTransport::Selected() const {
@@ -283,9 +283,21 @@ std::uint8_t SgIoTransport::Refused(std::uint8_t result, const std::string& path
                                     const char* label) {
   if (observer_ != nullptr) {
     observer_->RequestStarting();
-    observer_->RequestEnded(path, cdb, cdbLength, dataLength, direction, label, result);
+    observer_->RequestEnded(path, cdb, cdbLength, dataLength, direction, label, OutcomeOf(result));
   }
   return result;
+}
+
+SgIoRequestOutcome SgIoTransport::OutcomeOf(std::uint8_t result) const {
+  SgIoRequestOutcome outcome;
+  outcome.result = result;
+  outcome.scsiStatus = scsiStatus_;
+  outcome.hostStatus = hostStatus_;
+  outcome.driverStatus = driverStatus_;
+  outcome.error = lastErrno_;
+  outcome.sense = rawSense_;
+  outcome.senseLength = rawSenseLength_;
+  return outcome;
 }
 
 std::uint8_t SgIoTransport::RunOn(NodeHandle node, const std::string& path, const std::uint8_t* cdb,
@@ -299,7 +311,7 @@ std::uint8_t SgIoTransport::RunOn(NodeHandle node, const std::string& path, cons
   observer_->RequestStarting();
   const std::uint8_t result =
       RunRequest(node, path, cdb, cdbLength, data, dataLength, direction, timeoutSeconds, label);
-  observer_->RequestEnded(path, cdb, cdbLength, dataLength, direction, label, result);
+  observer_->RequestEnded(path, cdb, cdbLength, dataLength, direction, label, OutcomeOf(result));
   return result;
 }
 
@@ -333,6 +345,17 @@ std::uint8_t SgIoTransport::RunRequest(NodeHandle node, const std::string& path,
     return status::kError;
   }
 
+  // Bytes the device did not send are no reply: whatever the buffer held
+  // before (the page just sent, an earlier answer) must not be read as one.
+  if (header.dxfer_direction == SG_DXFER_FROM_DEV ||
+      header.dxfer_direction == SG_DXFER_TO_FROM_DEV) {
+    const std::uint32_t missing =
+        header.resid <= 0 ? 0u
+                          : (static_cast<std::uint32_t>(header.resid) < dataLength
+                                 ? static_cast<std::uint32_t>(header.resid)
+                                 : dataLength);
+    if (missing != 0) std::memset(data + (dataLength - missing), 0, missing);
+  }
   scsiStatus_ = header.status;
   hostStatus_ = header.host_status;
   driverStatus_ = header.driver_status;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "drive/Cdb.h"
+#include "drive/Inquiry.h"
 #include "drive/Transport.h"
 #include "drive/linux/SgIoNodes.h"
 #include "platform/FileTreeApi.h"
@@ -26,7 +27,6 @@ inline constexpr int kSgIoDefaultTimeout = 200;
 inline constexpr std::uint8_t kSgIoSenseSize = 32;
 // The longest CDB a request carries, as on the other transports.
 inline constexpr std::uint8_t kSgIoMaxCdbLength = 16;
-inline constexpr int kSgIoInquiryLength = 44;
 
 // What the scan learned of one optical drive.
 struct SgIoDevice {
@@ -34,11 +34,23 @@ struct SgIoDevice {
   int openError = 0;  // errno of opening the sg node at the scan; 0 when it opened
   bool inquired = false;
   std::string errorText;  // the transport's text of a failed INQUIRY or open at the scan
-  std::uint8_t inquiry[kSgIoInquiryLength] = {};
+  std::uint8_t inquiry[inquiry::kLength] = {};
   bool supported = false;  // an optical device type with the model's product identification
 };
 
 enum class ClaimOutcome { Claimed, BlockNodeFailed, GenericNodeFailed };
+
+// What one request came back with: the command status, and what the
+// kernel and the drive said (zero where the request never reached them).
+struct SgIoRequestOutcome {
+  std::uint8_t result = 0;
+  std::uint8_t scsiStatus = 0;
+  std::uint16_t hostStatus = 0;
+  std::uint16_t driverStatus = 0;
+  int error = 0;                        // errno of a failed open or SG_IO
+  const std::uint8_t* sense = nullptr;  // senseLength bytes as the drive gave them
+  std::uint8_t senseLength = 0;
+};
 
 // Told of every request the transport makes: the scan's INQUIRY, each
 // unit-attention retry, and a command refused before SG_IO, so that a trace
@@ -46,10 +58,12 @@ enum class ClaimOutcome { Claimed, BlockNodeFailed, GenericNodeFailed };
 class SgIoRequestObserver {
  public:
   virtual void RequestStarting() = 0;
-  // path: the sg node the request went to (empty when there is none).
+  // path: the sg node the request went to (empty when there is none). The
+  // outcome's sense stays valid only during the call.
   virtual void RequestEnded(const std::string& path, const std::uint8_t* cdb,
                             std::uint8_t cdbLength, std::uint32_t dataLength,
-                            CdbDirection direction, const char* label, std::uint8_t result) = 0;
+                            CdbDirection direction, const char* label,
+                            const SgIoRequestOutcome& outcome) = 0;
 
  protected:
   ~SgIoRequestObserver() = default;
@@ -63,13 +77,9 @@ class SgIoTransport : public Transport {
   SgIoTransport& operator=(const SgIoTransport&) = delete;
 
   // Every optical drive goes into the inventory; the supported ones also
-  // into the device list, whose size is returned.
-  std::uint8_t ScanDevices() override;
-  // "/dev/sr0: " and the 28 characters of INQUIRY bytes 8 to 35; empty for
-  // an index outside the device list.
-  std::string DeviceText(int index) const override;
-  // An index outside the device list is ignored.
-  void SelectDevice(std::uint8_t index) override;
+  // into the device list, whose descriptions are returned.
+  DriveList ScanDevices() override;
+  void SelectDevice(const DriveDescription& drive) override;
   // Sense bytes 12 and 13, in fixed format whatever format the drive used.
   void LastSense(std::uint8_t* asc, std::uint8_t* ascq) const override;
   std::string LastErrorText() const override { return errorText_; }
@@ -78,10 +88,10 @@ class SgIoTransport : public Transport {
   int DefaultTimeout() const override { return kSgIoDefaultTimeout; }
   std::uint8_t Send(const CommandRequest& request) override;
 
-  // One command on the selected drive with an explicit data phase, with the
-  // unit-attention retry. A null data buffer holds nothing: its length is
-  // taken as 0. A null CDB, or one of 0 or more than 16 bytes, is refused
-  // with E0h and nothing is sent.
+  // One command on the selected drive with an explicit data phase, with the unit-attention retry.
+  // Of a reply shorter than asked (the kernel's resid), the bytes not received are zeroed in the
+  // caller's buffer. A null data buffer holds nothing: its length is taken as 0. A null CDB, or one
+  // of 0 or more than 16 bytes, is refused with E0h and nothing is sent.
   std::uint8_t SendCommand(std::uint8_t* cdb, std::uint8_t cdbLength, std::uint8_t* data,
                            std::uint32_t dataLength, CdbDirection direction, int timeoutSeconds,
                            const char* label);
@@ -90,8 +100,9 @@ class SgIoTransport : public Transport {
   const std::vector<SgIoDevice>& Inventory() const { return inventory_; }
   // Selects an inventory entry (any optical drive); false outside it.
   bool SelectInventory(std::size_t index);
-  // The device list index of an inventory entry; -1 when it is not listed.
-  int DeviceListIndexOf(std::size_t inventoryIndex) const;
+  // The description of an inventory entry, as the scan gives it for the
+  // device list.
+  DriveDescription Describe(std::size_t inventoryIndex) const;
   // The inventory entry commands go to, or null before a selection.
   const SgIoDevice* Selected() const;
 
@@ -105,13 +116,6 @@ class SgIoTransport : public Transport {
   // errno of the last open or SG_IO that failed; 0 when the last command
   // reached the drive.
   int LastErrno() const { return lastErrno_; }
-  // The SCSI status, host status and driver status of the last request that
-  // reached the drive, the sense bytes as the drive gave them and their count.
-  std::uint8_t LastScsiStatus() const { return scsiStatus_; }
-  std::uint16_t LastHostStatus() const { return hostStatus_; }
-  std::uint16_t LastDriverStatus() const { return driverStatus_; }
-  const std::uint8_t* LastRawSense() const { return rawSense_; }
-  std::uint8_t LastRawSenseLength() const { return rawSenseLength_; }
 
  private:
   std::uint8_t ExecuteRequest(const std::uint8_t* cdb, std::uint8_t cdbLength, std::uint8_t* data,
@@ -128,6 +132,8 @@ class SgIoTransport : public Transport {
                           std::uint8_t cdbLength, std::uint8_t* data, std::uint32_t dataLength,
                           CdbDirection direction, int timeoutSeconds, const char* label);
   void InquireAtScan(SgIoDevice* device);
+  // The outcome of the request that just ended with result.
+  SgIoRequestOutcome OutcomeOf(std::uint8_t result) const;
   void CloseHeld();
   // Clears the statuses, sense and errno kept of the last request.
   void ForgetLastRequest();
@@ -138,7 +144,6 @@ class SgIoTransport : public Transport {
   SgIoRequestObserver* observer_ = nullptr;
 
   std::vector<SgIoDevice> inventory_;
-  std::vector<std::size_t> supported_;  // inventory indices of the device list
   std::size_t selected_ = 0;
   bool hasSelection_ = false;
   NodeHandle heldBlock_ = NodeHandle::Invalid;

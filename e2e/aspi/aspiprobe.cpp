@@ -25,8 +25,10 @@
 #include "drive/CommandStatus.h"
 #include "drive/DriveBus.h"
 #include "drive/TransportPeek.h"
+#include "ui/presenter/DriveListText.h"
 #include "platform/win32/Win32AspiApi.h"
 #include "platform/win32/Win32SystemApi.h"
+#include "app/AspiMessages.h"
 
 namespace {
 
@@ -43,7 +45,8 @@ class ConsoleSystemApi : public fwu::Win32SystemApi {
 int main() {
   ConsoleSystemApi system;
   fwu::Win32AspiApi aspi;
-  fwu::AspiTransport transport(aspi, system);
+  fwu::AspiMessages messages(system);
+  fwu::AspiTransport transport(aspi, system, messages);
 
   HMODULE layer = GetModuleHandleA("wnaspi32.dll");
   char path[MAX_PATH] = "(not loaded)";
@@ -56,12 +59,15 @@ int main() {
   std::printf("host adapters: %u\n", fwu::TransportPeek::HostAdapterCount(transport));
 
   fwu::DriveBus bus(transport);
-  const std::uint8_t found = bus.ScanDevices();
-  std::printf("found: %u\n", found);
-  for (int i = 0; i < found; ++i) std::printf("device %d: %s\n", i, bus.DeviceText(i).c_str());
-  if (found == 0) return 1;
+  const fwu::DriveList found = bus.ScanDevices();
+  std::printf("found: %u\n", static_cast<unsigned>(found.size()));
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    std::printf("device %u: %s\n", static_cast<unsigned>(i),
+                fwu::ui::DriveListText(found[i]).c_str());
+  }
+  if (found.empty()) return 1;
 
-  bus.SelectDevice(0);
+  bus.SelectDevice(found[0]);
   std::uint8_t reply[36] = {};
   const std::uint8_t result = bus.Inquiry(reply, sizeof reply);
   std::printf("inquiry status: %02X\n", result);

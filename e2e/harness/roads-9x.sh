@@ -16,6 +16,12 @@ seed_dyndata() {
   log "seeded HKEY_DYN_DATA"
 }
 
+# A scenario may set, before roads_machine:
+# ROADS_TWO_BYTE_FLAG=1: the drive's device key holds AutoInsertNotification
+#   as the two bytes 01 00 instead of the one byte 01;
+# ROADS_LAYER_BESIDE=1: the test ASPI layer lies in the program's folder, and
+#   the system folder keeps only Wine's own layer, which cannot serve the drive.
+
 # roads9x_machine [ASPI layer options]: a persistent wineserver
 # (HKEY_DYN_DATA lives only in its memory), the Windows 98 SE test machine's
 # registry and the test ASPI layer with the drive at 1A12.
@@ -25,7 +31,15 @@ roads9x_machine() {
   persistent_server
   seed_dyndata
   reg_import "$ROADS_FIXTURES/win98-machine.reg"
-  install_aspi_layer --revision 1A12 "$@"
+  if [ "${ROADS_TWO_BYTE_FLAG:-0}" = 1 ]; then
+    _reg add "HKLM\\$ROADS_VANTRIX_KEY" /v AutoInsertNotification /t REG_BINARY /d 0100 /f \
+      >/dev/null || fail "could not write the two-byte flag"
+  fi
+  if [ "${ROADS_LAYER_BESIDE:-0}" = 1 ]; then
+    install_aspi_layer --revision 1A12 --into "$(unix_path "$ROADS_FOLDER")" "$@"
+  else
+    install_aspi_layer --revision 1A12 "$@"
+  fi
 }
 
 # install_aspi_layer [install-into-prefix options]: the test ASPI layer with
@@ -103,7 +117,12 @@ roads9x_expect_settings_changed() {
   for item in "${ROADS_CHANGED_FLAGS[@]}"; do
     key=${item%|*} name=${item#*|}
     number=$((number + 1))
-    expect_value "HKLM\\$key" "$name" 00
+    # The two-byte flag keeps its length: only its first byte becomes 00.
+    if [ "${ROADS_TWO_BYTE_FLAG:-0}" = 1 ] && [ "$key|$name" = "$ROADS_VANTRIX_KEY|AutoInsertNotification" ]; then
+      expect_value "HKLM\\$key" "$name" 0000
+    else
+      expect_value "HKLM\\$key" "$name" 00
+    fi
     entry=$(printf '%s\\Change\\%3d' "$ROADS_PROFILE" "$number")
     expect_value "$entry" SubKey_Name "$key"
     expect_value "$entry" Value_Name "$name"

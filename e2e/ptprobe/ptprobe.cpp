@@ -24,6 +24,7 @@
 #include "drive/DriveBus.h"
 #include "drive/PassThroughTransport.h"
 #include "platform/win32/Win32PassThroughApi.h"
+#include "ui/presenter/DriveListText.h"
 
 namespace {
 
@@ -48,10 +49,10 @@ std::string Escaped(const std::string& text) {
   return out;
 }
 
-int Identify(fwu::DriveBus& bus) {
+int Identify(fwu::DriveBus& bus, const fwu::DriveDescription& drive) {
   std::uint8_t buffer[256] = {};
-  bus.SelectDevice(0);
-  const std::uint8_t inquiry = bus.Inquiry(buffer, 44);
+  bus.SelectDevice(drive);
+  const std::uint8_t inquiry = bus.Inquiry(buffer, fwu::inquiry::kLength);
   std::printf("inquiry %02X revision \"%s\"\n", inquiry,
               Escaped(std::string(reinterpret_cast<char*>(buffer) + 32, 4)).c_str());
   const std::uint8_t query[8] = {0x88, 0x00, 0x00, 0x04, 0x00, 0x40, 0x00, 0x00};
@@ -76,17 +77,18 @@ int main(int argc, char** argv) {
   fwu::PassThroughTransport passThrough(api, static_cast<int>(GetACP()));
   fwu::DriveBus bus(passThrough);
 
-  const int count = bus.ScanDevices();
+  const fwu::DriveList drives = bus.ScanDevices();
+  const int count = static_cast<int>(drives.size());
   std::printf("count %d\n", count);
   for (int i = 0; i < count; ++i) {
-    std::printf("entry %d \"%s\"\n", i, Escaped(bus.DeviceText(i)).c_str());
+    std::printf("entry %d \"%s\"\n", i, Escaped(fwu::ui::DriveListText(drives[i])).c_str());
   }
   std::printf("last error \"%s\"\n", Escaped(bus.LastErrorText()).c_str());
   std::fflush(stdout);
 
   if (argc > 1 && std::strcmp(argv[1], "identify") == 0) {
     if (count == 0) return 1;
-    const int result = Identify(bus);
+    const int result = Identify(bus, drives[0]);
     std::fflush(stdout);
     return result;
   }

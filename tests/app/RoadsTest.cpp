@@ -33,6 +33,8 @@ using sim::WindowScript;
 
 constexpr const char* kProfile = sim::kProfilePath;
 constexpr std::uint8_t kSendDiagnostic = 0x1D;
+constexpr std::uint8_t kReceiveDiagnostic = 0x1C;
+constexpr std::uint8_t kInquiry = 0x12;
 constexpr std::uint8_t kRead10 = 0x28;
 // The bus sends a failing command this often before it reports the failure.
 constexpr int kAttemptsPerCommand = 7;
@@ -132,6 +134,15 @@ class RoadsTest : public ::testing::TestWithParam<Platform> {
     EXPECT_TRUE(Marker());
     machine_.Restart();
     return run;
+  }
+
+  // The settings road on the machine as seeded, with one drive at 1A12.
+  void FreshSettingsRoad() {
+    Reseed(NeedsChange());
+    machine_.TakeOutDrives();
+    machine_.AddDrive(DriveWith("1A12"));
+    SettingsRoad();
+    ASSERT_GT(JournalEntries(), 0u);
   }
 
   // A start that finds no target to update (the drive already current, or
@@ -616,6 +627,13 @@ TEST_P(RoadsTest, WithoutATargetTheSettingsOfAnUnfinishedCycleAreRestored) {
 // usable answer this once: the journal, the changed settings and the resume
 // entry stay, so that the next logon goes straight to the update, with no
 // second settings restart.
+// The scan's INQUIRY answers, the check's does not.
+sim::Fault InquiryOfTheCheckRefused() {
+  sim::Fault fault = sim::Fault::Check(kInquiry, 0x05, 0x24, 0x00, kAttemptsPerCommand);
+  fault.skip = 1;
+  return fault;
+}
+
 TEST_P(RoadsTest, AModelDriveThatFailsAtTheResumedStartKeepsTheCycleForTheNextLogon) {
   struct Case {
     const char* name;
@@ -624,6 +642,11 @@ TEST_P(RoadsTest, AModelDriveThatFailsAtTheResumedStartKeepsTheCycleForTheNextLo
   const Case cases[] = {
       {"identity query refused once",
        sim::Fault::Check(kSendDiagnostic, 0x05, 0x26, 0x00, kAttemptsPerCommand)},
+      {"identity query refused at every try",
+       sim::Fault::Check(kSendDiagnostic, 0x05, 0x26, 0x00, 2 * kAttemptsPerCommand)},
+      {"identity reply refused once",
+       sim::Fault::Check(kReceiveDiagnostic, 0x05, 0x24, 0x00, kAttemptsPerCommand)},
+      {"INQUIRY of the check refused once", InquiryOfTheCheckRefused()},
       {"restless", sim::Fault::UnitAttention(kRead10, sim::kFaultAlways, 0x29)},
   };
   for (const Case& c : cases) {
@@ -655,6 +678,82 @@ TEST_P(RoadsTest, AModelDriveThatFailsAtTheResumedStartKeepsTheCycleForTheNextLo
     EXPECT_EQ(next->Count("ExitWindowsEx"), 1);
     EXPECT_EQ(Hklm(), machineBefore_);
     EXPECT_FALSE(RunEntry());
+    machine_.Restart();
+  }
+}
+
+// A drive of the model whose answer is definite (another firmware line, a
+// tag of no carried entry, a revision outside the carried range) would give
+// the same answer at every later start: the cycle ends as it does when no
+// drive of the model is there, with the settings back, the per-user keys and
+// the resume entry gone and no restart.
+TEST_P(RoadsTest, ADefiniteAnswerEndsTheCycle) {
+  struct Case {
+    const char* name;
+    const char* revision;
+    const char* tag;
+  };
+  const Case cases[] = {
+      {"another firmware line", "2A14", "pm"},
+      {"line 1 but not 1A", "1B14", "pm"},
+      {"a tag of no carried entry", "1A12", "zz"},
+      {"a revision outside the carried range", "1A-2", "pm"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshSettingsRoad();
+    machine_.TakeOutDrives();
+    machine_.AddDrive(DriveWith(c.revision, "VANTRIX ", c.tag));
+    StartThatEndsTheCycle(NotFoundText());
+    machine_.Restart();
+  }
+}
+
+// The same on a machine with two drives of the model, the first updated (or
+// current) and the second answering definitely: the state a cut right after
+// the finish page leaves ends at the next start, and a write-back that
+// failed there is retried at the start after it.
+TEST_P(RoadsTest, BesideADefiniteAnswerACurrentDriveEndsTheCycle) {
+  struct Case {
+    const char* name;
+    const char* revision;
+    const char* tag;
+    bool writeBackFails;
+  };
+  const Case cases[] = {
+      {"another firmware line", "2A14", "pm", false},
+      {"a tag of no carried entry", "1A12", "zz", false},
+      {"another firmware line, a write-back failing once", "2A14", "pm", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshSettingsRoad();
+    // Cut right after the finish page: the first drive took the firmware,
+    // nothing was restored, the resume entry was already gone.
+    Registry().RemoveValue(kHkeyCurrentUser, kRunKeyPath, kExeName);
+    machine_.TakeOutDrives();
+    machine_.AddDrive(DriveWith("1A14"));
+    machine_.AddDrive(DriveWith(c.revision, "VANTRIX ", c.tag));
+    if (c.writeBackFails) {
+      const std::optional<std::string> setting =
+          TextValue(Registry(), kHkeyCurrentUser,
+                    (std::string(kProfile) + "\\Change\\  1").c_str(), "SubKey_Name");
+      ASSERT_TRUE(setting);
+      Registry().FailOnPath(RegCall::SetValueEx, kHkeyLocalMachine, *setting, err::kAccessDenied);
+      auto failing = Start();
+      EXPECT_EQ(failing->MessageTexts(), std::vector<std::string>{CurrentText()});
+      EXPECT_EQ(failing->Count("ExitWindowsEx"), 0);
+      EXPECT_GT(JournalEntries(), 0u);
+      EXPECT_TRUE(Registry().KeyExists(kHkeyCurrentUser, kProfile));
+      machine_.Restart();
+      Registry().ClearFaults();
+    }
+    StartThatEndsTheCycle(CurrentText());
+    machine_.Restart();
+    // And it stays ended: the next logon starts nothing.
+    auto later = Start();
+    EXPECT_EQ(later->MessageTexts(), std::vector<std::string>{CurrentText()});
+    EXPECT_EQ(Hklm(), machineBefore_);
     machine_.Restart();
   }
 }
@@ -721,6 +820,75 @@ TEST_P(RoadsTest, AFailedWriteBackKeepsItsEntryAndTheNextStartRestoresIt) {
   StartThatEndsTheCycle();
 }
 
+// The restart marker names no user: the profile does, so the marker reaches
+// the disk only after it. Here every journal write fails, so the road flushes
+// nothing of the user's hive on its own; the system's lazy writer puts the
+// machine's hive on disk and then the power goes. The next start must not
+// find a marker without the profile, which would send its user away for ever.
+TEST_P(RoadsTest, TheMarkerReachesTheDiskOnlyAfterTheProfileThatNamesItsUser) {
+  Registry().SetLazyFlush(true);
+  Registry().FailOnPath(RegCall::SetValueEx, kHkeyCurrentUser, std::string(kProfile) + "\\Change",
+                        err::kAccessDenied);
+  auto first = Start();
+  EXPECT_EQ(first->Count("ExitWindowsEx"), 1);
+  Registry().LazyWrite(kHkeyLocalMachine, kRestartMarkerPath);
+  Registry().PowerCut();
+  Registry().ClearFaults();
+  EXPECT_TRUE(Registry().KeyExists(kHkeyCurrentUser, kProfile));
+  fprintf(stderr, "DEBUG marker=%d profile=%d\n%s\n", Marker(), Registry().KeyExists(kHkeyCurrentUser, kProfile), Registry().Dump(kHkeyCurrentUser).c_str());
+
+  auto next = Start();
+  EXPECT_EQ(next->MessageTexts(), std::vector<std::string>{});
+  EXPECT_EQ(next->Count("ExitWindowsEx"), 1);  // the settings road, this time with its journal
+  EXPECT_GT(JournalEntries(), 0u);
+  EXPECT_TRUE(Marker());
+}
+
+// Only an empty journal ends a cycle. With "Changed" gone, the count of the
+// entries read once in vain and one write-back failing, the restore keeps
+// that entry while the count says 0: the per-user keys must stay with it,
+// and the next start restores the setting.
+TEST_P(RoadsTest, ACountOfZeroBesideAKeptEntryDoesNotEndTheCycle) {
+  SettingsRoad();
+  Registry().RemoveValue(kHkeyCurrentUser, kProfile, "Changed");
+  Registry().RemoveValue(kHkeyCurrentUser, kRunKeyPath, kExeName);
+  machine_.TakeOutDrives();
+  machine_.AddDrive(DriveWith("1A14"));  // the cycle was cut after the flash
+  const std::optional<std::string> setting = TextValue(
+      Registry(), kHkeyCurrentUser, (std::string(kProfile) + "\\Change\\  1").c_str(), "SubKey_Name");
+  ASSERT_TRUE(setting);
+  Registry().FailNthCall(RegCall::QueryInfoKey, 1, err::kAccessDenied);
+  Registry().FailOnPath(RegCall::SetValueEx, kHkeyLocalMachine, *setting, err::kAccessDenied);
+  auto failing = Start();
+  EXPECT_EQ(failing->Count("ExitWindowsEx"), 0);
+  EXPECT_GT(JournalEntries(), 0u);
+  EXPECT_TRUE(Registry().KeyExists(kHkeyCurrentUser, kProfile));
+  machine_.Restart();
+
+  Registry().ClearFaults();
+  StartThatEndsTheCycle();
+}
+
+// The machine whose settings are all safe but one is a machine like any
+// other: its cycle ends with the setting back and every per-user key gone.
+TEST_P(RoadsTest, ACycleOnAMachineWithOneUnsafeSettingRemovesItsKeys) {
+  Reseed(AlreadySafe());
+  if (GetParam() == Platform::Win98) {
+    Registry().PutValue(kHkeyLocalMachine, "System\\CurrentControlSet\\Services\\Class\\hdc\\0000",
+                        "IDEDMADRIVE0", reg::kRegBinary, {0x01});
+  } else {
+    Registry().PutDword(kHkeyLocalMachine, "SYSTEM\\CurrentControlSet\\Services\\Cdrom", "Autorun", 1);
+  }
+  machineBefore_ = Hklm();
+  const std::string userBefore = Registry().Dump(kHkeyCurrentUser);
+  SettingsRoad();
+  auto resumed = Start([](ProgramRun& r) { r.OpenPresenterWindow(); });
+  ExpectFlashed(*machine_.Drives()[0]);
+  EXPECT_EQ(resumed->Count("ExitWindowsEx"), 1);
+  EXPECT_EQ(Hklm(), machineBefore_);
+  EXPECT_EQ(Registry().Dump(kHkeyCurrentUser), userBefore);
+}
+
 // A cut between an entry's values left an entry that changed nothing: the
 // update road removes it with the others, and the start after that needs no
 // restart.
@@ -738,6 +906,21 @@ TEST_P(RoadsTest, AHalfWrittenEntryDoesNotKeepTheCycleGoing) {
   auto third = Start();
   EXPECT_EQ(third->dialogs.shown.back().settingsChanged, 0);
   EXPECT_EQ(third->Count("ExitWindowsEx"), 0);
+}
+
+// Who made the company key is known only from the record the settings road
+// writes. A profile without it (its write failed) cannot tell, so the
+// company key is kept: here it was another program's, empty, before the
+// first start.
+TEST_P(RoadsTest, WithoutTheRecordTheCompanyKeyIsKept) {
+  Registry().PutKey(kHkeyCurrentUser, sim::kCompanyPath);
+  SettingsRoad();
+  ASSERT_TRUE(Registry().RemoveValue(kHkeyCurrentUser, kProfile, "Vantrix_ODD_Add"));
+  auto resumed = Start([](ProgramRun& r) { r.OpenPresenterWindow(); });
+  ExpectFlashed(*machine_.Drives()[0]);
+  EXPECT_EQ(Hklm(), machineBefore_);
+  EXPECT_FALSE(Registry().KeyExists(kHkeyCurrentUser, kProfile));
+  EXPECT_TRUE(Registry().KeyExists(kHkeyCurrentUser, sim::kCompanyPath));
 }
 
 // The company key the first start made is removed at the end only when it is

@@ -293,8 +293,9 @@ TEST_F(TimeoutTest, DeviceStaysBusyUntilTheLayerLetsAParkedRequestGo) {
   aspi.Attach(0, 1, &other);
   aspi.completion = sim::AspiCompletion::Immediate;
   Start();
-  ASSERT_EQ(bus->ScanDevices(), 2);
-  bus->SelectDevice(0);
+  const DriveList drives = bus->ScanDevices();
+  ASSERT_EQ(drives.size(), 2u);
+  bus->SelectDevice(drives[0]);
   aspi.completion = sim::AspiCompletion::Held;
   aspi.abortAnswer = sim::AspiAbortAnswer::Ignored;
   EXPECT_EQ(ReadWithTimeout(2), status::kPending);
@@ -305,9 +306,9 @@ TEST_F(TimeoutTest, DeviceStaysBusyUntilTheLayerLetsAParkedRequestGo) {
   EXPECT_EQ(bus->LastErrorText(), "Test Unit Ready Status : This target is executing now.");
   EXPECT_TRUE(aspi.executes.empty());
   // Another device is free.
-  bus->SelectDevice(1);
+  bus->SelectDevice(drives[1]);
   EXPECT_EQ(bus->TestUnitReady(), status::kComplete);
-  bus->SelectDevice(0);
+  bus->SelectDevice(drives[0]);
   EXPECT_EQ(TransportPeek::ParkedRequests(*transport), 1u);
   // Once the layer lets go, the device takes commands again.
   aspi.CompletePending();
@@ -382,7 +383,12 @@ TEST_F(ExecutionTest, DataLongerThanTheBounceBufferIsRefused) {
 TEST_F(ExecutionTest, SecondRequestOnABusyDeviceIsRefused) {
   sim::VirtualDrive other = MakeDrive();
   aspi.Attach(0, 1, &other);
-  StartSelected();
+  Start();
+  const DriveList drives = bus->ScanDevices();
+  ASSERT_EQ(drives.size(), 2u);
+  bus->SelectDevice(drives[0]);
+  aspi.executes.clear();
+  drive->ClearLog();
   std::uint8_t reply[36] = {};
   ASSERT_EQ(bus->Inquiry(reply, sizeof reply), status::kComplete);
   std::uint8_t nested = 0xFF;
@@ -398,9 +404,9 @@ TEST_F(ExecutionTest, SecondRequestOnABusyDeviceIsRefused) {
     std::uint8_t modeSense[6] = {0x1A, 0, 0x3F, 0, 0, 0};
     (void)bus->ExecuteCdb6(modeSense, 0, nullptr, 0);  // refused as busy too
     rawText = bus->LastErrorText();
-    bus->SelectDevice(1);
+    bus->SelectDevice(drives[1]);
     otherDevice = bus->TestUnitReady();
-    bus->SelectDevice(0);
+    bus->SelectDevice(drives[0]);
   };
   EXPECT_EQ(bus->TestUnitReady(), status::kComplete);
   EXPECT_EQ(nested, status::kDeviceBusy);

@@ -16,6 +16,8 @@
 #include "sim/FakeAspiApi.h"
 #include "sim/ScriptedSystem.h"
 #include "sim/VirtualDrive.h"
+#include "tests/drive/DriveListing.h"
+#include "app/AspiMessages.h"
 
 namespace fwu::test {
 
@@ -38,7 +40,7 @@ class AspiFixture : public ::testing::Test {
   AspiTransport& Start() {
     bus.reset();
     transport.reset();
-    transport = std::make_unique<AspiTransport>(aspi, system);
+    transport = std::make_unique<AspiTransport>(aspi, system, messages);
     bus = std::make_unique<DriveBus>(*transport);
     return *transport;
   }
@@ -46,8 +48,7 @@ class AspiFixture : public ::testing::Test {
   // Starts, scans and selects the first drive found.
   AspiTransport& StartSelected() {
     Start();
-    EXPECT_GE(bus->ScanDevices(), 1);
-    bus->SelectDevice(0);
+    EXPECT_GE(test::ScanAndSelect(*bus), 1u);
     aspi.executes.clear();
     drive->ClearLog();
     return *transport;
@@ -57,6 +58,7 @@ class AspiFixture : public ::testing::Test {
 
   sim::FakeAspiApi aspi;
   sim::ScriptedSystem system;
+  AspiMessages messages{system};
   std::unique_ptr<sim::VirtualDrive> drive;
   std::unique_ptr<AspiTransport> transport;
   std::unique_ptr<DriveBus> bus;

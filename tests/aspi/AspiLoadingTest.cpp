@@ -5,58 +5,89 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "drive/CommandStatus.h"
 #include "drive/TransportPeek.h"
 #include "tests/aspi/AspiFixture.h"
+#include "app/AspiMessages.h"
 
 namespace fwu::test {
 namespace {
 
 using LoadingTest = AspiFixture;
 
-TEST_F(LoadingTest, LoadsTheLayerByFullPathFromTheSystemDirectory) {
-  AspiTransport& transport = Start();
-  EXPECT_TRUE(TransportPeek::Initialised(transport));
-  ASSERT_EQ(aspi.loadedPaths.size(), 1u);
-  EXPECT_EQ(aspi.loadedPaths[0], "C:\\WINDOWS\\SYSTEM\\wnaspi32.dll");
-  EXPECT_EQ(aspi.supportInfoCalls, 1);
-  EXPECT_EQ(TransportPeek::HostAdapterCount(transport), 1);
-  EXPECT_TRUE(system.messageBoxes.empty());
-}
-
-TEST_F(LoadingTest, SystemDirectoryAtADriveRootGetsNoDoubledSeparator) {
-  aspi.systemDirectory = "D:\\";
-  aspi.libraryPath = "D:\\wnaspi32.dll";
-  EXPECT_TRUE(TransportPeek::Initialised(Start()));
-  ASSERT_EQ(aspi.loadedPaths.size(), 1u);
-  EXPECT_EQ(aspi.loadedPaths[0], "D:\\wnaspi32.dll");
-}
-
-TEST_F(LoadingTest, NoSystemDirectoryMeansNoLoadAtAll) {
+// The layer beside the program comes first, then the one in the system
+// folder; each by its full path, never by a bare name that the current
+// folder or the search path would resolve.
+TEST(LoadingOrderTest, TheProgramsFolderThenTheSystemFolder) {
   struct Case {
     const char* name;
-    bool fails;
-    std::string directory;
+    std::string modulePath;  // empty: the module's name cannot be read
+    int codePage;
+    std::string systemDirectory;  // empty: it cannot be read
+    std::string layerAt;          // where the layer is
+    std::vector<std::string> tried;
+    bool loaded;
   };
+  const std::string sys = "C:\\WINDOWS\\SYSTEM";
+  // ソ is 83h 5Ch in code page 932: its second byte is a backslash.
+  const std::string so = "\x83\x5C";
   const Case cases[] = {
-      {"call fails", true, "C:\\WINDOWS\\SYSTEM"},
-      {"longer than any path buffer", false, std::string(300, 'x')},
+      {"in the system folder only", "C:\\TOOLS\\QK4410UPD.exe", 1252, sys,
+       sys + "\\wnaspi32.dll",
+       {"C:\\TOOLS\\wnaspi32.dll", sys + "\\wnaspi32.dll"}, true},
+      {"beside the program", "C:\\TOOLS\\QK4410UPD.exe", 1252, sys, "C:\\TOOLS\\wnaspi32.dll",
+       {"C:\\TOOLS\\wnaspi32.dll"}, true},
+      {"beside the program in a folder with a blank",
+       "C:\\Program Files\\Vantrix\\QK4410UPD.exe", 1252, sys,
+       "C:\\Program Files\\Vantrix\\wnaspi32.dll",
+       {"C:\\Program Files\\Vantrix\\wnaspi32.dll"}, true},
+      {"a program at a drive root", "A:\\QK4410UPD.exe", 1252, sys, "A:\\wnaspi32.dll",
+       {"A:\\wnaspi32.dll"}, true},
+      {"code page 932: a backslash byte inside a character is no separator",
+       "C:\\" + so + "QK.exe", 932, sys, "C:\\wnaspi32.dll", {"C:\\wnaspi32.dll"}, true},
+      {"code page 932: a folder ending in such a character",
+       "C:\\" + so + "\\QK.exe", 932, sys, "C:\\" + so + "\\wnaspi32.dll",
+       {"C:\\" + so + "\\wnaspi32.dll"}, true},
+      {"no module name: the system folder alone", "", 1252, sys, sys + "\\wnaspi32.dll",
+       {sys + "\\wnaspi32.dll"}, true},
+      {"no system folder: beside the program alone", "C:\\TOOLS\\QK4410UPD.exe", 1252, "",
+       "C:\\TOOLS\\wnaspi32.dll", {"C:\\TOOLS\\wnaspi32.dll"}, true},
+      {"in neither", "C:\\TOOLS\\QK4410UPD.exe", 1252, sys, "D:\\WORK\\wnaspi32.dll",
+       {"C:\\TOOLS\\wnaspi32.dll", sys + "\\wnaspi32.dll"}, false},
+      {"neither folder can be read", "", 1252, "", "wnaspi32.dll", {}, false},
+      {"a system folder at a drive root gets no doubled separator", "", 1252, "D:\\",
+       "D:\\wnaspi32.dll", {"D:\\wnaspi32.dll"}, true},
+      {"folders longer than any path buffer", "C:\\" + std::string(300, 'x') + "\\QK.exe", 1252,
+       std::string(300, 'x'), "wnaspi32.dll", {}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     sim::FakeAspiApi layer;
-    layer.systemDirectoryFails = c.fails;
-    layer.systemDirectory = c.directory;
-    sim::ScriptedSystem sys;
-    sys.version = sim::ScriptedSystem::Windows98();
-    AspiTransport transport(layer, sys);
-    EXPECT_FALSE(TransportPeek::Initialised(transport));
-    // Never a bare name that the search path would resolve.
-    EXPECT_TRUE(layer.loadedPaths.empty());
-    ASSERT_EQ(sys.messageBoxes.size(), 1u);
-    EXPECT_EQ(sys.messageBoxes[0].text, "ASPI Initialize Fail!");
+    layer.systemDirectory = c.systemDirectory;
+    layer.systemDirectoryFails = c.systemDirectory.empty();
+    layer.libraryPath = c.layerAt;
+    sim::ScriptedSystem sys98;
+    sys98.version = sim::ScriptedSystem::Windows98();
+    sys98.codePage = c.codePage;
+    sys98.modulePath = c.modulePath;
+    sys98.moduleNameFails = c.modulePath.empty();
+    AspiMessages messages(sys98);
+    AspiTransport transport(layer, sys98, messages);
+    EXPECT_EQ(TransportPeek::Initialised(transport), c.loaded);
+    EXPECT_EQ(layer.loadedPaths, c.tried);
+    EXPECT_EQ(sys98.messageBoxes.size(), c.loaded ? 0u : 1u);
   }
+}
+
+TEST_F(LoadingTest, ALoadedLayerAnswersTheSupportQueryOnce) {
+  AspiTransport& transport = Start();
+  EXPECT_TRUE(TransportPeek::Initialised(transport));
+  EXPECT_EQ(aspi.supportInfoCalls, 1);
+  EXPECT_EQ(TransportPeek::HostAdapterCount(transport), 1);
+  EXPECT_TRUE(system.messageBoxes.empty());
 }
 
 TEST_F(LoadingTest, NtFamilyLoadsNothingShowsNothingAndRefusesEveryCommand) {
@@ -65,7 +96,7 @@ TEST_F(LoadingTest, NtFamilyLoadsNothingShowsNothingAndRefusesEveryCommand) {
   EXPECT_FALSE(TransportPeek::Initialised(transport));
   EXPECT_TRUE(aspi.loadedPaths.empty());
   EXPECT_TRUE(system.messageBoxes.empty());
-  EXPECT_EQ(bus->ScanDevices(), 0);
+  EXPECT_TRUE(bus->ScanDevices().empty());
 
   std::uint8_t buffer[64] = {};
   std::uint8_t cdb6[6] = {0x12, 0, 0, 0, 0x24, 0};
@@ -109,7 +140,7 @@ TEST_P(LoadFailureTest, ShowsOneMessageAndLeavesTheTransportUnloaded) {
                                std::string(kSendCommandEntry)) != aspi.entryPointsAsked.end();
   EXPECT_EQ(asked, GetParam().sendCommandAsked);
 
-  EXPECT_EQ(bus->ScanDevices(), 0);
+  EXPECT_TRUE(bus->ScanDevices().empty());
   EXPECT_EQ(bus->TestUnitReady(), status::kNotInitialised);
   EXPECT_TRUE(aspi.executes.empty());
   EXPECT_TRUE(aspi.hostAdapterInquiries.empty());
@@ -152,7 +183,8 @@ TEST_F(LoadingTest, MessagesFollowTheCodePage) {
     sys.version = sim::ScriptedSystem::Windows98();
     sys.versionFails = c.versionFails;
     sys.codePage = c.codePage;
-    AspiTransport transport(layer, sys);
+    AspiMessages messages(sys);
+    AspiTransport transport(layer, sys, messages);
     EXPECT_FALSE(TransportPeek::Initialised(transport));
     ASSERT_EQ(sys.messageBoxes.size(), 1u);
     EXPECT_EQ(sys.messageBoxes[0].text, c.text);
@@ -198,7 +230,8 @@ TEST_F(LoadingTest, DestructionUnloadsWhatWasLoaded) {
     sim::ScriptedSystem sys;
     sys.version = sim::ScriptedSystem::Windows98();
     c.setUp(layer, sys);
-    { AspiTransport transport(layer, sys); }
+    { AspiMessages messages(sys);
+      AspiTransport transport(layer, sys, messages); }
     EXPECT_EQ(layer.librariesFreed, c.freed);
     EXPECT_TRUE(layer.violations.empty());
   }

@@ -1,6 +1,6 @@
 // The host adapter walk: which adapters and targets are probed, what the
-// probe sends, which drives enter the device list and in what form, how the
-// selection reads an entry back, and where the walk stops.
+// probe sends, which drives enter the device list with what description and
+// list text, which descriptions the selection takes, and where the walk stops.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +10,7 @@
 #include "drive/CommandStatus.h"
 #include "drive/TransportPeek.h"
 #include "tests/aspi/AspiFixture.h"
+#include "app/AspiMessages.h"
 
 namespace fwu::test {
 namespace {
@@ -31,11 +32,20 @@ TEST_F(ScanTest, ListsTheSupportedDriveWithItsAddressAndIdentification) {
   aspi.Attach(0, 0, nullptr);
   aspi.Attach(1, 0, &second);
   Start();
-  ASSERT_EQ(bus->ScanDevices(), 1);
-  EXPECT_EQ(bus->DeviceText(0), "1:0: VANTRIX OPTIC-RW QK-44101A12");
-  EXPECT_EQ(bus->DeviceText(1), "");
+  const DriveList drives = bus->ScanDevices();
+  ASSERT_EQ(drives.size(), 1u);
+  EXPECT_EQ(ListTexts(drives), (std::vector<std::string>{"1:0: VANTRIX OPTIC-RW QK-44101A12"}));
+  const DriveDescription& listed = drives[0];
+  EXPECT_EQ(listed.address.bus, DriveBusKind::Aspi);
+  EXPECT_EQ(listed.address.hostAdapter, 1);
+  EXPECT_EQ(listed.address.target, 0);
+  EXPECT_EQ(listed.vendor, "VANTRIX ");
+  EXPECT_EQ(listed.product, "OPTIC-RW QK-4410");
+  EXPECT_EQ(listed.revision, "1A12");
+  EXPECT_EQ(listed.deviceType, 5);
+  EXPECT_TRUE(listed.optical);
 
-  bus->SelectDevice(0);
+  bus->SelectDevice(listed);
   EXPECT_EQ(TransportPeek::SelectedHostAdapter(*transport), 1);
   EXPECT_EQ(TransportPeek::SelectedTarget(*transport), 0);
   aspi.executes.clear();
@@ -48,7 +58,7 @@ TEST_F(ScanTest, ListsTheSupportedDriveWithItsAddressAndIdentification) {
 
 TEST_F(ScanTest, ProbesWithTestUnitReadyThenA44ByteInquiry) {
   Start();
-  ASSERT_EQ(bus->ScanDevices(), 1);
+  ASSERT_EQ(bus->ScanDevices().size(), 1u);
   // Target 0 is the drive; the first two requests are its probe.
   ASSERT_GE(aspi.executes.size(), 2u);
   const aspi::SRB_ExecSCSICmd& ready = aspi.executes[0].block;
@@ -72,7 +82,7 @@ TEST_F(ScanTest, ProbeFailureTextCarriesTheTestUnitReadyLabel) {
   aspi.Attach(0, 0, nullptr);
   aspi.Attach(0, 6, drive.get());
   Start();
-  EXPECT_EQ(bus->ScanDevices(), 0);
+  EXPECT_TRUE(bus->ScanDevices().empty());
   EXPECT_EQ(bus->LastErrorText(), "Test Unit Ready Status : Check Condition. 24-00 (00)");
 }
 
@@ -103,7 +113,8 @@ TEST_F(ScanTest, SkipsTheHostAdaptersOwnTargetId) {
     layer.adapters[0].scsiId = c.ownId;
     sim::ScriptedSystem sys;
     sys.version = sim::ScriptedSystem::Windows98();
-    AspiTransport transport(layer, sys);
+    AspiMessages messages(sys);
+    AspiTransport transport(layer, sys, messages);
     transport.ScanDevices();
     std::set<int> targets;
     for (const auto& device : ProbedDevices(layer)) targets.insert(device.second);
@@ -123,11 +134,15 @@ TEST_F(ScanTest, ListsOnlyOpticalDevicesOfTheSupportedModel) {
   aspi.Attach(0, 5, &optical);
   aspi.Attach(0, 6, &longerName);
   Start();
-  ASSERT_EQ(bus->ScanDevices(), 3);
-  EXPECT_EQ(bus->DeviceText(0).substr(0, 5), "0:0: ");
-  EXPECT_EQ(bus->DeviceText(1).substr(0, 5), "0:3: ");
-  EXPECT_EQ(bus->DeviceText(2).substr(0, 5), "0:5: ");
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(bus->DeviceText(i).substr(5, 8), "VANTRIX ");
+  const DriveList drives = bus->ScanDevices();
+  ASSERT_EQ(drives.size(), 3u);
+  const int targets[] = {0, 3, 5};
+  const int types[] = {5, 4, 7};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(drives[i].address.target, targets[i]);
+    EXPECT_EQ(drives[i].deviceType, types[i]);
+    EXPECT_EQ(drives[i].vendor, "VANTRIX ");
+  }
 }
 
 TEST_F(ScanTest, IdentificationEndsAtANul) {
@@ -157,9 +172,10 @@ TEST_F(ScanTest, IdentificationEndsAtANul) {
     SCOPED_TRACE(c.name);
     drive->SetInquiryData(c.reply, c.length);
     Start();
-    ASSERT_EQ(bus->ScanDevices(), c.listed);
+    const DriveList drives = bus->ScanDevices();
+    ASSERT_EQ(drives.size(), static_cast<std::size_t>(c.listed));
     if (c.listed > 0) {
-      EXPECT_EQ(bus->DeviceText(0), c.text);
+      EXPECT_EQ(ListTexts(drives), (std::vector<std::string>{c.text}));
     }
   }
 }
@@ -172,41 +188,62 @@ TEST_F(ScanTest, EntriesFollowHostAdapterThenTargetOrder) {
   aspi.Attach(0, 4, &b);
   aspi.Attach(2, 0, &c);
   Start();
-  ASSERT_EQ(bus->ScanDevices(), 3);
-  EXPECT_EQ(bus->DeviceText(0).substr(0, 4), "0:4:");
-  EXPECT_EQ(bus->DeviceText(1).substr(0, 4), "2:0:");
-  EXPECT_EQ(bus->DeviceText(2).substr(0, 4), "2:1:");
-  for (std::uint8_t i = 0; i < 3; ++i) {
-    bus->SelectDevice(i);
-    const std::string text = bus->DeviceText(i);
-    EXPECT_EQ(TransportPeek::SelectedHostAdapter(*transport), text[0] - '0');
-    EXPECT_EQ(TransportPeek::SelectedTarget(*transport), text[2] - '0');
+  const DriveList drives = bus->ScanDevices();
+  const std::vector<std::pair<int, int>> expected = {{0, 4}, {2, 0}, {2, 1}};
+  ASSERT_EQ(drives.size(), expected.size());
+  for (std::size_t i = 0; i < drives.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(ListTexts(drives)[i].substr(0, 4),
+              std::to_string(expected[i].first) + ":" + std::to_string(expected[i].second) + ":");
+    bus->SelectDevice(drives[i]);
+    EXPECT_EQ(TransportPeek::SelectedHostAdapter(*transport), expected[i].first);
+    EXPECT_EQ(TransportPeek::SelectedTarget(*transport), expected[i].second);
   }
 }
 
-TEST_F(ScanTest, SelectionOfAnEntryThatDoesNotExistKeepsTheSelection) {
+TEST_F(ScanTest, SelectionOfADriveTheScanDidNotListKeepsTheSelection) {
   aspi.Attach(0, 0, nullptr);
   sim::VirtualDrive moved = MakeDrive();
   aspi.Attach(0, 2, &moved);
   Start();
-  ASSERT_EQ(bus->ScanDevices(), 1);
-  bus->SelectDevice(0);
-  for (std::uint8_t index : {std::uint8_t{1}, std::uint8_t{48}, std::uint8_t{49}, std::uint8_t{255}}) {
-    SCOPED_TRACE(static_cast<int>(index));
-    bus->SelectDevice(index);
+  const DriveList drives = bus->ScanDevices();
+  ASSERT_EQ(drives.size(), 1u);
+  bus->SelectDevice(drives[0]);
+  struct Case {
+    const char* name;
+    DriveDescription drive;
+  };
+  std::vector<Case> cases = {{"empty", DriveDescription()}};
+  const std::vector<std::pair<int, int>> unlisted = {{0, 1}, {0, 0}, {1, 2}, {6, 6}};
+  for (const auto& [adapter, target] : unlisted) {
+    Case c{"unlisted address", drives[0]};
+    c.drive.address.hostAdapter = static_cast<std::uint8_t>(adapter);
+    c.drive.address.target = static_cast<std::uint8_t>(target);
+    cases.push_back(c);
+  }
+  Case otherBus{"another transport's", drives[0]};
+  otherBus.drive.address.bus = DriveBusKind::PassThrough;
+  cases.push_back(otherBus);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bus->SelectDevice(c.drive);
     EXPECT_EQ(TransportPeek::SelectedHostAdapter(*transport), 0);
     EXPECT_EQ(TransportPeek::SelectedTarget(*transport), 2);
-    EXPECT_EQ(bus->DeviceText(index), "");
   }
-  EXPECT_EQ(bus->DeviceText(-1), "");
 }
 
 TEST_F(ScanTest, RescanReplacesTheList) {
   Start();
-  ASSERT_EQ(bus->ScanDevices(), 1);
+  const DriveList before = bus->ScanDevices();
+  ASSERT_EQ(before.size(), 1u);
   aspi.Attach(0, 0, nullptr);
-  EXPECT_EQ(bus->ScanDevices(), 0);
-  EXPECT_EQ(bus->DeviceText(0), "");
+  EXPECT_TRUE(bus->ScanDevices().empty());
+  // The drive of the old list is gone: selecting it changes nothing.
+  sim::VirtualDrive other = MakeDrive();
+  aspi.Attach(0, 3, &other);
+  ASSERT_EQ(ScanAndSelect(*bus), 1u);
+  bus->SelectDevice(before[0]);
+  EXPECT_EQ(TransportPeek::SelectedTarget(*transport), 3);
 }
 
 TEST_F(ScanTest, AFailingHostAdapterInquiryEndsTheWalk) {
@@ -215,7 +252,7 @@ TEST_F(ScanTest, AFailingHostAdapterInquiryEndsTheWalk) {
   sim::VirtualDrive behind = MakeDrive();
   aspi.Attach(2, 0, &behind);
   Start();
-  EXPECT_EQ(bus->ScanDevices(), 1);  // 0:0, found before the failing adapter
+  EXPECT_EQ(bus->ScanDevices().size(), 1u);  // 0:0, found before the failing adapter
   EXPECT_EQ(aspi.hostAdapterInquiries, (std::vector<std::uint8_t>{0, 1}));
   for (const auto& device : ProbedDevices(aspi)) EXPECT_EQ(device.first, 0);
 }
@@ -223,7 +260,7 @@ TEST_F(ScanTest, AFailingHostAdapterInquiryEndsTheWalk) {
 TEST_F(ScanTest, HostAdapterInquiryIsPolledWithOneMessagePerPoll) {
   aspi.adapters[0].pendingPumps = 4;
   Start();
-  EXPECT_EQ(bus->ScanDevices(), 1);
+  EXPECT_EQ(bus->ScanDevices().size(), 1u);
   EXPECT_EQ(aspi.messagesPumped, 4);
 }
 

@@ -90,7 +90,7 @@ class OwnTimeOutTest : public AspiFixture, public ::testing::WithParamInterface<
     ASSERT_TRUE(drive->InjectFault(sim::Fault::Of(sim::FaultKind::Timeout, 0x12)));
     Start();
     aspi.traceClock = true;
-    EXPECT_EQ(bus->ScanDevices(), 0);
+    EXPECT_TRUE(bus->ScanDevices().empty());
     ASSERT_EQ(aspi.aborts.size(), 1u);
   }
   // A request held past its time-out whose abort the layer ignores.
@@ -113,7 +113,7 @@ class OwnTimeOutTest : public AspiFixture, public ::testing::WithParamInterface<
     aspi.Attach(1, 0, &behind_);
     Start();
     aspi.traceClock = true;
-    EXPECT_EQ(bus->ScanDevices(), 1);
+    EXPECT_EQ(bus->ScanDevices().size(), 1u);
     EXPECT_EQ(aspi.hostAdapterInquiries, (std::vector<std::uint8_t>{0, 1}));
     for (const sim::ExecRecord& r : aspi.executes) EXPECT_EQ(r.block.SRB_HaId, 0);
   }

@@ -70,6 +70,7 @@ TEST(ConsoleTexts, EveryTextIsTheByteSequenceTheProgramWroteBefore) {
       {"kNoSuchDevice", kNoSuchDevice},
       {"kNotOpticalDrive", kNotOpticalDrive},
       {"kOtherModel", kOtherModel},
+      {"kDriveChanged", kDriveChanged},
       {"kCannotOpen", kCannotOpen},
       {"kGroupHint", kGroupHint},
       {"kRootHint", kRootHint},

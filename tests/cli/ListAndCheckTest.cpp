@@ -128,7 +128,7 @@ TEST(ConsoleList, ADevicesIdentificationBytesAreShownAsData) {
     const char* name;
     std::vector<std::string> line;
     bool sgOpens;
-    const char* shown;  // the vendor as the output gives it
+    const char* shown;  // the vendor as the output gives it (the check: as another model)
   };
   const Case cases[] = {
       {"the list from INQUIRY", {"--list"}, true, "?[2J?]?;"},
@@ -145,10 +145,14 @@ TEST(ConsoleList, ADevicesIdentificationBytesAreShownAsData) {
     entry.vendor = "\x1b[1m\xc3\x28";
     ConsoleRig rig(config, entry);
     if (!c.sgOpens) rig.devices.FailOpen(rig.Dev("sg0"), EACCES);
-    rig.Run(c.line);
+    std::vector<std::string> line = c.line;
+    // Of another vendor, the drive is no drive of the model: it is named.
+    if (line[0] == "--check") line.push_back(rig.Dev("sr0"));
+    rig.Run(line);
     EXPECT_TRUE(PlainText(rig.console.out)) << rig.console.out;
     EXPECT_TRUE(PlainText(rig.console.err)) << rig.console.err;
-    EXPECT_NE(rig.console.out.find(c.shown), std::string::npos) << rig.console.out;
+    const std::string said = rig.console.out + rig.console.err;
+    EXPECT_NE(said.find(c.shown), std::string::npos) << said;
   }
 }
 
@@ -250,6 +254,19 @@ TEST(ConsoleCheck, EveryOutcomeHasItsExitCodeAndLine) {
        kExitNotSupported,
        "",
        "qk4410upd: DEV/sr0: OTHERCO DVD-ROM XY is not the OPTIC-RW QK-4410: Not Support.\n"},
+      {"the model's product field under another vendor",
+       "1A12",
+       [](ConsoleRig& rig) {
+         const std::uint8_t inquiry[36] = {5,   0x80, 5,   2,   31,  0,   0,   0,   'A',
+                                           'C', 'M',  'E', ' ', ' ', ' ', ' ', 'O', 'P',
+                                           'T', 'I',  'C', '-', 'R', 'W', ' ', 'Q', 'K',
+                                           '-', '4',  '4', '1', '0', '1', 'A', '1', '2'};
+         rig.drive.SetInquiryData(inquiry, sizeof inquiry);
+       },
+       {"--check", "DEV/sr0"},
+       kExitNotSupported,
+       "",
+       "qk4410upd: DEV/sr0: ACME OPTIC-RW QK-4410 is not the OPTIC-RW QK-4410: Not Support.\n"},
       {"no such device",
        "1A12",
        nullptr,

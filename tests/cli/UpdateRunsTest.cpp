@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
+#include <memory>
 
 #include "cli/ExitCodes.h"
 #include "tests/cli/ConsoleRig.h"
@@ -91,16 +93,32 @@ TEST(ConsoleUpdate, ASecondRunFindsTheDriveCurrent) {
   EXPECT_EQ(rig.Run({"--check"}), kExitCurrent);
 }
 
+// From the TEST UNIT READY after the claim on, the drive's INQUIRY replies
+// carry bytes at offset: another drive, or the same one changed.
+void AnswerAfterTheClaim(ConsoleRig& rig, std::size_t offset, const char* bytes) {
+  auto claimed = std::make_shared<bool>(false);
+  const std::string replaced = bytes;
+  rig.devices.editReply = [claimed, offset, replaced](sg_io_hdr_t* header) {
+    const std::uint8_t opcode = static_cast<const std::uint8_t*>(header->cmdp)[0];
+    if (opcode == 0x00) *claimed = true;
+    if (opcode == 0x12 && *claimed && header->dxfer_len >= offset + replaced.size()) {
+      std::memcpy(static_cast<std::uint8_t*>(header->dxferp) + offset, replaced.data(),
+                  replaced.size());
+    }
+  };
+}
+
 // Every safety rule, each refusing before the drive is changed; --check
-// asks the same rules (all but the terms) and answers as the update would.
+// asks the same rules (all but the terms and the drive's identity before the
+// first vendor page) and answers as the update would.
 TEST(ConsoleUpdate, SafetyRulesRefuseBeforeTheDriveIsChanged) {
   struct Case {
     const char* name;
     std::function<void(ConsoleRig&)> arrange;
     std::vector<std::string> line;
     int exit;
-    std::string message;     // DEV: the fixture's device folder; LOCK: the lock path
-    bool termsRule = false;  // only the update itself asks for the terms
+    std::string message;      // DEV: the fixture's device folder; LOCK: the lock path
+    bool updateOnly = false;  // only the update asks it: the terms, the drive's identity
   };
   const Case cases[] = {
       {"on battery",
@@ -170,6 +188,20 @@ TEST(ConsoleUpdate, SafetyRulesRefuseBeforeTheDriveIsChanged) {
        {"--yes"},
        kExitNoAccess,
        "qk4410upd: DEV/sr0: cannot open its sg node DEV/sg0: Permission denied\n"},
+      {"another drive answers on the claimed node",
+       [](ConsoleRig& rig) { AnswerAfterTheClaim(rig, 8, "ACME    OPTIC-RW QK-44109Z99"); },
+       {"--yes"},
+       kExitRefused,
+       "qk4410upd: refused: DEV/sr0 now answers as ACME OPTIC-RW QK-4410 9Z99, not as the drive "
+       "that was checked; no update command was sent to it. Check the drive again.\n",
+       true},
+      {"the revision changed on the claimed node",
+       [](ConsoleRig& rig) { AnswerAfterTheClaim(rig, 32, "1A14"); },
+       {"--yes"},
+       kExitRefused,
+       "qk4410upd: refused: DEV/sr0 now answers as VANTRIX OPTIC-RW QK-4410 1A14, not as the "
+       "drive that was checked",
+       true},
       {"no drive of the model named",
        nullptr,
        {"--yes", "--device", "DEV/sr5"},
@@ -195,11 +227,12 @@ TEST(ConsoleUpdate, SafetyRulesRefuseBeforeTheDriveIsChanged) {
     EXPECT_TRUE(Contains(rig.console.err, expand(rig, c.message))) << rig.console.err;
     EXPECT_EQ(rig.WritingCommands(), 0u);
     EXPECT_EQ(rig.drive.FlashCount(), 0u);
+    EXPECT_LE(rig.drive.CountLogged(0x1D), 1u) << "no vendor page after the check's own";
     EXPECT_EQ(rig.console.locksHeld, 0) << "the lock is given back";
     EXPECT_EQ(rig.console.inhibitorsHeld, 0);
     EXPECT_TRUE(rig.console.sleeps.empty());
 
-    if (c.termsRule) continue;
+    if (c.updateOnly) continue;
     ConsoleRig check;
     if (c.arrange) c.arrange(check);
     const int handlesArranged = check.devices.OpenHandles();

@@ -16,6 +16,7 @@
 #include "sim/FakeScsiGenericApi.h"
 #include "sim/ScriptedSystem.h"
 #include "sim/SysfsFixture.h"
+#include "tests/drive/DriveListing.h"
 #include "tests/drive/RecordingTransport.h"
 
 namespace fwu {
@@ -150,13 +151,14 @@ TEST_P(DriveBusTest, RawCdbsGoUnlabelledInTheCallersArrayWithTheirTimeoutAndData
 }
 
 TEST_P(DriveBusTest, EveryOtherOperationGoesToTheChosenTransport) {
-  EXPECT_EQ(bus.ScanDevices(), 3);
-  bus.SelectDevice(2);
+  const DriveList drives = bus.ScanDevices();
+  ASSERT_EQ(drives.size(), 3u);
+  bus.SelectDevice(drives[2]);
   EXPECT_EQ(Chosen().calls, (std::vector<std::string>{"ScanDevices", "SelectDevice 2"}));
   EXPECT_TRUE(Other().calls.empty());
   EXPECT_EQ(&bus.Carrier(), &Chosen());
   const std::string timeout = std::to_string(Chosen().DefaultTimeout());
-  EXPECT_EQ(bus.DeviceText(1), "entry 1 of " + timeout);
+  EXPECT_EQ(drives[1].product, "entry 1 of " + timeout);
   EXPECT_EQ(bus.LastErrorText(), "error of " + timeout);
   std::uint8_t asc = 0;
   std::uint8_t ascq = 0;
@@ -180,8 +182,7 @@ TEST(DriveBusThroughSgIo, BuiltInCommandsReachTheSgDriverAsTheTableSays) {
   LinuxFileTreeApi files;
   SgIoTransport transport(devices, files, tree.Roots());
   DriveBus bus(transport);
-  ASSERT_EQ(bus.ScanDevices(), 1);
-  bus.SelectDevice(0);
+  ASSERT_EQ(test::ScanAndSelect(bus), 1u);
   const auto kernelDirection = [](CdbDirection d) {
     switch (d) {
       case CdbDirection::In:

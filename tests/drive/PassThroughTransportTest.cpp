@@ -19,6 +19,7 @@
 #include "firmware/FirmwareRecord.h"
 #include "sim/ScriptedSystem.h"
 #include "sim/VirtualDrive.h"
+#include "tests/drive/DriveListing.h"
 
 namespace fwu {
 namespace {
@@ -74,8 +75,7 @@ class PassThroughTest : public ::testing::Test {
 
   void ListOnE() {
     api.AttachDrive('E', &drive);
-    ASSERT_EQ(bus.ScanDevices(), 1);
-    bus.SelectDevice(0);
+    ASSERT_EQ(test::ScanAndSelect(bus), 1u);
     api.ClearRecords();
     drive.ClearLog();
   }
@@ -94,9 +94,8 @@ class PassThroughTest : public ::testing::Test {
 TEST_F(PassThroughTest, NoCdromLetterListsNothingAndOpensNoDevice) {
   api.SetDriveType('C', kDriveFixed);
   api.SetDriveType('D', 2);  // removable
-  EXPECT_EQ(bus.ScanDevices(), 0);
+  EXPECT_TRUE(bus.ScanDevices().empty());
   EXPECT_TRUE(api.Opens().empty());
-  EXPECT_EQ(bus.DeviceText(0), "");
   ASSERT_EQ(api.DriveTypeQueries().size(), 26u);
   EXPECT_EQ(api.DriveTypeQueries().front(), "A:");
   EXPECT_EQ(api.DriveTypeQueries().back(), "Z:");
@@ -104,9 +103,13 @@ TEST_F(PassThroughTest, NoCdromLetterListsNothingAndOpensNoDevice) {
 
 TEST_F(PassThroughTest, ListsTheSupportedDriveByLetterAndOpensItAsDevice) {
   api.AttachDrive('E', &drive);
-  EXPECT_EQ(bus.ScanDevices(), 1);
-  EXPECT_EQ(bus.DeviceText(0), kEntryOnE);
-  EXPECT_EQ(bus.DeviceText(1), "");
+  const DriveList drives = bus.ScanDevices();
+  EXPECT_EQ(test::ListTexts(drives), (std::vector<std::string>{kEntryOnE}));
+  ASSERT_EQ(drives.size(), 1u);
+  EXPECT_EQ(drives[0].address.bus, DriveBusKind::PassThrough);
+  EXPECT_EQ(drives[0].address.driveLetter, 'E');
+  EXPECT_EQ(drives[0].address.slot, 0);
+  EXPECT_EQ(drives[0].revision, "1A12");
   EXPECT_EQ(TransportPeek::CurrentSlot(transport), kProbeSlot);
   ASSERT_EQ(api.Opens().size(), 2u);  // the INQUIRY and the capabilities query
   for (const FakePassThroughApi::OpenCall& open : api.Opens()) {
@@ -167,10 +170,11 @@ TEST_F(PassThroughTest, InquiryAnswersDecideListingAndEntry) {
     FakePassThroughApi letters;
     letters.AttachDrive('E', &answering);
     PassThroughTransport scanner(letters, 1252);
-    ASSERT_EQ(scanner.ScanDevices(), c.listed ? 1 : 0);
+    const DriveList drives = scanner.ScanDevices();
+    ASSERT_EQ(drives.size(), c.listed ? 1u : 0u);
     if (c.listed) {
-      EXPECT_EQ(scanner.DeviceText(0), c.entry);
-      EXPECT_LE(scanner.DeviceText(0).size(), 33u);
+      EXPECT_EQ(test::ListTexts(drives)[0], c.entry);
+      EXPECT_LE(test::ListTexts(drives)[0].size(), 33u);
     }
     EXPECT_EQ(letters.OpenHandles(), 0);
   }
@@ -179,8 +183,7 @@ TEST_F(PassThroughTest, InquiryAnswersDecideListingAndEntry) {
 TEST_F(PassThroughTest, UnitAttentionOnTheFirstInquiryIsRetriedAndTheDriveListed) {
   drive.InjectFault(Fault::UnitAttention(0x12, 1));
   api.AttachDrive('E', &drive);
-  EXPECT_EQ(bus.ScanDevices(), 1);
-  EXPECT_EQ(bus.DeviceText(0), kEntryOnE);
+  EXPECT_EQ(test::ListTexts(bus.ScanDevices()), (std::vector<std::string>{kEntryOnE}));
   EXPECT_EQ(drive.CountLogged(0x12), 2u);
 }
 
@@ -203,7 +206,7 @@ TEST_F(PassThroughTest, InquiryThatKeepsFailingIsNotListed) {
     FakePassThroughApi letters;
     letters.AttachDrive('E', &failing);
     PassThroughTransport scanner(letters, 1252);
-    EXPECT_EQ(scanner.ScanDevices(), 0);
+    EXPECT_TRUE(scanner.ScanDevices().empty());
     EXPECT_EQ(failing.CountLogged(0x12), c.attempts);
     EXPECT_EQ(static_cast<int>(letters.Opens().size()), static_cast<int>(c.attempts));
     EXPECT_EQ(letters.OpenHandles(), 0);
@@ -220,11 +223,21 @@ TEST_F(PassThroughTest, ScanKeepsLetterOrderAndSelectionReachesTheChosenDrive) {
   api.AttachDrive('E', &drive);
   api.SetDriveType('F', kDriveFixed);
   api.AttachDrive('G', &second);
-  ASSERT_EQ(bus.ScanDevices(), 2);
-  EXPECT_EQ(bus.DeviceText(0), kEntryOnE);
-  EXPECT_EQ(bus.DeviceText(1), "G:   VANTRIX OPTIC-RW QK-44101A14");
-  bus.SelectDevice(1);
-  bus.SelectDevice(2);  // outside the list: ignored
+  const DriveList drives = bus.ScanDevices();
+  EXPECT_EQ(test::ListTexts(drives),
+            (std::vector<std::string>{kEntryOnE, "G:   VANTRIX OPTIC-RW QK-44101A14"}));
+  ASSERT_EQ(drives.size(), 2u);
+  bus.SelectDevice(drives[1]);
+  // Descriptions the scan did not give are ignored.
+  DriveDescription outside = drives[1];
+  outside.address.slot = 2;
+  DriveDescription otherLetter = drives[1];
+  otherLetter.address.driveLetter = 'D';
+  DriveDescription otherBus = drives[0];
+  otherBus.address.bus = DriveBusKind::Aspi;
+  for (const DriveDescription& ignored : {outside, otherLetter, otherBus, DriveDescription()}) {
+    bus.SelectDevice(ignored);
+  }
   EXPECT_EQ(TransportPeek::CurrentSlot(transport), 1);
   drive.ClearLog();
   second.ClearLog();
@@ -234,8 +247,9 @@ TEST_F(PassThroughTest, ScanKeepsLetterOrderAndSelectionReachesTheChosenDrive) {
 
   // A later scan that finds fewer drives shortens the list.
   api.SetDriveType('G', kDriveFixed);
-  ASSERT_EQ(bus.ScanDevices(), 1);
-  EXPECT_EQ(bus.DeviceText(1), "");
+  ASSERT_EQ(bus.ScanDevices().size(), 1u);
+  bus.SelectDevice(drives[1]);
+  EXPECT_EQ(TransportPeek::CurrentSlot(transport), kProbeSlot) << "G is no longer listed";
 }
 
 TEST_F(PassThroughTest, NothingOfTheScanIsLeftForTheNextCommand) {
@@ -270,7 +284,8 @@ TEST_F(PassThroughTest, TransferLimitComesFromTheCapabilitiesCappedOrDefaulted) 
     letters.AttachDrive('E', &drive);
     c.setUp(letters);
     PassThroughTransport scanner(letters, 1252);
-    ASSERT_EQ(scanner.ScanDevices(), 1) << "a drive whose limit cannot be read stays listed";
+    ASSERT_EQ(scanner.ScanDevices().size(), 1u)
+        << "a drive whose limit cannot be read stays listed";
     EXPECT_EQ(TransportPeek::TransferLimit(0), c.limit);
     EXPECT_EQ(letters.OpenHandles(), 0);
   }
@@ -279,9 +294,10 @@ TEST_F(PassThroughTest, TransferLimitComesFromTheCapabilitiesCappedOrDefaulted) 
 TEST_F(PassThroughTest, DriveThatCannotBeOpenedForItsLimitRefusesDataButStillSendsTheRest) {
   api.AttachDrive('E', &drive);
   api.FailOpen('E', sim::kErrorAccessDenied, 1);
-  ASSERT_EQ(bus.ScanDevices(), 1);
+  const DriveList drives = bus.ScanDevices();
+  ASSERT_EQ(drives.size(), 1u);
   EXPECT_EQ(bus.LastErrorText(), "Get Handle Error: 5\nAccess is denied.\r\n\n");
-  bus.SelectDevice(0);
+  bus.SelectDevice(drives[0]);
   const std::size_t opens = api.Opens().size();
   EXPECT_EQ(bus.Inquiry(buffer.data(), 1), 0xE6);
   EXPECT_EQ(bus.LastErrorText(), "Buffer Too Big");
@@ -502,8 +518,7 @@ TEST_F(PassThroughTest, DataComesBackEvenWhenTheRequestFails) {
   FailingAfterTheData failing;
   failing.AttachDrive('E', &drive);
   PassThroughTransport pt(failing, 1252);
-  ASSERT_EQ(pt.ScanDevices(), 1);
-  pt.SelectDevice(0);
+  ASSERT_EQ(test::ScanAndSelect(pt), 1u);
   failing.failing = true;
   std::uint8_t page[8] = {0x88, 0x00, 0x00, 0x04, 0x00, 0x40, 0x00, 0x00};
   std::uint8_t cdb[6] = {0x1D, 0, 0, 0, 8, 0};
@@ -644,8 +659,7 @@ TEST_F(PassThroughTest, FailuresOtherThanUnitAttentionAreNotRetried) {
     FakePassThroughApi letters;
     letters.AttachDrive('E', &target);
     PassThroughTransport pt(letters, 1252);
-    ASSERT_EQ(pt.ScanDevices(), 1);
-    pt.SelectDevice(0);
+    ASSERT_EQ(test::ScanAndSelect(pt), 1u);
     letters.ClearRecords();
     c.setUp(target, letters);
     std::uint8_t cdb[6] = {0x00, 0, 0, 0, 0, 0};
@@ -667,7 +681,7 @@ TEST_F(PassThroughTest, FailuresOtherThanUnitAttentionAreNotRetried) {
 TEST_F(PassThroughTest, DeviceThatFailsEveryDeviceControlIsNotListed) {
   api.AttachDrive('E', &drive);
   api.FailDeviceControl('E', sim::kErrorInvalidFunction);
-  EXPECT_EQ(bus.ScanDevices(), 0);
+  EXPECT_TRUE(bus.ScanDevices().empty());
   EXPECT_EQ(api.Requests().size(), 1u);
   EXPECT_EQ(bus.LastErrorText(), "Error opening . Error: 1\nIncorrect function.\r\n\n");
 }
@@ -714,8 +728,7 @@ TEST_F(PassThroughTest, OpenFailureTextFollowsTheCodePageAndCarriesTheSystemMess
     SCOPED_TRACE(c.name);
     PassThroughTransport pt(api, c.codePage);
     api.FailOpen('E', 0);
-    ASSERT_EQ(pt.ScanDevices(), 1);
-    pt.SelectDevice(0);
+    ASSERT_EQ(test::ScanAndSelect(pt), 1u);
     api.FailOpen('E', c.error);
     std::uint8_t cdb[6] = {};
     CommandRequest request;
@@ -732,8 +745,7 @@ TEST_F(PassThroughTest, JapaneseOpenFailureLineIsCodePage932Bytes) {
   system.codePage = 932;
   api.AttachDrive('E', &drive);
   PassThroughTransport pt(api, system);
-  ASSERT_EQ(pt.ScanDevices(), 1);
-  pt.SelectDevice(0);
+  ASSERT_EQ(test::ScanAndSelect(pt), 1u);
   api.FailOpen('E', sim::kErrorAccessDenied);
   std::uint8_t cdb[6] = {};
   CommandRequest request;
@@ -788,8 +800,8 @@ TEST_F(PassThroughDownloadTest, DownloadFlashesTheDriveAndTheNextScanShowsTheNew
   EXPECT_STREQ(drive.Revision(), "1A14");
   EXPECT_EQ(std::vector<std::uint8_t>(drive.ReceivedImage(), drive.ReceivedImage() + image.size()),
             image);
-  ASSERT_EQ(bus.ScanDevices(), 1);
-  EXPECT_EQ(bus.DeviceText(0), "E:   VANTRIX OPTIC-RW QK-44101A14");
+  EXPECT_EQ(test::ListTexts(bus.ScanDevices()),
+            (std::vector<std::string>{"E:   VANTRIX OPTIC-RW QK-44101A14"}));
 }
 
 TEST_F(PassThroughDownloadTest, AdapterWith32KiBLimitRefusesTheFirstBlockPage) {

@@ -29,15 +29,19 @@ class RecordingTransport : public Transport {
   std::vector<std::string> calls;
   std::uint8_t sendResult = 0x01;
 
-  std::uint8_t ScanDevices() override {
+  // Three drives, each product naming its slot and this transport.
+  DriveList ScanDevices() override {
     calls.push_back("ScanDevices");
-    return 3;
+    DriveList drives(3);
+    for (int slot = 0; slot < 3; ++slot) {
+      drives[slot].address.slot = slot;
+      drives[slot].product =
+          "entry " + std::to_string(slot) + " of " + std::to_string(defaultTimeout_);
+    }
+    return drives;
   }
-  std::string DeviceText(int index) const override {
-    return "entry " + std::to_string(index) + " of " + std::to_string(defaultTimeout_);
-  }
-  void SelectDevice(std::uint8_t index) override {
-    calls.push_back("SelectDevice " + std::to_string(index));
+  void SelectDevice(const DriveDescription& drive) override {
+    calls.push_back("SelectDevice " + std::to_string(drive.address.slot));
   }
   void LastSense(std::uint8_t* asc, std::uint8_t* ascq) const override {
     *asc = static_cast<std::uint8_t>(defaultTimeout_ >> 8);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "sim/ScriptedSystem.h"
+#include "app/AspiMessages.h"
 
 namespace fwu {
 namespace {
@@ -114,6 +115,7 @@ TEST(SenseSuffix, ShowsAscAscqAndByte19WhenKept) {
 class AspiComposeTest : public ::testing::Test {
  protected:
   sim::ScriptedSystem system;
+  AspiMessages messages{system};
   std::uint8_t sense[14] = {};
 
   std::string Compose(std::uint8_t request, std::uint8_t ha, std::uint8_t target,
@@ -125,7 +127,7 @@ class AspiComposeTest : public ::testing::Test {
     failure.sense = sense;
     failure.senseLength = sizeof sense;
     failure.label = label;
-    return ComposeAspiErrorText(failure, system);
+    return ComposeAspiErrorText(failure, messages);
   }
 };
 

@@ -1,13 +1,16 @@
 // The guards every transport keeps before its seam, one table run against
 // each: a CDB the request cannot carry (none, no bytes, more than 16) is
-// refused with E0h and reaches nothing, and a null data buffer moves no data
-// whatever length comes with it.
+// refused with E0h and reaches nothing, a null data buffer moves no data
+// whatever length comes with it, and a drive description its last scan did
+// not give selects nothing.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "drive/CommandStatus.h"
 #include "drive/Transport.h"
@@ -78,6 +81,38 @@ TEST_P(TransportGuardTest, ANullBufferMovesNothingWhateverItsLength) {
   ASSERT_EQ(rig->Reached(), 1u);
   EXPECT_EQ(rig->LastDataLength(), 0u);
   rig->ExpectSeamClean("after the null buffer");
+}
+
+TEST_P(TransportGuardTest, ADescriptionTheScanDidNotGiveLeavesTheSelection) {
+  const DriveDescription& listed = rig->listed;
+  ASSERT_NE(listed.address.slot, -1);
+  std::vector<std::pair<std::string, DriveDescription>> cases = {{"empty", DriveDescription()}};
+  for (DriveBusKind bus : {DriveBusKind::Aspi, DriveBusKind::PassThrough,
+                           DriveBusKind::ScsiGeneric}) {
+    if (bus == listed.address.bus) continue;
+    DriveDescription other = listed;
+    other.address.bus = bus;
+    cases.push_back({"another transport's", other});
+  }
+  DriveDescription moved = listed;
+  moved.address.slot += 1;
+  moved.address.target = static_cast<std::uint8_t>(moved.address.target + 1);
+  moved.address.driveLetter = static_cast<char>(moved.address.driveLetter + 1);
+  moved.address.blockPath += "1";
+  cases.push_back({"an address not listed", moved});
+  for (const auto& [name, drive] : cases) {
+    SCOPED_TRACE(name);
+    rig->Carrier().SelectDevice(drive);
+    const std::uint32_t before = rig->Drive().CountLogged(0x00);
+    std::uint8_t cdb[6] = {0x00, 0, 0, 0, 0, 0};
+    CommandRequest request;
+    request.cdb = cdb;
+    request.cdbLength = 6;
+    request.timeoutSeconds = 30;
+    EXPECT_EQ(rig->Carrier().Send(request), status::kComplete);
+    EXPECT_EQ(rig->Drive().CountLogged(0x00), before + 1) << "the listed drive stays selected";
+  }
+  rig->ExpectSeamClean("after the selections");
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, TransportGuardTest, ::testing::ValuesIn(kRigs),

@@ -27,6 +27,7 @@
 #include "sim/FakePassThroughApi.h"
 #include "sim/ScriptedSystem.h"
 #include "sim/VirtualDrive.h"
+#include "tests/drive/DriveListing.h"
 #include "tests/sgio/SgIoRig.h"
 
 namespace fwu::test {
@@ -45,6 +46,9 @@ class TransportRig {
   virtual std::string InvalidCdbText(const char* label) const = 0;
   // No handle, memory or event left with the seam, and no fault it saw.
   virtual void ExpectSeamClean(const std::string& where) const = 0;
+
+  // The scan's description of the one drive, which is selected.
+  DriveDescription listed;
 };
 
 // A transport of the Windows program, whose commands may come from two threads.
@@ -65,8 +69,7 @@ class AspiRig final : public InFlightRig {
   AspiRig() {
     system_.version = sim::ScriptedSystem::Windows98();
     drives_.Attach(drive_);
-    EXPECT_EQ(drives_.Aspi().ScanDevices(), 1);
-    drives_.Aspi().SelectDevice(0);
+    listed = ScanAndSelectTheOne(drives_.Aspi());
     drives_.aspi.executes.clear();
   }
   Transport& Carrier() override { return drives_.Aspi(); }
@@ -103,10 +106,8 @@ class PassThroughRig final : public InFlightRig {
  public:
   PassThroughRig() {
     drives_.Attach(drive_);
-    for (PassThroughTransport* t : {&drives_.PassThrough(), &second_}) {
-      EXPECT_EQ(t->ScanDevices(), 1);
-      t->SelectDevice(0);
-    }
+    listed = ScanAndSelectTheOne(drives_.PassThrough());
+    EXPECT_EQ(ScanAndSelect(second_), 1u);
     // The hook runs inside every request; it hands on the one it was given once.
     drives_.passThrough.duringRequest = [this] {
       std::function<void()> hook;
@@ -146,8 +147,7 @@ class PassThroughRig final : public InFlightRig {
 class SgIoTransportRig final : public TransportRig {
  public:
   SgIoTransportRig() {
-    EXPECT_EQ(rig.transport.ScanDevices(), 1);
-    rig.transport.SelectDevice(0);
+    listed = ScanAndSelectTheOne(rig.transport);
     rig.devices.ClearRecords();
   }
   Transport& Carrier() override { return rig.transport; }

@@ -207,6 +207,11 @@ const BadEntry kBadEntries[] = {
      }},
     {"another value of the same key",
      [](JournalRig& m, const std::string& e) { SetText(m, e, "Value_Name", "Start\0"s); }},
+    {"a number of another service: the ATAPI driver's start type",
+     [](JournalRig& m, const std::string& e) {
+       SetText(m, e, "SubKey_Name", "SYSTEM\\CurrentControlSet\\Services\\atapi\0"s);
+       SetText(m, e, "Value_Name", "Start\0"s);
+     }},
     {"the right value with the wrong type",
      [](JournalRig& m, const std::string& e) {
        m.reg.PutDword(kHkeyCurrentUser, e, "Value_Type", 1);
@@ -241,6 +246,7 @@ TEST(RestoreSettingsTest, EntriesThisProgramDidNotWriteStayAndChangeNothing) {
                     "ProductName", "Microsoft Windows XP");
     m.reg.PutDword(kHkeyLocalMachine, "System\\CurrentControlSet\\Services\\Class\\hdc\\0000",
                    "IDEDMADRIVE0", 0);
+    m.reg.PutDword(kHkeyLocalMachine, "SYSTEM\\CurrentControlSet\\Services\\atapi", "Start", 0);
     m.PutEntry("  1", kCdrom, "Autorun", journal::kTypeDword, 1);
     bad.spoil(m, m.EntryPath("  1"));
     // A good entry after the bad one is restored all the same.

@@ -2,7 +2,8 @@
 // reliability/Roads.h) runs once without faults; then, on a fresh machine
 // each time, it is cut at every registry write and every drive command in
 // turn, and separately made to fail at every registry write alone (the call
-// fails, the program goes on), and cut at every registry write with a
+// fails, the program goes on), on the roads marked for it at every registry
+// read alone, and cut at every registry write with a
 // registry that writes its hives lazily: a cut keeps, per hive, only what was
 // flushed or written by a clean restart, and the system's own lazy writer may
 // have put any hive on disk just before: once the system hives, once the
@@ -14,9 +15,10 @@
 // test case of its own; the summary line adds up the cases that ran.
 //
 // For every fault: right after a cut every system setting is either unchanged
-// or journalled with its old value. Then the user logs on and starts the
-// program until a start changes nothing (what a kept entry or cycle leaves is
-// finished at a later logon); that start just says the road's last word, and
+// or journalled so that the program's restore puts its old value back. Then
+// the user logs on and starts the program until a start changes nothing
+// (what a kept entry or cycle leaves is finished at a later logon); that
+// start just says the road's last word, and
 // by then every setting is back, the per-user keys, the resume entry and the
 // restart marker are gone, nothing interrupted is left, other programs' keys
 // are all there, and the drive was flashed once (none when it was taken out).
@@ -78,6 +80,19 @@ bool RecordMayBeMissing(const std::string& step) {
          step == "create key Vantrix_ODD" || step == "delete key Vantrix_ODD";
 }
 
+// The reads whose failure may keep an empty company key this program made:
+// the opens by which the settings road writes the record (a failed write of
+// it), the opens and the read by which the end of the update reads it (a
+// record that does not read counts as missing), and the reads by which the
+// removal makes sure the company key holds nothing but the profile (one it
+// cannot make keeps the key, never removes it on a guess).
+bool CompanyKeyMayStayAfter(const std::string& read) {
+  return read == "open key Software" || read == std::string("open key ") + kCompanyPath ||
+         read == std::string("open key ") + kProfilePath ||
+         read == std::string("open key ") + kExeName || read == "query key (default)" ||
+         read == "query value Vantrix_ODD_Add";
+}
+
 bool EntryComplete(const MemoryRegistry& registry, const std::string& entry) {
   for (const char* name : {"SubKey_Name", "Value_Name", "Value_Type", "Value"}) {
     if (!registry.GetValue(kHkeyCurrentUser, entry, name)) return false;
@@ -120,7 +135,7 @@ DriveAtFault DriveStateOf(const sim::VirtualDrive& drive) {
   return DriveAtFault::Untouched;
 }
 
-enum class FaultKind { Cut, FailingWrite, DoubleCut, LazyCut };
+enum class FaultKind { Cut, FailingWrite, FailingRead, DoubleCut, LazyCut };
 
 const char* KindName(FaultKind kind) {
   switch (kind) {
@@ -128,6 +143,8 @@ const char* KindName(FaultKind kind) {
       return "cut";
     case FaultKind::FailingWrite:
       return "failing write";
+    case FaultKind::FailingRead:
+      return "failing read";
     case FaultKind::DoubleCut:
       return "double cut";
     case FaultKind::LazyCut:
@@ -151,6 +168,7 @@ struct Plan {
 struct Figures {
   std::size_t cuts = 0;
   std::size_t failingWrites = 0;
+  std::size_t failingReads = 0;
   std::size_t doubleFaults = 0;
   std::size_t lazyFlush = 0;
   std::size_t lost = 0;    // faults after which a setting was or stayed lost
@@ -163,10 +181,13 @@ struct Figures {
   std::vector<std::string> problems;       // the first few, in full
   std::map<std::string, std::size_t> kinds;  // faults per kind of problem
 
-  std::size_t Tried() const { return cuts + failingWrites + doubleFaults + lazyFlush; }
+  std::size_t Tried() const {
+    return cuts + failingWrites + failingReads + doubleFaults + lazyFlush;
+  }
   void Add(const Figures& f) {
     cuts += f.cuts;
     failingWrites += f.failingWrites;
+    failingReads += f.failingReads;
     doubleFaults += f.doubleFaults;
     lazyFlush += f.lazyFlush;
     lost += f.lost;
@@ -225,6 +246,7 @@ class RoadSweep {
                          std::to_string(road_.rebootNotices) + " expected");
     }
     trace_ = machine.power.Trace();
+    reads_ = machine.power.Reads();
     if (!check) return trace_;
     (void)CheckEnd(machine, run, false, &problems, nullptr);  // a loss is a problem like any
     Record(Name() + " without faults", problems, false, "no fault");
@@ -256,11 +278,17 @@ class RoadSweep {
     bool lost = false;
     RoadRun road;
     std::string secondStep;  // the name of the step the recovery was cut at
+    std::string failedRead;  // the name of the read that failed
     if (plan.kind == FaultKind::LazyCut) machine.registry.SetLazyFlush(true);
-    if (plan.kind == FaultKind::FailingWrite) {
-      machine.power.FailAt(plan.step);
+    if (plan.kind == FaultKind::FailingWrite || plan.kind == FaultKind::FailingRead) {
+      if (plan.kind == FaultKind::FailingWrite) {
+        machine.power.FailAt(plan.step);
+      } else {
+        machine.power.FailReadAt(plan.step);
+      }
       RunRoad(machine, road_, kRoadStarts, false, &road);
       if (!road.ended) problems.push_back("the road never stops restarting");
+      failedRead = machine.power.FailedRead();
     } else {
       machine.power.CutAt(plan.step);
       RunRoad(machine, road_, kRoadStarts, true, &road);
@@ -299,14 +327,17 @@ class RoadSweep {
       Keep(recovery, &road);
     }
     const bool recordMayBeMissing =
-        RecordMayBeMissing(trace_.at(plan.step - 1)) || RecordMayBeMissing(secondStep);
+        (plan.kind == FaultKind::FailingRead ? CompanyKeyMayStayAfter(failedRead)
+                                             : RecordMayBeMissing(trace_.at(plan.step - 1))) ||
+        RecordMayBeMissing(secondStep);
     lost |= CheckEnd(machine, road, recordMayBeMissing, &problems, &figures_);
-    std::string where = Name() + " " + Describe(plan, secondStep);
+    std::string where = Name() + " " + Describe(plan, secondStep, failedRead);
     Count(plan);
     Record(where, problems, lost, KindName(plan.kind));
   }
 
   const Figures& Result() const { return figures_; }
+  std::size_t Reads() const { return reads_; }
   std::string Name() const { return std::string(MachineName(platform_)) + " " + road_.name; }
 
  private:
@@ -427,13 +458,16 @@ class RoadSweep {
     return lost;
   }
 
-  std::string Describe(const Plan& plan, const std::string& secondStep) const {
+  std::string Describe(const Plan& plan, const std::string& secondStep,
+                       const std::string& failedRead) const {
     switch (plan.kind) {
       case FaultKind::Cut:
         return "cut at step " + std::to_string(plan.step) + ": " + trace_.at(plan.step - 1);
       case FaultKind::FailingWrite:
         return "failing write at step " + std::to_string(plan.step) + ": " +
                trace_.at(plan.step - 1);
+      case FaultKind::FailingRead:
+        return "failing read " + std::to_string(plan.step) + ": " + failedRead;
       case FaultKind::LazyCut:
         return std::string("cut with lazy flush (") +
                (plan.writer == LazyWriter::UserHive ? "user" : "system") +
@@ -454,6 +488,9 @@ class RoadSweep {
         break;
       case FaultKind::FailingWrite:
         ++figures_.failingWrites;
+        break;
+      case FaultKind::FailingRead:
+        ++figures_.failingReads;
         break;
       case FaultKind::DoubleCut:
         ++figures_.doubleFaults;
@@ -483,6 +520,7 @@ class RoadSweep {
   }
 
   std::vector<std::string> trace_;  // the steps of the road without faults
+  std::size_t reads_ = 0;           // its registry reads
   const RoadCase& road_;
   Platform platform_;
   Family family_;
@@ -509,8 +547,9 @@ std::vector<SweepCase> SweepCases() {
     for (std::size_t road = 0; road < Roads().size(); ++road) {
       if (Roads()[road].ntOnly && !sim::IsNt(platform)) continue;
       if (platform == Platform::Win7 && !Roads()[road].onWindows7) continue;
-      for (FaultKind kind :
-           {FaultKind::Cut, FaultKind::FailingWrite, FaultKind::LazyCut, FaultKind::DoubleCut}) {
+      for (FaultKind kind : {FaultKind::Cut, FaultKind::FailingWrite, FaultKind::FailingRead,
+                             FaultKind::LazyCut, FaultKind::DoubleCut}) {
+        if (kind == FaultKind::FailingRead && !Roads()[road].failingReads) continue;
         cases.push_back(SweepCase{platform, road, kind});
       }
     }
@@ -546,6 +585,12 @@ Figures SweepRoad(const SweepCase& sweepCase) {
   RoadSweep sweep(Roads()[sweepCase.road], sweepCase.platform);
   // The road without faults is checked once, with its cuts.
   const std::vector<std::string> trace = sweep.Reference(sweepCase.kind == FaultKind::Cut);
+  if (sweepCase.kind == FaultKind::FailingRead) {
+    for (std::size_t read = 1; read <= sweep.Reads(); ++read) {
+      sweep.Run(Plan{FaultKind::FailingRead, read});
+    }
+    return sweep.Result();
+  }
   for (std::size_t step = 1; step <= trace.size(); ++step) {
     if (sweepCase.kind == FaultKind::Cut) {
       sweep.Run(Plan{FaultKind::Cut, step});
@@ -574,6 +619,7 @@ Figures SweepRoad(const SweepCase& sweepCase) {
         }
         break;
       case FaultKind::Cut:
+      case FaultKind::FailingRead:
       case FaultKind::DoubleCut:
         break;
     }
@@ -625,10 +671,11 @@ class SweepSummary : public ::testing::Environment {
     }
     char line[800];
     std::snprintf(line, sizeof line,
-                  "crash points: %zu tried (cuts %zu, failing writes %zu, double faults %zu, lazy "
-                  "flush %zu), %zu lost, %zu failed; left behind: an empty Software\\Vantrix_ODD "
-                  "%zu, interrupted journal entries %zu [%s]",
-                  total.Tried(), total.cuts, total.failingWrites, total.doubleFaults,
+                  "crash points: %zu tried (cuts %zu, failing writes %zu, failing reads %zu, "
+                  "double faults %zu, lazy flush %zu), %zu lost, %zu failed; left behind: an "
+                  "empty Software\\Vantrix_ODD %zu, interrupted journal entries %zu [%s]",
+                  total.Tried(), total.cuts, total.failingWrites, total.failingReads,
+                  total.doubleFaults,
                   total.lazyFlush, total.lost, total.failed, total.emptyCompanyKey,
                   total.interruptedEntries, perFamily.c_str());
     Summarise("crash_points", line);

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/TargetSearch.h"
+#include "update/TargetSearch.h"
 #include "drive/DriveBus.h"
 #include "sim/DriveRig.h"
 #include "sim/RecordingSleeper.h"
@@ -104,8 +104,10 @@ class Rig {
 
   // The drive listed and settled, as the window finds it after the search.
   void ScanAndSettle() {
-    ASSERT_EQ(bus->ScanDevices(), 1);
-    bus->SelectDevice(0);
+    const DriveList drives = bus->ScanDevices();
+    ASSERT_EQ(drives.size(), 1u);
+    listed = drives[0];
+    bus->SelectDevice(listed);
     drive.SetPendingAttentions(0);
   }
 
@@ -119,6 +121,7 @@ class Rig {
 
   sim::VirtualDrive drive;
   DriveBus* bus = nullptr;
+  DriveDescription listed;  // the drive the scan found
   sim::RecordingSleeper sleeper;
 
  private:
@@ -255,7 +258,7 @@ void DownloadTable(bool passThrough, Figures* figures) {
       ASSERT_TRUE(rig.drive.InjectFault(FaultFor(c.step, way)));
       rig.drive.ClearLog();
       WorkerParameter parameter;
-      parameter.deviceIndex = 0;
+      parameter.drive = rig.listed;
       parameter.bus = rig.bus;
       parameter.package = &CarriedPackage();
       parameter.sleeper = &rig.sleeper;

@@ -57,7 +57,29 @@ void IdentityFailsOnce(Machine& machine) {
   (void)machine.drive.InjectFault(sim::Fault::Check(kReceiveDiagnostic, 0x02, 0x04, 0x01, 1));
 }
 
-void ForeignKeyFromTheStart(Machine& machine) { PutForeignKey(machine.registry); }
+constexpr char kHdc2[] = "System\\CurrentControlSet\\Services\\Class\\hdc\\0002";
+constexpr char kCdrom[] = "SYSTEM\\CurrentControlSet\\Services\\Cdrom";
+
+// Another program's key under the company key; a second drive of the model
+// behind the first, of a firmware line this program does not serve (a
+// definite answer at every start, which must not keep any cycle open); and
+// settings stored in other forms than the usual: on 9x a flag of the two
+// bytes 01 00, on NT autorun as four bytes of REG_BINARY.
+void ForeignKeySecondDriveOtherForms(Machine& machine) {
+  PutForeignKey(machine.registry);
+  (void)machine.AddDrive(sim::DriveWith("2A14"));
+  if (machine.family == Family::Nt) {
+    machine.registry.PutValue(kHkeyLocalMachine, kCdrom, "Autorun", reg::kRegBinary, {1, 0, 0, 0});
+  } else {
+    machine.registry.PutValue(kHkeyLocalMachine, kHdc2, "IDEDMADRIVE1", reg::kRegBinary, {1, 0});
+  }
+}
+
+// The roads on which the sweep also fails every registry read in turn.
+RoadCase WithFailingReads(RoadCase road) {
+  road.failingReads = true;
+  return road;
+}
 
 constexpr char kDevice0[] = "SYSTEM\\CurrentControlSet\\Services\\atapi\\Parameters\\Device0";
 
@@ -82,23 +104,25 @@ Turn ForeignKeyArrives() {
 
 const std::vector<RoadCase>& Roads() {
   static const std::vector<RoadCase> roads = {
-      {"reference", false, kWestern, nullptr, {}, 1, nullptr, nullptr, true},
+      WithFailingReads({"reference", false, kWestern, nullptr, {}, 1, nullptr, nullptr, true}),
       {"reference, Japanese", false, kJapanese, nullptr, {}, 1},
-      {"second settings road", false, kWestern, nullptr,
-       {Plain(), Before(&SettingsUnsafeAgain)}, 2},
-      {"restore without restart", false, kWestern, nullptr,
-       {Plain(), Before(&DriveTakenOut)}, 1},
-      {"key removal after a partial restore", false, kWestern, nullptr,
-       {Plain(), Before(&FirstWriteBackFails)}, 1},
+      WithFailingReads({"second settings road", false, kWestern, nullptr,
+                        {Plain(), Before(&SettingsUnsafeAgain)}, 2}),
+      WithFailingReads({"restore without restart", false, kWestern, nullptr,
+                        {Plain(), Before(&DriveTakenOut)}, 1}),
+      WithFailingReads({"key removal after a partial restore", false, kWestern, nullptr,
+                        {Plain(), Before(&FirstWriteBackFails)}, 1}),
       {"refused restart", false, kWestern, nullptr,
        {RefusedRestart(), Plain()}, 1},
       {"declined agreement", false, kWestern, nullptr,
        {Declined(true), Plain()}, 1},
       {"declined reboot notice", false, kWestern, nullptr,
        {Declined(false), Plain()}, 2},
-      {"drive fails once after the settings restart", false, kWestern, nullptr,
-       {Plain(), Before(&IdentityFailsOnce), LogOn()}, 1},
-      {"foreign key under the company key", false, kWestern, &ForeignKeyFromTheStart, {}, 1},
+      WithFailingReads({"drive fails once after the settings restart", false, kWestern, nullptr,
+                        {Plain(), Before(&IdentityFailsOnce), LogOn()}, 1}),
+      WithFailingReads({"foreign key, a second drive of another line, flags in other forms",
+                        false, kWestern, &ForeignKeySecondDriveOtherForms, {}, 1, kHdc2,
+                        "IDEDMADRIVE1"}),
       {"foreign key arrives between the starts", false, kWestern, nullptr,
        {Plain(), ForeignKeyArrives()}, 1},
       {"DMA level written 0x01", true, kWestern, &DmaWithLeadingZero, {}, 1, kDevice0,

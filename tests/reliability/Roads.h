@@ -2,8 +2,10 @@
 // uncut reference road, a second settings road, a restore without restart,
 // the key removal after a partial restore, a refused restart, a declined
 // agreement or reboot notice, a drive that fails once after the settings
-// restart, other programs' keys under the company key, a DMA setting
-// written with a leading zero, and the Japanese start-up. Each is a short
+// restart, other programs' keys under the company key (on a machine with a
+// second drive of the model that another firmware line makes no target and
+// settings stored in other forms), a DMA setting written with a leading
+// zero, and the Japanese start-up. Each is a short
 // script of starts; after it the user accepts everything, and every start
 // that asks for a restart gets one.
 #pragma once
@@ -45,6 +47,16 @@ struct RoadCase {
   const char* unsafeName = nullptr;
   // Swept on Windows 7 too, where the resume entry is a RunOnce value.
   bool onWindows7 = false;
+  // The sweep also fails every registry read of the road in turn. Set on the
+  // roads that between them take every path of the start-up once: the
+  // settings road on a clean and on a journalled profile, the resumed update
+  // with its restore and removals, the start that finds no target with a
+  // cycle to end, the retry of a kept entry, the drive that fails once, the
+  // removal beside another program's key. The other roads take the same
+  // paths with other answers of the user or the system (a decline, a refused
+  // restart, the code page, a key that arrives between two starts, the text
+  // of one setting).
+  bool failingReads = false;
 };
 
 const std::vector<RoadCase>& Roads();

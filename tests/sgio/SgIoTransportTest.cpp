@@ -13,6 +13,7 @@
 #include "drive/CommandStatus.h"
 #include "drive/DriveBus.h"
 #include "drive/linux/SgIoTransport.h"
+#include "tests/drive/DriveListing.h"
 #include "tests/sgio/SgIoRig.h"
 
 namespace fwu {
@@ -36,10 +37,12 @@ TEST(SgIoTransportScan, ListsTheModelAndKeepsEveryOpticalDriveInTheInventory) {
   rig.Attach(locked, &otherDrive);
   rig.devices.FailOpen(rig.Dev("sg2"), EACCES);
 
-  EXPECT_EQ(rig.transport.ScanDevices(), 1);
-
-  EXPECT_EQ(rig.transport.DeviceText(0), rig.Dev("sr0") + ": VANTRIX OPTIC-RW QK-44101A12");
-  EXPECT_EQ(rig.transport.DeviceText(1), "");
+  const DriveList drives = rig.transport.ScanDevices();
+  ASSERT_EQ(drives.size(), 1u);
+  EXPECT_EQ(drives[0].address.bus, DriveBusKind::ScsiGeneric);
+  EXPECT_EQ(drives[0].address.blockPath, rig.Dev("sr0"));
+  EXPECT_EQ(drives[0].address.genericPath, rig.Dev("sg0"));
+  EXPECT_EQ(Identification(drives[0]), "VANTRIX OPTIC-RW QK-44101A12");
   const std::vector<SgIoDevice>& inventory = rig.transport.Inventory();
   ASSERT_EQ(inventory.size(), 3u);
   EXPECT_TRUE(inventory[0].supported);
@@ -77,7 +80,7 @@ TEST(SgIoTransportScan, TheDeviceTypeAndTheNodeKindDecide) {
     SgIoRig rig;
     rig.drive.SetDeviceType(c.type);
     rig.devices.SetGenericVersion(rig.Dev("sg0"), c.version);
-    EXPECT_EQ(rig.transport.ScanDevices(), c.listed ? 1 : 0);
+    EXPECT_EQ(rig.transport.ScanDevices().size(), c.listed ? 1u : 0u);
     if (c.version != sim::kSgVersion) {
       EXPECT_EQ(rig.transport.Inventory()[0].openError, ENOTTY);
     }
@@ -88,7 +91,7 @@ TEST(SgIoTransportScan, ADriveWithoutSgNodeIsKeptWithNoDevice) {
   sim::OpticalEntry entry;
   entry.generic.clear();
   SgIoRig rig(entry);
-  EXPECT_EQ(rig.transport.ScanDevices(), 0);
+  EXPECT_TRUE(rig.transport.ScanDevices().empty());
   ASSERT_EQ(rig.transport.Inventory().size(), 1u);
   EXPECT_EQ(rig.transport.Inventory()[0].openError, ENODEV);
   EXPECT_TRUE(rig.devices.Opens().empty());
@@ -97,8 +100,7 @@ TEST(SgIoTransportScan, ADriveWithoutSgNodeIsKeptWithNoDevice) {
 class SgIoTransportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(rig.transport.ScanDevices(), 1);
-    rig.transport.SelectDevice(0);
+    ASSERT_EQ(test::ScanAndSelect(rig.transport), 1u);
     rig.devices.ClearRecords();
     rig.drive.ClearLog();
     // Attentions are the retry test's own business.
@@ -158,6 +160,46 @@ TEST_F(SgIoTransportTest, RequestHeaderCarriesTheCommandAsTheKernelReadsIt) {
     EXPECT_EQ(rig.devices.Opens()[0].path, rig.Dev("sg0"));
     EXPECT_EQ(rig.devices.Opens()[0].flags, O_RDWR | O_NONBLOCK);
     EXPECT_EQ(rig.devices.OpenHandles(), 0) << "each command's node is closed after it";
+  }
+}
+
+// The kernel's resid says how much of a reply did not come: those bytes are
+// no answer, so nothing the buffer held before (here A5h, in the program the
+// page just sent or an earlier reply) may be read as one.
+TEST_F(SgIoTransportTest, AShortReplyLeavesNoStaleBytes) {
+  struct Case {
+    const char* name;
+    std::uint8_t opcode;
+    std::function<std::uint8_t(DriveBus&, std::uint8_t*)> run;
+    std::uint32_t length;
+    std::uint32_t received;
+  };
+  const Case cases[] = {
+      {"INQUIRY cut to 8 bytes", 0x12,
+       [](DriveBus& b, std::uint8_t* d) { return b.Inquiry(d, 44); }, 44, 8},
+      {"identity reply cut to 6 bytes", 0x1C,
+       [](DriveBus& b, std::uint8_t* d) {
+         std::uint8_t query[8] = {0x88, 0x00, 0x00, 0x04, 0x00, 0x40, 0x00, 0x00};
+         if (b.SendDiagnostic(0, query, 8) != status::kComplete) return status::kError;
+         return b.ReceiveDiagnosticResults(d, 16);
+       },
+       16, 6},
+      {"a whole reply", 0x12, [](DriveBus& b, std::uint8_t* d) { return b.Inquiry(d, 44); }, 44,
+       44},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::Fault cut = sim::Fault::Of(sim::FaultKind::ShortTransfer, c.opcode);
+    cut.shortLength = c.received;
+    ASSERT_TRUE(rig.drive.InjectFault(cut));
+    std::memset(data, 0xA5, sizeof data);
+    EXPECT_EQ(c.run(bus, data), status::kComplete);
+    for (std::uint32_t i = c.received; i < c.length; ++i) {
+      ASSERT_EQ(data[i], 0x00) << "byte " << i;
+    }
+    EXPECT_NE(data[0], 0xA5) << "the bytes received are the reply";
+    EXPECT_EQ(data[c.length], 0xA5) << "nothing beyond the request is touched";
+    rig.drive.ClearFaults();
   }
 }
 
@@ -249,13 +291,35 @@ TEST_F(SgIoTransportTest, EveryEndOfARequestGivesItsStatusSenseAndText) {
   }
 }
 
+// Keeps the outcome of each request the transport tells it of.
+class OutcomeRecord : public SgIoRequestObserver {
+ public:
+  void RequestStarting() override {}
+  void RequestEnded(const std::string&, const std::uint8_t*, std::uint8_t, std::uint32_t,
+                    CdbDirection, const char*, const SgIoRequestOutcome& outcome) override {
+    outcomes.push_back(outcome);
+    senses.emplace_back(outcome.sense, outcome.sense + outcome.senseLength);
+  }
+  std::vector<SgIoRequestOutcome> outcomes;
+  std::vector<std::vector<std::uint8_t>> senses;
+};
+
 TEST_F(SgIoTransportTest, TheVirtualDrivesRefusalComesBackAsItsSense) {
+  OutcomeRecord record;
+  rig.transport.SetObserver(&record);
   rig.drive.InjectFault(sim::Fault::Check(0x1D, 0x05, 0x26, 0x00));
   EXPECT_EQ(bus.SendDiagnostic(0, data, 8), status::kError);
+  rig.transport.SetObserver(nullptr);
   EXPECT_EQ(rig.transport.LastErrorText(), "Send Diagnostic 26-00 (00)");
-  EXPECT_EQ(rig.transport.LastScsiStatus(), 0x02);
-  EXPECT_EQ(rig.transport.LastRawSenseLength(), sim::kSenseSize);
-  EXPECT_EQ(rig.devices.Requests().size(), 1u) << "sense key 5 is not retried";
+  ASSERT_EQ(record.outcomes.size(), 1u) << "sense key 5 is not retried";
+  EXPECT_EQ(record.outcomes[0].result, status::kError);
+  EXPECT_EQ(record.outcomes[0].scsiStatus, 0x02);
+  EXPECT_EQ(record.outcomes[0].hostStatus, 0);
+  EXPECT_EQ(record.outcomes[0].error, 0);
+  ASSERT_EQ(record.senses[0].size(), sim::kSenseSize);
+  EXPECT_EQ(record.senses[0][2] & 0x0F, 0x05);
+  EXPECT_EQ(record.senses[0][12], 0x26);
+  EXPECT_EQ(rig.devices.Requests().size(), 1u);
 }
 
 TEST_F(SgIoTransportTest, UnitAttentionIsRetriedUpToSevenAttempts) {
@@ -310,8 +374,7 @@ TEST(SgIoTransportLimit, AnOverLongTransferIsRefusedBeforeTheDeviceIsTouched) {
   sim::OpticalEntry entry;
   entry.maxHwSectorsKb = 16;
   SgIoRig rig(entry);
-  ASSERT_EQ(rig.transport.ScanDevices(), 1);
-  rig.transport.SelectDevice(0);
+  ASSERT_EQ(test::ScanAndSelect(rig.transport), 1u);
   DriveBus bus(rig.transport);
   std::uint8_t data[16385] = {};
   rig.devices.ClearRecords();

@@ -49,7 +49,7 @@ Page Block(std::uint8_t n) { return Page{0x8008, 0xC0, n, 0x8004}; }
 class Worker : public ::testing::Test {
  protected:
   explicit Worker(int drives = 1) : bench_(DriveWith("1A12", "pm", 0x20), drives) {
-    parameter_.deviceIndex = 0;
+    parameter_.drive = bench_.Listed(0);
     parameter_.bus = &bench_.Bus();
     parameter_.package = &CarriedPackage();
     parameter_.sleeper = &sleeper_;
@@ -134,6 +134,8 @@ TEST_F(Worker, ASpoiledPackageNeverReachesTheDrive) {
       // Prepare and finish without a block would flash the drive with nothing.
       {"no block", [](PackageCopy& p) { p.SetBlockCount(0); }, 0},
       {"a negative block count", [](PackageCopy& p) { p.SetBlockCount(-1); }, 0},
+      {"a tag of one character", [](PackageCopy& p) { p.SetIdentity("p", "1A14"); }, 0},
+      {"a version of five characters", [](PackageCopy& p) { p.SetIdentity("pm", "1A140"); }, 0},
       {"no such entry", [](PackageCopy&) {}, 1},
       {"negative entry", [](PackageCopy&) {}, -1},
   };
@@ -184,7 +186,7 @@ TEST_F(Worker, AFailingPageStopsTheDownload) {
     SCOPED_TRACE(c.name);
     DriveBench bench(DriveWith("1A12", "pm", 0x20));
     sim::RecordingSleeper sleeper;
-    WorkerParameter parameter{0, &bench.Bus(), &CarriedPackage(), &sleeper};
+    WorkerParameter parameter{bench.Listed(0), 0, &bench.Bus(), &CarriedPackage(), &sleeper};
     ASSERT_TRUE(bench.Drive().InjectFault(
         sim::Fault::Check(kSendDiagnostic, 0x05, 0x26, 0x00).OnPage(c.function, c.argument)));
     EXPECT_EQ(RunDownload(parameter, 0), kWorkerFailed);
@@ -206,11 +208,11 @@ class TwoDrives : public Worker {
   TwoDrives() : Worker(2) {}
 };
 
-TEST_F(TwoDrives, TheDeviceIndexChoosesTheDrive) {
+TEST_F(TwoDrives, TheDriveOfItsInputIsTheOneUpdated) {
   FWU_REQUIRE_PLACEHOLDER();
   ASSERT_EQ(bench_.Scanned(), 2);
-  parameter_.deviceIndex = 1;
-  bench_.Bus().SelectDevice(0);  // the worker selects for itself
+  parameter_.drive = bench_.Listed(1);
+  bench_.Bus().SelectDevice(bench_.Listed(0));  // the worker selects for itself
   EXPECT_EQ(RunDownload(parameter_, 0), kWorkerSucceeded);
   EXPECT_EQ(bench_.Drive(0).LogSize(), 0u);
   EXPECT_EQ(Pages(1).size(), 9u);
@@ -218,15 +220,14 @@ TEST_F(TwoDrives, TheDeviceIndexChoosesTheDrive) {
   EXPECT_STREQ(bench_.Drive(0).Revision(), "1A12");
 }
 
-// As the main window runs it: the process-wide parameter and packageIndex,
-// a thread created suspended, a duplicate handle, resume, and the exit code
-// polled until it is no longer 259.
+// As the main window runs it: the window's own parameter with the entry in
+// it, a thread created suspended, a duplicate handle, resume, and the exit
+// code polled until it is no longer 259.
 class WorkerThread : public Worker {
  protected:
-  std::uint32_t RunOnThread() {
-    workerParameter = parameter_;
-    packageIndex = 0;
-    ThreadHandle thread = threads_.CreateSuspended(DownloadWorkerEntry, &workerParameter);
+  std::uint32_t RunOnThread(int entry = 0) {
+    parameter_.entry = entry;
+    ThreadHandle thread = threads_.CreateSuspended(DownloadWorkerEntry, &parameter_);
     EXPECT_NE(thread, ThreadHandle::Null);
     ThreadHandle duplicate = ThreadHandle::Null;
     EXPECT_TRUE(threads_.Duplicate(thread, &duplicate));
@@ -249,11 +250,6 @@ class WorkerThread : public Worker {
     return code;
   }
 
-  void TearDown() override {
-    workerParameter = WorkerParameter{};
-    packageIndex = 0;
-  }
-
   sim::HostThreadApi threads_;
 };
 
@@ -268,6 +264,14 @@ TEST_F(WorkerThread, ExitCodeOneWhenADownloadPageFails) {
   ASSERT_TRUE(bench_.Drive().InjectFault(
       sim::Fault::Check(kSendDiagnostic, 0x05, 0x26, 0x00).OnPage(0xC0, 0x03)));
   EXPECT_EQ(RunOnThread(), kWorkerFailed);
+  EXPECT_STREQ(bench_.Drive().Revision(), "1A12");
+}
+
+TEST_F(WorkerThread, TheEntryOfItsInputIsTheOneSent) {
+  // The package has no second entry: the worker refuses it untouched.
+  ASSERT_FALSE(CarriedPackage().HasEntry(1));
+  EXPECT_EQ(RunOnThread(1), kWorkerFailed);
+  EXPECT_EQ(bench_.Drive().LogSize(), 0u);
   EXPECT_STREQ(bench_.Drive().Revision(), "1A12");
 }
 

@@ -37,22 +37,26 @@ class DriveBench {
       drives_.push_back(std::make_unique<sim::VirtualDrive>(config));
       rig_.Attach(*drives_.back());
     }
-    scanned_ = rig_.Bus().ScanDevices();
+    listed_ = rig_.Bus().ScanDevices();
     for (auto& drive : drives_) drive->ClearLog();
     rig_.passThrough.ClearRecords();
-    rig_.Bus().SelectDevice(0);
+    if (!listed_.empty()) rig_.Bus().SelectDevice(listed_.front());
   }
 
   DriveBus& Bus() { return rig_.Bus(); }
   sim::VirtualDrive& Drive(int index = 0) { return *drives_[index]; }
   sim::FakePassThroughApi& Api() { return rig_.passThrough; }
-  int Scanned() const { return scanned_; }
+  int Scanned() const { return static_cast<int>(listed_.size()); }
+  // The scan's description of a drive; an empty one beyond the list.
+  DriveDescription Listed(int index) const {
+    return index < Scanned() ? listed_[index] : DriveDescription();
+  }
 
  private:
   std::vector<std::unique_ptr<sim::VirtualDrive>> drives_;
   sim::ScriptedSystem system_;
   sim::DriveRig rig_;
-  int scanned_ = 0;
+  DriveList listed_;
 };
 
 // A copy of the carried package's stored bytes, viewed with its texts.
@@ -60,8 +64,12 @@ class PackageCopy {
  public:
   PackageCopy() : stored_(carried::kStored, carried::kStored + carried::kStoredSize) {}
   FirmwarePackage View() const {
-    return FirmwarePackage(stored_.data(), carried::kEntryCount, carried::kTags,
-                           carried::kVersions);
+    return FirmwarePackage(stored_.data(), carried::kEntryCount, tags_.data(), versions_.data());
+  }
+  // The first entry's tag and version texts as the package's tables give them.
+  void SetIdentity(const char* tag, const char* version) {
+    tags_[0] = tag;
+    versions_[0] = version;
   }
   void SetChecksumWord(int word, std::uint32_t value) {
     Put(4 + kImageSize + 4 * static_cast<std::uint32_t>(word), value);
@@ -74,6 +82,8 @@ class PackageCopy {
     for (int i = 0; i < 4; ++i) stored_[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
   }
   std::vector<std::uint8_t> stored_;
+  std::vector<const char*> tags_{carried::kTags, carried::kTags + carried::kEntryCount};
+  std::vector<const char*> versions_{carried::kVersions, carried::kVersions + carried::kEntryCount};
 };
 
 inline std::vector<std::uint8_t> CarriedFirmware() {

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "drive/DriveModel.h"
+#include "ui/presenter/DriveListText.h"
 #include "ui/presenter/UiTexts.h"
 #include "ui/res/resource.h"
 #include "update/DownloadWorker.h"
@@ -60,16 +61,25 @@ void UpdatePresenter::Scan() {
   Busy(true);
   const int remembered = view_.ListSelection();
   view_.ClearList();
-  const int count = bus_.ScanDevices();
-  for (int i = 0; i < count; ++i) {
-    view_.AddListItem(bus_.DeviceText(i).substr(0, kDriveEntryLength).c_str());
+  drives_ = bus_.ScanDevices();
+  for (const DriveDescription& drive : drives_) {
+    view_.AddListItem(DriveListText(drive).substr(0, kDriveEntryLength).c_str());
   }
-  if (count > 0) view_.SelectListItem(remembered >= 0 ? remembered : 0);
+  if (!drives_.empty()) view_.SelectListItem(remembered >= 0 ? remembered : 0);
   SetStatus(kStatusScanComplete.In(japanese_));
   Refresh();
   SelectionCheck();
   Busy(false);
 }
+
+DriveDescription UpdatePresenter::Listed(int selection) const {
+  if (selection < 0 || static_cast<std::size_t>(selection) >= drives_.size()) {
+    return DriveDescription();
+  }
+  return drives_[static_cast<std::size_t>(selection)];
+}
+
+void UpdatePresenter::SelectListed(int selection) { bus_.SelectDevice(Listed(selection)); }
 
 void UpdatePresenter::OnSelectionChanged() {
   if (listEnabled_) SelectionCheck();
@@ -80,7 +90,7 @@ void UpdatePresenter::SelectionCheck() {
   DriveVerdict verdict = DriveVerdict::NotSupported;
   inquirySeen_ = false;
   if (selection >= 0) {
-    bus_.SelectDevice(static_cast<std::uint8_t>(selection));
+    SelectListed(selection);
     verdict = CheckDrive(bus_, package_, buffer_, this);
   }
   // No drive addressed: the check goes on as after a failed INQUIRY.
@@ -116,16 +126,18 @@ void UpdatePresenter::OnStartUpdate() {
   updateResult_ = UpdateResult::RestoreAndRestart;
 
   const int selection = view_.ListSelection();
-  bus_.SelectDevice(static_cast<std::uint8_t>(selection));
-  workerParameter.deviceIndex = static_cast<std::uint8_t>(selection & 0xFF);
-  workerParameter.bus = &bus_;
-  workerParameter.package = &package_;
-  workerParameter.sleeper = &workerSleeper_;
+  SelectListed(selection);
+  worker_ = WorkerParameter();
+  worker_.drive = Listed(selection);
+  worker_.bus = &bus_;
+  worker_.package = &package_;
+  worker_.sleeper = &workerSleeper_;
 
-  switch (SelectPackage(bus_, package_, buffer_, &packageIndex)) {
+  switch (SelectPackage(bus_, package_, buffer_, &worker_.entry)) {
     case SelectOutcome::Selected:
       break;
     case SelectOutcome::CommandFailed:
+    case SelectOutcome::OtherDrive:  // only with a checked drive, which the window passes none of
       StartFailed(true);
       return;
     case SelectOutcome::NoEntry:
@@ -140,7 +152,7 @@ void UpdatePresenter::OnStartUpdate() {
   view_.SetProgress(2);
   tickCount_ = 1;
 
-  thread_ = threads_.CreateSuspended(DownloadWorkerEntry, &workerParameter);
+  thread_ = threads_.CreateSuspended(DownloadWorkerEntry, &worker_);
   if (thread_ == ThreadHandle::Null) {
     StartFailed(false);
     return;

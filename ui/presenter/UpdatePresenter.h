@@ -17,6 +17,7 @@
 #include "platform/Sleeper.h"
 #include "platform/ThreadApi.h"
 #include "ui/presenter/UpdateView.h"
+#include "update/DownloadWorker.h"
 #include "update/DriveCheck.h"
 #include "update/FirmwarePackage.h"
 
@@ -34,8 +35,8 @@ inline constexpr int kGiveUpTickCount = 100;
 // Ticks below this move the bar, to 2 x tickCount (at most 88).
 inline constexpr int kProgressTickLimit = 45;
 inline constexpr int kMaxResumeCalls = 10;
-// A drive list entry: the address prefix and the vendor and product
-// identifications of the device text.
+// A drive list entry shows this much of its text: the address and the
+// vendor and product identifications.
 inline constexpr std::size_t kDriveEntryLength = 29;
 
 class UpdatePresenter : private CheckObserver {
@@ -79,6 +80,10 @@ class UpdatePresenter : private CheckObserver {
   void PackageMatched(int entry) override;
 
   void Scan();
+  // The drive of a list index; a description no transport selects for an
+  // index outside the last scan's list.
+  DriveDescription Listed(int selection) const;
+  void SelectListed(int selection);
   void SelectionCheck();
   void StartFailed(bool showDriveError);
   void ProgressTick();
@@ -118,6 +123,9 @@ class UpdatePresenter : private CheckObserver {
   bool closeEnabled_ = true;
   bool listEnabled_ = true;
   bool inquirySeen_ = false;
+  DriveList drives_;
+  // The worker's input; the window outlives the worker (it waits for it).
+  WorkerParameter worker_;
   std::uint8_t buffer_[256] = {};
 };
 

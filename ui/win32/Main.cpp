@@ -4,6 +4,7 @@
 // the program. Nothing with a decision in it lives here.
 #include <windows.h>
 
+#include "app/AspiMessages.h"
 #include "app/UpdateApp.h"
 #include "drive/AspiTransport.h"
 #include "drive/DriveBus.h"
@@ -25,8 +26,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   fwu::Win32ThreadApi threads;
 
   // The ASPI transport is built first: on Windows 9x it loads the ASPI
-  // layer now and tells the user when that fails, before any other window.
-  fwu::AspiTransport aspi(aspiLayer, system);
+  // layer now and the user is told when that fails, before any other window.
+  fwu::AspiMessages aspiMessages(system);
+  fwu::AspiTransport aspi(aspiLayer, system, aspiMessages);
   fwu::PassThroughTransport passThrough(passThroughDevices, system);
   fwu::DriveBus bus(fwu::ChooseTransport(system, aspi, passThrough));
 

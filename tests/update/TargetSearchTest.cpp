@@ -1,7 +1,7 @@
 // The start-up's target search over real transports and virtual drives: the
 // vendor filter, the unit-attention clearing with its bound, and the verdicts
 // that make a drive the target or a current one, on both platforms.
-#include "app/TargetSearch.h"
+#include "update/TargetSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -120,7 +120,7 @@ TEST_P(TargetSearchTest, OnlyTheExactVendorIsLookedAt) {
     machine_.TakeOutDrives();
     machine_.AddDrive(DriveWith("1A12", vendor));
     const TargetSearchResult result = Search();
-    ASSERT_GE(run_->Bus().ScanDevices(), 1);  // listed by the transport ...
+    ASSERT_GE(run_->Bus().ScanDevices().size(), 1u);  // listed by the transport ...
     EXPECT_FALSE(result.targetFound);         // ... but never selected and checked
     EXPECT_EQ(machine_.Drives()[0]->CountLogged(kRead10), 0u);
     EXPECT_EQ(machine_.Drives()[0]->CountLogged(kSendDiagnostic), 0u);

@@ -1,0 +1,23 @@
+// The package entry check shared by the download worker and the console
+// program.
+#include "update/PackageCheck.h"
+
+#include <cstring>
+
+namespace fwu {
+
+EntryFault CheckEntry(const FirmwarePackage& package, int entry, std::uint8_t* send) {
+  if (!package.HasEntry(entry)) return EntryFault::NoSuchEntry;
+  if (std::strlen(package.Tag(entry)) != 2 || std::strlen(package.Version(entry)) != 4) {
+    return EntryFault::MalformedIdentity;
+  }
+  // More blocks than a send image holds would make the worker read past its
+  // buffer; no block at all would flash the drive with nothing.
+  if (package.BlockCount(entry) < 1 || package.BlockCount(entry) > kMaxBlockCount) {
+    return EntryFault::BlockCount;
+  }
+  package.BuildSendImage(entry, send);
+  return package.VerifySendImage(entry, send) ? EntryFault::None : EntryFault::Checksums;
+}
+
+}  // namespace fwu
