@@ -29,7 +29,6 @@ void ProgressSleeper::Sleep(std::uint32_t milliseconds) {
     milliseconds -= slice;
     elapsed_ += slice;
     if (system_.TakeSignal() != 0) {
-      ++signalsHeld_;
       if (bar_ && drawn_) system_.Write(ConsoleStream::Out, "\n");
       output_.Complain(kSignalHeld, {});
       drawn_ = false;

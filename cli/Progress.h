@@ -24,8 +24,6 @@ class ProgressSleeper : public Sleeper {
   void Sleep(std::uint32_t milliseconds) override;
   // Draws the last state (100% after a whole download) and ends the line.
   void Finish();
-  // Signals that came during the download.
-  int SignalsHeld() const { return signalsHeld_; }
 
  private:
   void Draw();
@@ -35,7 +33,6 @@ class ProgressSleeper : public Sleeper {
   bool bar_;
   std::uint32_t elapsed_ = 0;
   int lastTenth_ = 0;
-  int signalsHeld_ = 0;
   bool drawn_ = false;
 };
 

@@ -25,7 +25,6 @@ class SystemApi;
 
 inline constexpr int kDeviceSlots = 28;
 inline constexpr std::uint8_t kProbeSlot = 27;
-inline constexpr int kMaxListedDrives = 26;
 inline constexpr std::uint32_t kDefaultTransferLimit = 65536;
 inline constexpr std::uint32_t kTransferLimitCap = 131072;
 inline constexpr std::uint32_t kPassThroughTimeoutValue = 200;

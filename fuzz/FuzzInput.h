@@ -1,12 +1,16 @@
 // The fuzz input read as a stream: bytes, small numbers and byte runs taken
 // from the front, zeros once it is used up, so that every input, however
 // short, drives a whole run.
+//
+// Beside it, the words of the registry the program reads and writes, so that
+// fuzzed journal entries often name a real setting of the system fixtures.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace fwu::fuzz {
 
@@ -36,10 +40,48 @@ class FuzzInput {
     return text;
   }
 
+  // One of the words of a list.
+  template <std::size_t N>
+  const char* Pick(const char* const (&words)[N]) { return words[Byte() % N]; }
+
  private:
   const std::uint8_t* data_;
   std::size_t size_;
   std::size_t used_ = 0;
 };
+
+// The four values of a journal entry.
+inline constexpr const char* kJournalValueNames[] = {"SubKey_Name", "Value_Name", "Value_Type",
+                                                     "Value"};
+// Keys of settings in both families' fixtures, and one key the journal never
+// restores into.
+inline constexpr const char* kSettingPaths[] = {
+    "SYSTEM\\CurrentControlSet\\Services\\Cdrom",
+    "SYSTEM\\CurrentControlSet\\Services\\atapi\\Parameters\\Device0",
+    "SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E96A-E325-11CE-BFC1-08002BE10318}\\0001",
+    "System\\CurrentControlSet\\Services\\Class\\hdc\\0000",
+    "System\\CurrentControlSet\\Services\\Class\\SCSIAdapter\\0000",
+    "Enum\\SCSI\\VANTRIX_OPTIC-RW_QK-4410\\MF&CHILD0001&PCI&VEN_8086&DEV_7111",
+    "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion",
+};
+// Names of settings the walks change, and one they never do.
+inline constexpr const char* kSettingNames[] = {
+    "Autorun", "DriverParameter", "MasterDeviceTimingMode", "SlaveDeviceTimingModeAllowed",
+    "IDEDMADRIVE0", "AutoInsertNotification", "DMACurrentlyUsed", "ProductName"};
+
+// The registry compares names without case; the checks compare upper case.
+inline std::string Upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+// A REG_SZ payload: the text and its terminating zero.
+inline std::vector<std::uint8_t> ZeroTerminated(const std::string& text) {
+  std::vector<std::uint8_t> bytes(text.begin(), text.end());
+  bytes.push_back(0);
+  return bytes;
+}
 
 }  // namespace fwu::fuzz

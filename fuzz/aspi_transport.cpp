@@ -24,6 +24,7 @@
 #include "drive/CommandStatus.h"
 #include "drive/UnitAttentionRetry.h"
 #include "fuzz/FuzzInput.h"
+#include "fuzz/FuzzTransport.h"
 #include "platform/AspiApi.h"
 #include "sim/ScriptedSystem.h"
 #include "app/AspiMessages.h"
@@ -235,27 +236,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int round = 0; round < 6 && !input.Empty(); ++round) {
       const std::size_t pick = input.Byte() % (drives.size() + 1);
       transport.SelectDevice(pick < drives.size() ? drives[pick] : DriveDescription());
-      std::uint8_t cdb[16] = {};
-      input.Bytes(cdb, sizeof cdb);
-      const std::uint8_t cdbLength = input.Byte() % 18;
-      const std::uint32_t length = input.Word() % (aspi::kBounceUsable + 64);
-      const bool nullData = (input.Byte() & 7) == 0;
-      std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[length + 1]);
-      std::memset(buffer.get(), 0x5A, length + 1);
-      CommandRequest request;
-      request.cdb = cdb;
-      request.cdbLength = cdbLength;
-      request.timeoutSeconds = 1 + input.Byte() % 4;
-      request.data = nullData ? nullptr : buffer.get();
-      request.dataLength = length;
-      request.direction = static_cast<CdbDirection>(input.Byte() % 4);
+      const fuzz::FuzzRequest command(input, aspi::kBounceUsable, true);
       layer.executes = 0;
-      const std::uint8_t result = transport.Send(request);
-      if (buffer[length] != 0x5A) std::abort();  // a write past the caller's length
+      const std::uint8_t result = transport.Send(command.request);
+      if (!command.GuardKept()) std::abort();
       if (layer.executes > kUnitAttentionAttempts) std::abort();
-      const bool fits = cdbLength > 0 && cdbLength <= 16;
-      if (!fits && (result != status::kInvalidSrb || layer.executes != 0)) std::abort();
-      if ((nullData ? 0 : length) > aspi::kBounceUsable && layer.executes != 0) std::abort();
+      if (!command.CdbFits() && (result != status::kInvalidSrb || layer.executes != 0)) std::abort();
+      if (command.Moved() > aspi::kBounceUsable && layer.executes != 0) std::abort();
       if (result == status::kComplete &&
           (layer.executes == 0 || !layer.lastFinishedInTime || layer.lastStatus != aspi::kSsComp)) {
         std::abort();

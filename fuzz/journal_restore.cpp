@@ -21,35 +21,19 @@ namespace {
 
 constexpr char kChange[] = "Software\\Vantrix_ODD\\FUZZ\\Change";
 
-// Paths and names of the fixtures, so that entries often name real settings.
-const char* const kPaths[] = {
-    "SYSTEM\\CurrentControlSet\\Services\\Cdrom",
-    "SYSTEM\\CurrentControlSet\\Services\\atapi\\Parameters\\Device0",
-    "SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E96A-E325-11CE-BFC1-08002BE10318}\\0001",
-    "System\\CurrentControlSet\\Services\\Class\\hdc\\0000",
-    "System\\CurrentControlSet\\Services\\Class\\SCSIAdapter\\0000",
-    "Enum\\SCSI\\VANTRIX_OPTIC-RW_QK-4410\\MF&CHILD0001&PCI&VEN_8086&DEV_7111",
-    "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion",
-};
-const char* const kNames[] = {"Autorun", "DriverParameter", "MasterDeviceTimingMode",
-                              "SlaveDeviceTimingModeAllowed", "IDEDMADRIVE0",
-                              "AutoInsertNotification", "DMACurrentlyUsed", "ProductName"};
-const char* const kSettingNames[] = {
+// The only values a restore may write, in upper case.
+const char* const kRestoredNames[] = {
     "AUTORUN", "DRIVERPARAMETER", "MASTERDEVICETIMINGMODE", "SLAVEDEVICETIMINGMODE",
     "MASTERDEVICETIMINGMODEALLOWED", "SLAVEDEVICETIMINGMODEALLOWED",
     "USERMASTERDEVICETIMINGMODEALLOWED", "USERSLAVEDEVICETIMINGMODEALLOWED",
     "IDEDMADRIVE0", "IDEDMADRIVE1", "AUTOINSERTNOTIFICATIONDRIVE0",
     "AUTOINSERTNOTIFICATIONDRIVE1", "AUTOINSERTNOTIFICATION", "DMACURRENTLYUSED"};
-const char* const kJournalNames[] = {"SubKey_Name", "Value_Name", "Value_Type", "Value"};
 
 std::vector<std::uint8_t> Payload(fwu::fuzz::FuzzInput& input, std::uint32_t type) {
   const std::uint8_t how = input.Byte();
   if (type == fwu::reg::kRegSz && (how & 1) != 0) {
-    const std::string text = (how & 2) != 0 ? kPaths[input.Byte() % std::size(kPaths)]
-                                            : kNames[input.Byte() % std::size(kNames)];
-    std::vector<std::uint8_t> bytes(text.begin(), text.end());
-    bytes.push_back(0);
-    return bytes;
+    return fwu::fuzz::ZeroTerminated((how & 2) != 0 ? input.Pick(fwu::fuzz::kSettingPaths)
+                                                    : input.Pick(fwu::fuzz::kSettingNames));
   }
   std::vector<std::uint8_t> bytes(input.Byte() % 160);
   input.Bytes(bytes.data(), bytes.size());
@@ -68,13 +52,6 @@ std::set<std::string> Lines(const std::string& dump) {
     if (!line.empty()) lines.insert(key + "\n" + line);
   }
   return lines;
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
 }
 
 }  // namespace
@@ -97,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int values = input.Byte() % 6;
     for (int v = 0; v < values; ++v) {
       const std::uint8_t pick = input.Byte();
-      const std::string valueName = pick < 200 ? kJournalNames[pick % 4] : input.Text(8);
+      const std::string valueName =
+          pick < 200 ? fwu::fuzz::kJournalValueNames[pick % 4] : input.Text(8);
       std::uint32_t type = input.Byte() % 8;
       if ((pick & 0x10) == 0) type = (pick % 4 == 2 || pick % 4 == 3) ? reg::kRegDword : reg::kRegSz;
       std::vector<std::uint8_t> bytes = Payload(input, type);
@@ -130,9 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string value = line.substr(newline + 1);
     if (value.empty() || value[0] != '"') std::abort();  // a new key, or a default value
     const std::size_t end = value.find("\"=");
-    const std::string name = Upper(value.substr(1, end == std::string::npos ? 0 : end - 1));
+    const std::string name =
+        fwu::fuzz::Upper(value.substr(1, end == std::string::npos ? 0 : end - 1));
     bool known = false;
-    for (const char* setting : kSettingNames) known = known || name == setting;
+    for (const char* setting : kRestoredNames) known = known || name == setting;
     if (!known) std::abort();
   }
   if (Lines(before).size() != now.size()) std::abort();  // no value or key added or removed

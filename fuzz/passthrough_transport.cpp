@@ -24,6 +24,7 @@
 #include "drive/TransportPeek.h"
 #include "drive/UnitAttentionRetry.h"
 #include "fuzz/FuzzInput.h"
+#include "fuzz/FuzzTransport.h"
 #include "platform/PassThroughApi.h"
 
 namespace {
@@ -127,13 +128,7 @@ class FuzzDevices : public PassThroughApi {
     std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[length]);
     std::memset(buffer.get(), 0xA5, length);
     std::uint8_t cdb[6] = {0x12, 0, 0, 0, static_cast<std::uint8_t>(length), 0};
-    CommandRequest request;
-    request.cdb = cdb;
-    request.cdbLength = 6;
-    request.timeoutSeconds = 10;
-    request.data = buffer.get();
-    request.dataLength = length;
-    request.direction = CdbDirection::In;
+    const CommandRequest request = fuzz::FixedRequest(cdb, 6, buffer.get(), length, CdbDirection::In);
     const int requestsBefore = requests;
     const int handlesBefore = openHandles;
     if (transport->Send(request) != status::kDeviceBusy) std::abort();
@@ -162,29 +157,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t index = input.Byte() % (drives.size() + 1);
     transport.SelectDevice(index < drives.size() ? drives[index] : DriveDescription());
     const std::uint8_t slot = TransportPeek::CurrentSlot(transport);
-    std::uint8_t cdb[16] = {};
-    input.Bytes(cdb, sizeof cdb);
-    const std::uint8_t cdbLength = input.Byte() % 18;
-    const std::uint32_t length = input.Word() % (kMaxPassThroughData + 64);
-    const bool nullData = (input.Byte() & 7) == 0;
-    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[length + 1]);
-    std::memset(buffer.get(), 0x5A, length + 1);
-    CommandRequest request;
-    request.cdb = cdb;
-    request.cdbLength = cdbLength;
-    request.timeoutSeconds = 10;
-    request.data = nullData ? nullptr : buffer.get();
-    request.dataLength = length;
-    request.direction = static_cast<CdbDirection>(input.Byte() % 4);
+    const fuzz::FuzzRequest command(input, kMaxPassThroughData, false);
     devices.requests = 0;
-    const std::uint8_t result = transport.Send(request);
-    if (buffer[length] != 0x5A) std::abort();  // a write past the caller's length
+    const std::uint8_t result = transport.Send(command.request);
+    if (!command.GuardKept()) std::abort();
     if (devices.openHandles != 0) std::abort();
     if (devices.requests > kUnitAttentionAttempts) std::abort();
-    if ((cdbLength == 0 || cdbLength > 16) && (result != status::kInvalidSrb || devices.requests != 0)) {
-      std::abort();
-    }
-    const std::uint32_t moved = nullData ? 0 : length;
+    if (!command.CdbFits() && (result != status::kInvalidSrb || devices.requests != 0)) std::abort();
+    const std::uint32_t moved = command.Moved();
     if ((moved > TransportPeek::TransferLimit(slot) || moved > kMaxPassThroughData) &&
         devices.requests != 0) {
       std::abort();

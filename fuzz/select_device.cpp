@@ -15,6 +15,7 @@
 #include "drive/PassThroughTransport.h"
 #include "drive/TransportPeek.h"
 #include "fuzz/FuzzInput.h"
+#include "fuzz/FuzzTransport.h"
 #include "ui/presenter/DriveListText.h"
 #include "sim/FakeAspiApi.h"
 #include "sim/FakePassThroughApi.h"
@@ -89,11 +90,7 @@ void Aspi(fwu::fuzz::FuzzInput& input) {
     }
     if (TransportPeek::SelectedHostAdapter(transport) > 6 || TransportPeek::SelectedTarget(transport) > 6) std::abort();
     std::uint8_t cdb[6] = {0x00, 0, 0, 0, 0, 0};
-    CommandRequest request;
-    request.cdb = cdb;
-    request.cdbLength = 6;
-    request.timeoutSeconds = 10;
-    (void)transport.Send(request);
+    (void)transport.Send(fuzz::FixedRequest(cdb, 6));
   }
 }
 
@@ -116,11 +113,7 @@ void PassThrough(fwu::fuzz::FuzzInput& input) {
     const std::size_t index = input.Byte();
     transport.SelectDevice(index < drives.size() ? drives[index] : DriveDescription());
     std::uint8_t cdb[6] = {0x00, 0, 0, 0, 0, 0};
-    CommandRequest request;
-    request.cdb = cdb;
-    request.cdbLength = 6;
-    request.timeoutSeconds = 10;
-    (void)transport.Send(request);
+    (void)transport.Send(fuzz::FixedRequest(cdb, 6));
   }
   if (api.OpenHandles() != 0) std::abort();
 }

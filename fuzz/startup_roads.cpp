@@ -6,7 +6,6 @@
 // Property: nothing crashes, and after every start each system value that
 // differs from the fixture is journalled with its old value, unless an entry
 // of the input itself named it (a restore puts back what the entry says).
-#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
@@ -23,31 +22,7 @@ namespace {
 using fwu::kHkeyCurrentUser;
 
 constexpr int kStarts = 4;
-const char* const kJournalNames[] = {"SubKey_Name", "Value_Name", "Value_Type", "Value"};
 const char* const kProfileNames[] = {"Changed", "Vantrix_ODD_Add"};
-// Settings of both fixtures, so that entries often name real ones.
-const char* const kPaths[] = {
-    "SYSTEM\\CurrentControlSet\\Services\\Cdrom",
-    "SYSTEM\\CurrentControlSet\\Services\\atapi\\Parameters\\Device0",
-    "SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E96A-E325-11CE-BFC1-08002BE10318}\\0001",
-    "System\\CurrentControlSet\\Services\\Class\\hdc\\0000",
-    "System\\CurrentControlSet\\Services\\Class\\SCSIAdapter\\0000",
-    "Enum\\SCSI\\VANTRIX_OPTIC-RW_QK-4410\\MF&CHILD0001&PCI&VEN_8086&DEV_7111",
-};
-const char* const kNames[] = {"Autorun", "DriverParameter", "MasterDeviceTimingMode",
-                              "IDEDMADRIVE0", "AutoInsertNotification", "DMACurrentlyUsed"};
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-std::vector<std::uint8_t> Text(const std::string& text) {
-  std::vector<std::uint8_t> bytes(text.begin(), text.end());
-  bytes.push_back(0);
-  return bytes;
-}
-
 // One value of a journal entry: mostly what an entry would hold.
 std::vector<std::uint8_t> EntryValue(fwu::fuzz::FuzzInput& input, const char* name,
                                      std::uint32_t* type, std::string* named) {
@@ -56,13 +31,13 @@ std::vector<std::uint8_t> EntryValue(fwu::fuzz::FuzzInput& input, const char* na
   if ((how & 0x80) == 0) {
     if (which == "SubKey_Name") {
       *type = fwu::reg::kRegSz;
-      const std::string path = kPaths[input.Byte() % std::size(kPaths)];
-      *named = Upper(path);
-      return Text(path);
+      const std::string path = input.Pick(fwu::fuzz::kSettingPaths);
+      *named = fwu::fuzz::Upper(path);
+      return fwu::fuzz::ZeroTerminated(path);
     }
     if (which == "Value_Name") {
       *type = fwu::reg::kRegSz;
-      return Text(kNames[input.Byte() % std::size(kNames)]);
+      return fwu::fuzz::ZeroTerminated(input.Pick(fwu::fuzz::kSettingNames));
     }
     if (which == "Value_Type") {
       *type = fwu::reg::kRegDword;
@@ -108,9 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if ((present & (1 << v)) == 0) continue;
       std::uint32_t type = 0;
       std::string named;
-      std::vector<std::uint8_t> bytes = EntryValue(input, kJournalNames[v], &type, &named);
+      std::vector<std::uint8_t> bytes = EntryValue(input, fwu::fuzz::kJournalValueNames[v], &type, &named);
       if (!named.empty()) namedPaths.insert(named);
-      machine.registry.PutValue(kHkeyCurrentUser, entry, kJournalNames[v], type, bytes);
+      machine.registry.PutValue(kHkeyCurrentUser, entry, fwu::fuzz::kJournalValueNames[v], type, bytes);
     }
   }
   if ((setup & 8) != 0) {
@@ -128,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const sim::StartOutcome outcome = machine.Start(script);
     for (const std::string& lost : sim::UnrecoverableSettings(machine, original)) {
       bool named = false;
-      for (const std::string& path : namedPaths) named = named || Upper(lost).rfind(path, 0) == 0;
+      for (const std::string& path : namedPaths) named = named || fwu::fuzz::Upper(lost).rfind(path, 0) == 0;
       if (!named) std::abort();
     }
     if (!outcome.violations.empty()) std::abort();

@@ -50,7 +50,6 @@ inline constexpr long kAccessDenied = 5;
 inline constexpr long kInvalidHandle = 6;
 inline constexpr long kNotEnoughMemory = 8;
 inline constexpr long kInvalidParameter = 87;
-inline constexpr long kCallNotImplemented = 120;
 inline constexpr long kAlreadyExists = 183;
 inline constexpr long kMoreData = 234;
 inline constexpr long kNoMoreItems = 259;

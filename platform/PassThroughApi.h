@@ -11,7 +11,6 @@
 namespace fwu {
 
 // GetDriveTypeA results the transport tells apart.
-inline constexpr std::uint32_t kDriveUnknown = 0;
 inline constexpr std::uint32_t kDriveNoRootDir = 1;
 inline constexpr std::uint32_t kDriveFixed = 3;
 inline constexpr std::uint32_t kDriveCdrom = 5;

@@ -15,7 +15,6 @@ class AgreementDialog : public ModalDialog {
 
   // Shown in the title; set by the caller before the dialog runs.
   std::string modelName;
-  const std::string& TermsText() const { return termsText_; }
 
  protected:
   BOOL OnInit() override;
