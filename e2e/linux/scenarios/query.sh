@@ -114,9 +114,11 @@ for name in sys.argv[1:]:
         sys.exit(1)' "$RESULTS/$s.out" "$RESULTS/$s.err" ||
         fail "$s: a control character or a byte that is not UTF-8 reached the output"
     done
-    expect_line list-en out "/dev/sr0    /dev/sg0    ?[31m??X  OPTIC-RW QK-4410  1A12  Update available: 1A12 -> 1A14"
+    # Of another vendor than VANTRIX, the drive is another model.
+    expect_line list-en out "/dev/sr0    /dev/sg0    ?[31m??X  OPTIC-RW QK-4410  1A12  Not Support."
     expect_eq "$(json_field list-json "['drives'][0]['vendor']")" "?[31m??X" "--list --json vendor"
-    expect_eq "$(json_field check-json "['vendor']")" "?[31m??X" "--check --json vendor"
+    expect_line check-sr0-en err \
+      "qk4410upd: /dev/sr0: ?[31m??X OPTIC-RW QK-4410 is not the OPTIC-RW QK-4410: Not Support."
     # The kernel's copy: it turns every such byte into a blank itself.
     expect_out sysfs-vendor " 20 5b 33 31 6d 20 20 58 0a"
     expect_eq "$(json_field list-sysfs-json "['drives'][0]['vendor']")" " [31m  X" \
