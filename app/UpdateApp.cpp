@@ -3,6 +3,7 @@
 #include "app/UpdateApp.h"
 
 #include "app/AppTexts.h"
+#include "app/CycleRules.h"
 #include "app/ProgramPath.h"
 #include "platform/CodePage.h"
 #include "product/Product.h"
@@ -99,17 +100,20 @@ bool UpdateApp::RunStartup() {
 
 bool UpdateApp::HandleRestartMarker() {
   RestartCycle cycle = Cycle();
-  if (!cycle.MarkerPresent()) return true;
-  // The settings road wrote the profile under the user who ran it; without
-  // it the journal and the resume entry belong to somebody else.
-  if (!cycle.ProfileOpens()) {
-    ShowMessage(AppMessageText(AppMessage::DifferentUser, Japanese()));
-    return false;
+  const bool markerPresent = cycle.MarkerPresent();
+  switch (DecideAtMarker(markerPresent, markerPresent && cycle.ProfileOpens())) {
+    case MarkerStep::Continue:
+      return true;
+    case MarkerStep::SendAway:
+      ShowMessage(AppMessageText(AppMessage::DifferentUser, Japanese()));
+      return false;
+    case MarkerStep::RemoveAndGo:
+      // A marker that stays only means the next start asks for the profile
+      // again, which this user keeps until the marker is gone: the end of
+      // the cycle tries again before it removes the profile.
+      (void)cycle.RemoveMarker();
+      return true;
   }
-  // A marker that stays only means the next start asks for the profile
-  // again, which this user keeps until the marker is gone: the end of the
-  // cycle tries again before it removes the profile.
-  (void)cycle.RemoveMarker();
   return true;
 }
 

@@ -5,8 +5,10 @@
 // gives the mutex back; RestartSystem asks the system to restart.
 //
 // Everything it touches is handed in: the system, the registry, the dialogs,
-// the drive bus and the firmware package. The settings journal is built on
-// the registry and the profile once the platform is known.
+// the drive bus and the firmware package. At each step that concerns the
+// restart cycle it asks RestartCycle for the facts, the rules of
+// app/CycleRules.h what to do, and RestartCycle again to do it; the cycle
+// is built on the registry and the profile once the platform is known.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/AppTexts.h"
+#include "app/CycleRules.h"
 #include "app/ProgramPath.h"
 #include "app/RestartCycle.h"
 #include "app/SettingsJournal.h"
@@ -20,45 +21,28 @@ bool UpdateApp::BuildResumePath(char* out, std::uint32_t size) {
 }
 
 void UpdateApp::EndWithoutTarget(const TargetSearchResult& search) {
-  // A cycle cut short after the drive took the new firmware, or whose drive
-  // has gone, leaves changed settings that no road would ever put back: they
-  // are restored here, without a restart, as the end of the update road
-  // would have done, and the resume entry goes with them since nothing is
-  // left to resume. A drive of the model that is there but gave no answer
-  // this time keeps both: the next logon then retries the update without a
-  // second settings restart. A resume entry with no cycle left to resume
-  // (its removal failed on the start that finished the update) would start
-  // the program at every logon: it goes too.
   RestartCycle cycle = Cycle();
-  const bool unfinished = cycle.Unfinished();
-  if (!search.modelDriveUnusable || !unfinished) cycle.RemoveResumeEntry();
-  // A removal of the per-user keys cut short can leave the profile key with
-  // nothing in it but the record of who made the company key; it goes once
-  // the marker has, for the same reason as at the end of a cycle, and the
-  // company key with it by the same rule.
-  if (!unfinished && cycle.ProfileKeyExists() && cycle.RemoveMarker() &&
+  const EndPlan plan = PlanEndWithoutTarget(cycle.Unfinished(), search);
+  if (plan.removeResumeEntry) cycle.RemoveResumeEntry();
+  if (plan.sweepLeftoverProfile && cycle.ProfileKeyExists() && cycle.RemoveMarker() &&
       cycle.ProfileHoldsOnlyItsRecord()) {
     cycle.RemoveUserKeys(cycle.KeepParentKey());
   }
-  if (!search.modelDriveUnusable && unfinished) {
+  if (plan.finishCycle) {
     const bool keepParentKey = cycle.KeepParentKey();
     changeCount_ = cycle.JournalledCount();
     cycle.Finish(keepParentKey, &changeCount_);
   }
-  if (search.currentDriveSeen) {
-    ShowMessage(AppMessageText(AppMessage::FirmwareCurrent, Japanese()));
+  if (plan.message == AppMessage::FirmwareCurrent) {
+    ShowMessage(AppMessageText(plan.message, Japanese()));
     return;
   }
   char text[1024];
-  std::snprintf(text, sizeof(text), AppMessageText(AppMessage::TargetNotFound, Japanese()),
-                kModelName);
+  std::snprintf(text, sizeof(text), AppMessageText(plan.message, Japanese()), kModelName);
   ShowMessage(text);
 }
 
 void UpdateApp::RunUpdateRoads() {
-  bool noResumeEntry = false;
-  bool resumedRun = false;
-
   const TargetSearchResult search = SearchTarget(bus_, package_, searchBuffer_);
   if (!search.targetFound) {
     EndWithoutTarget(search);
@@ -67,27 +51,26 @@ void UpdateApp::RunUpdateRoads() {
   RestartCycle cycle = Cycle();
 
   // The resume entry names this program's own file, wherever the user's
-  // current directory happens to be.
+  // current directory happens to be. The entry written before the restart
+  // has done its work once the start got this far.
   char resumePath[kPathBufferSize] = {};
-  if (!BuildResumePath(resumePath, sizeof(resumePath))) {
-    noResumeEntry = true;
-  } else {
-    // The entry written before the restart marks a resumed start;
-    // it has done its work once the start got this far.
+  ResumeFinding resume = ResumeFinding::NoPath;
+  if (BuildResumePath(resumePath, sizeof(resumePath))) {
     switch (cycle.ClaimResumeEntry()) {
       case ResumeClaim::NoPlace:
-        noResumeEntry = true;
+        resume = ResumeFinding::NoPlace;
         break;
       case ResumeClaim::Claimed:
-        resumedRun = true;
+        resume = ResumeFinding::Claimed;
         break;
       case ResumeClaim::Absent:
+        resume = ResumeFinding::Absent;
         break;
     }
   }
+  const RoadStart start = PlanRoadStart(resume);
 
-  // The agreement, unless the user gave it before the restart.
-  if (!resumedRun && dialogs_.RunAgreement(kModelName) == kDialogDeclined) return;
+  if (start.askAgreement && dialogs_.RunAgreement(kModelName) == kDialogDeclined) return;
 
   const bool keepParentKey = cycle.KeepParentKey();
 
@@ -95,13 +78,12 @@ void UpdateApp::RunUpdateRoads() {
   SettingsJournal journal = cycle.Journal();
   if (journal.InspectSettings()) {
     // The settings road.
-    const AppMessage rebootText =
-        noResumeEntry ? AppMessage::RebootByHand : AppMessage::RebootResumes;
     if (dialogs_.ShowNotice(NoticeKind::Reboot, Japanese(),
-                            AppMessageText(rebootText, Japanese())) == kDialogDeclined) {
+                            AppMessageText(start.rebootText, Japanese())) == kDialogDeclined) {
       return;
     }
-    cycle.Begin(journal, keepParentKey, noResumeEntry ? nullptr : resumePath, &changeCount_);
+    cycle.Begin(journal, keepParentKey, start.writeResumeEntry ? resumePath : nullptr,
+                &changeCount_);
     RestoreScreenSaver();
     (void)RestartSystem();  // a refused restart leaves the state for the next start
     return;
