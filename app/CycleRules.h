@@ -13,9 +13,9 @@ namespace fwu {
 
 // What the start does at the restart marker.
 enum class MarkerStep {
-  Continue,         // no marker: no cycle waits for a restart
-  RemoveAndGo,      // the marker and this user's profile: the restart came
-  SendAway,         // the marker without the profile: another user's cycle
+  Continue,     // no marker: no cycle waits for a restart
+  RemoveAndGo,  // the marker and this user's profile: the restart came
+  SendAway,     // the marker without the profile: another user's cycle
 };
 
 // profileOpens counts only when a marker is there (it is not asked else).
@@ -44,8 +44,8 @@ enum class ResumeFinding { NoPath, NoPlace, Absent, Claimed };
 
 // How the roads begin.
 struct RoadStart {
-  bool askAgreement = true;        // not when the user gave it before the restart
-  bool writeResumeEntry = true;    // else the user starts the program again by hand
+  bool askAgreement = true;      // not when the user gave it before the restart
+  bool writeResumeEntry = true;  // else the user starts the program again by hand
   AppMessage rebootText = AppMessage::RebootResumes;
 };
 

@@ -83,7 +83,7 @@ bool UpdateApp::RunStartup() {
 
   std::uint32_t lastError = 0;
   instanceMutex_ = system_.CreateMutex(true, nt5OrLater ? kMutexNameGlobal : kMutexNameLocal,
-                                      &lastError);
+                                       &lastError);
   // A second copy ends silently; its handle stays for OnExit.
   if (instanceMutex_ == MutexHandle::Null ||
       lastError == static_cast<std::uint32_t>(err::kAlreadyExists)) {

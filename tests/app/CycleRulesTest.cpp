@@ -49,8 +49,8 @@ struct StartCase {
   bool marker;
   bool profile;  // with a marker only
   TargetSearchResult search;
-  bool unfinished;        // without a target only
-  ResumeFinding resume;   // with a target only
+  bool unfinished;       // without a target only
+  ResumeFinding resume;  // with a target only
   // What it does.
   MarkerStep atMarker;
   const char* then;  // Describe of the plan; null when sent away

@@ -24,7 +24,7 @@ enum class Entry { None, Current, LeftByEarlierRelease };
 struct StateCase {
   const char* state;
   bool marker;
-  bool companyKey;            // with a key of another program in it
+  bool companyKey;  // with a key of another program in it
   bool profileKey;
   std::optional<std::uint32_t> record;   // "Vantrix_ODD_Add"
   std::optional<std::uint32_t> changed;  // "Changed"
