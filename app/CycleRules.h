@@ -6,7 +6,6 @@
 #pragma once
 
 #include "app/AppTexts.h"
-#include "app/ResumeEntry.h"
 #include "update/TargetSearch.h"
 
 namespace fwu {
