@@ -3,8 +3,8 @@
 #include "app/UpdateApp.h"
 
 #include "app/AppTexts.h"
+#include "app/CycleRules.h"
 #include "app/ProgramPath.h"
-#include "app/RegistryKey.h"
 #include "platform/CodePage.h"
 #include "product/Product.h"
 
@@ -38,7 +38,7 @@ UpdateApp::UpdateApp(SystemApi& system, RegistryApi& registry, Dialogs& dialogs,
       profile_(registry, appName_),
       resumePlace_(ResumePlaceFor(OsVersion{}, appName_)) {}
 
-bool UpdateApp::Japanese() const { return IsJapanese(codePage); }
+bool UpdateApp::Japanese() const { return IsJapanese(codePage_); }
 
 void UpdateApp::ShowMessage(const char* text) {
   // The result is IDOK, the only button.
@@ -49,7 +49,7 @@ bool UpdateApp::RunStartup() {
   system_.EnableDialogControls();
   // The dialogs of the roads belong to the Dialogs implementation, which
   // exists before the start-up and outlives it.
-  codePage = system_.AnsiCodePage();
+  codePage_ = system_.AnsiCodePage();
 
   OsVersion version;
   if (!system_.GetVersion(&version)) {
@@ -57,9 +57,9 @@ bool UpdateApp::RunStartup() {
     return false;
   }
   if (version.platformId == kPlatformWindows) {
-    isNt = false;
+    isNt_ = false;
   } else if (version.platformId == kPlatformNt) {
-    isNt = true;
+    isNt_ = true;
   } else {
     ShowMessage(AppMessageText(AppMessage::UnknownPlatform, Japanese()));
     return false;
@@ -67,8 +67,8 @@ bool UpdateApp::RunStartup() {
   resumePlace_ = ResumePlaceFor(version, appName_);
 
   // NT 4 has no power management to ask.
-  const bool nt5OrLater = isNt && version.majorVersion >= 5;
-  if (!isNt || nt5OrLater) {
+  const bool nt5OrLater = isNt_ && version.majorVersion >= 5;
+  if (!isNt_ || nt5OrLater) {
     PowerStatus power;
     if (!system_.GetPowerStatus(&power)) {
       ShowMessage(AppMessageText(AppMessage::NoPowerStatus, Japanese()));
@@ -82,10 +82,10 @@ bool UpdateApp::RunStartup() {
   }
 
   std::uint32_t lastError = 0;
-  instanceMutex = system_.CreateMutex(true, nt5OrLater ? kMutexNameGlobal : kMutexNameLocal,
-                                      &lastError);
+  instanceMutex_ = system_.CreateMutex(true, nt5OrLater ? kMutexNameGlobal : kMutexNameLocal,
+                                       &lastError);
   // A second copy ends silently; its handle stays for OnExit.
-  if (instanceMutex == MutexHandle::Null ||
+  if (instanceMutex_ == MutexHandle::Null ||
       lastError == static_cast<std::uint32_t>(err::kAlreadyExists)) {
     return false;
   }
@@ -99,61 +99,43 @@ bool UpdateApp::RunStartup() {
 }
 
 bool UpdateApp::HandleRestartMarker() {
-  RegistryKey marker(registry_);
-  if (marker.Open(kHkeyLocalMachine, kRestartMarkerPath) != err::kSuccess) return true;
-  (void)marker.Close();
-
-  // The settings road wrote the profile under the user who ran it; without
-  // it the journal and the resume entry belong to somebody else.
-  RegistryKey profileKey(registry_);
-  if (profileKey.Open(kHkeyCurrentUser, profile_.Path().c_str()) != err::kSuccess) {
-    ShowMessage(AppMessageText(AppMessage::DifferentUser, Japanese()));
-    return false;
+  RestartCycle cycle = Cycle();
+  const bool markerPresent = cycle.MarkerPresent();
+  switch (DecideAtMarker(markerPresent, markerPresent && cycle.ProfileOpens())) {
+    case MarkerStep::Continue:
+      return true;
+    case MarkerStep::SendAway:
+      ShowMessage(AppMessageText(AppMessage::DifferentUser, Japanese()));
+      return false;
+    case MarkerStep::RemoveAndGo:
+      // A marker that stays only means the next start asks for the profile
+      // again, which this user keeps until the marker is gone: the end of
+      // the cycle tries again before it removes the profile.
+      (void)cycle.RemoveMarker();
+      return true;
   }
-  (void)profileKey.Close();
-
-  // A marker that stays only means the next start asks for the profile
-  // again, which this user keeps until the marker is gone: the end of the
-  // cycle tries again before it removes the profile.
-  (void)RemoveRestartMarker();
   return true;
-}
-
-bool UpdateApp::RemoveRestartMarker() {
-  RegistryKey software(registry_);
-  if (software.Open(kHkeyLocalMachine, kSoftwareKey) != err::kSuccess) return false;
-  RegistryKey marker(registry_);
-  const long opened = marker.Open(software.Handle(), kRestartMarkerName, reg::kKeyRead);
-  (void)marker.Close();  // only asked whether it is there
-  if (opened == err::kSuccess) {
-    if (software.DeleteTree(kRestartMarkerName, isNt) != err::kSuccess) return false;
-  } else if (opened != err::kFileNotFound) {
-    return false;
-  }
-  // The system writes each hive when it chooses: a deletion that is not on
-  // disk could come back after a power cut, when the profile is gone.
-  return software.Flush() == err::kSuccess;
 }
 
 void UpdateApp::SwitchScreenSaverOff() {
   // A failed read leaves the state 0: the saver is then never touched.
-  (void)system_.GetScreenSaverActive(&screenSaverWasActive);
-  if ((screenSaverWasActive & 0xFF) == 1) (void)system_.SetScreenSaverActive(false);
+  (void)system_.GetScreenSaverActive(&screenSaverWasActive_);
+  if ((screenSaverWasActive_ & 0xFF) == 1) (void)system_.SetScreenSaverActive(false);
 }
 
 void UpdateApp::RestoreScreenSaver() {
-  if ((screenSaverWasActive & 0xFF) == 1) (void)system_.SetScreenSaverActive(true);
+  if ((screenSaverWasActive_ & 0xFF) == 1) (void)system_.SetScreenSaverActive(true);
 }
 
 int UpdateApp::OnExit() {
   // A second copy holds a handle to a mutex it never owned; the release then
   // fails and changes nothing for the first copy.
-  if (instanceMutex != MutexHandle::Null) (void)system_.ReleaseMutex(instanceMutex);
+  if (instanceMutex_ != MutexHandle::Null) (void)system_.ReleaseMutex(instanceMutex_);
   return 0;
 }
 
 int UpdateApp::RestartSystem() {
-  if (isNt) {
+  if (isNt_) {
     TokenHandle token = TokenHandle::Null;
     // Not examined: without a token the adjustment below fails and stops.
     (void)system_.OpenProcessToken(kTokenAdjustPrivileges | kTokenQuery, &token);

@@ -11,7 +11,6 @@
 namespace fwu::test {
 namespace {
 
-using sim::IsNt;
 using sim::Machine;
 using sim::Platform;
 using sim::ProgramRun;
@@ -19,11 +18,13 @@ using sim::Setup;
 
 class RestartTest : public ::testing::Test {
  protected:
-  // A run whose platform is known, as RestartSystem finds it at its callers.
+  // A run whose platform is known, as RestartSystem finds it at its callers:
+  // the start-up ends at the single-instance mutex, right after it found it.
   ProgramRun& RunOn(Platform platform) {
     machine_ = std::make_unique<Machine>(platform, Setup::Empty);
     run_ = std::make_unique<ProgramRun>(*machine_);
-    run_->App().isNt = IsNt(platform);
+    run_->system.mutexCreateFails = true;
+    (void)run_->App().RunStartup();
     return *run_;
   }
   std::vector<std::string> Calls() const {
@@ -106,7 +107,7 @@ TEST(ExitTest, MakesNoMutexCallWhenTheRunEndedBeforeTheMutexStep) {
   ProgramRun run(machine);
   run.system.power = sim::ScriptedSystem::OnBattery();
   run.Run();
-  EXPECT_EQ(run.App().instanceMutex, MutexHandle::Null);
+  EXPECT_FALSE(run.App().HoldsInstanceMutex());
   EXPECT_EQ(run.Count("CreateMutex"), 0);
   EXPECT_EQ(run.Count("ReleaseMutex"), 0);
   EXPECT_EQ(run.exitCode, 0);
@@ -116,7 +117,7 @@ TEST(ExitTest, ReleasesTheMutexThisCopyOwns) {
   Machine machine(Platform::WinXp, Setup::Empty);
   ProgramRun run(machine);
   run.Run();
-  EXPECT_NE(run.App().instanceMutex, MutexHandle::Null);
+  EXPECT_TRUE(run.App().HoldsInstanceMutex());
   EXPECT_EQ(run.Count("ReleaseMutex"), 1);
   EXPECT_EQ(run.system.ownedMutexes, 0);
   EXPECT_EQ(run.system.failedReleases, 0);

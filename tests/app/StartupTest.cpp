@@ -135,7 +135,7 @@ TEST(StartupTest, DecisionTableInBothLanguages) {
       }
       // Nothing of the roads is shown before the search has found a target.
       EXPECT_TRUE(run.dialogs.shown.empty());
-      EXPECT_EQ(run.App().codePage, codePage);
+      EXPECT_EQ(run.App().CodePage(), codePage);
     }
   }
 }
@@ -202,7 +202,7 @@ TEST(StartupTest, SecondCopyEndsSilentlyAndLeavesTheFirstCopysMutexAlone) {
   run.Run();
   EXPECT_TRUE(run.Messages().empty());
   EXPECT_TRUE(run.dialogs.shown.empty());
-  EXPECT_NE(run.App().instanceMutex, MutexHandle::Null);  // kept for OnExit
+  EXPECT_TRUE(run.App().HoldsInstanceMutex());  // kept for OnExit
   EXPECT_EQ(run.Count("ReleaseMutex"), 1);
   EXPECT_EQ(run.system.failedReleases, 1);  // never owned: the release fails
   EXPECT_EQ(run.Count("GetScreenSaverActive"), 0);
