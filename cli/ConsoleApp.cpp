@@ -49,7 +49,9 @@ std::string LogOpenReason(int error) {
 class CheckRecord : public CheckObserver {
  public:
   void PackageMatched(int entry) override { this->entry = entry; }
+  void CommandFailed(const CommandOutcome& outcome) override { failed = outcome; }
   int entry = kNoPackage;
+  CommandOutcome failed;  // errorText empty while no command failed
 };
 
 // Keeps the drive claimed until the update returns, whichever way.
@@ -190,9 +192,9 @@ Examined ConsoleApp::Examine(std::size_t index) {
   examined.verdict = CheckDrive(bus_, package_, buffer_, &record);
   examined.entry = record.entry;
   examined.finding = Finding::Checked;
-  if (examined.verdict == DriveVerdict::NotSupported && !bus_.LastErrorText().empty()) {
-    examined.error = transport_.LastErrno();
-    examined.errorText = bus_.LastErrorText();
+  if (examined.verdict == DriveVerdict::NotSupported && !record.failed.errorText.empty()) {
+    examined.error = record.failed.osError;
+    examined.errorText = record.failed.errorText;
     examined.finding =
         IsAccessError(examined.error) ? Finding::CommandRefused : Finding::CommandFailed;
   }
@@ -354,7 +356,8 @@ int ConsoleApp::RunUpdate(const Options& options) {
   // query, the first vendor page, goes to it.
   int entry = kNoPackage;
   const DriveDescription checked = transport_.Describe(examined.index);
-  switch (SelectPackage(bus_, package_, buffer_, &entry, &checked)) {
+  std::string failureText;
+  switch (SelectPackage(bus_, package_, buffer_, &entry, &failureText, &checked)) {
     case SelectOutcome::Selected:
       break;
     case SelectOutcome::OtherDrive: {
@@ -366,7 +369,7 @@ int ConsoleApp::RunUpdate(const Options& options) {
     }
     case SelectOutcome::CommandFailed:
     case SelectOutcome::NoEntry:
-      output_.Complain(kUpdateFailed, {bus_.LastErrorText()});
+      output_.Complain(kUpdateFailed, {failureText});
       return kExitFailed;
   }
   if (const Message failed = quiet.SwitchOffPolling(); failed.text != nullptr) {
@@ -395,6 +398,7 @@ int ConsoleApp::RunUpdate(const Options& options) {
   parameter.bus = &bus_;
   parameter.package = &package_;
   parameter.sleeper = &progress;
+  parameter.failureText = &failureText;
   const std::uint32_t result = RunDownload(parameter, entry);
   progress.Finish();
   if (const Message failed = quiet.RestorePolling(); failed.text != nullptr) {
@@ -406,12 +410,12 @@ int ConsoleApp::RunUpdate(const Options& options) {
   (void)system_.TakeSignal();
   hold.Release();
   if (result != kWorkerSucceeded) {
-    output_.Complain(kUpdateFailed, {bus_.LastErrorText()});
+    output_.Complain(kUpdateFailed, {failureText});
     return kExitFailed;
   }
   transport_.Release();
   std::memset(buffer_, 0, sizeof buffer_);
-  const bool inquired = bus_.Inquiry(buffer_, inquiry::kLength) == status::kComplete;
+  const bool inquired = bus_.Inquiry(buffer_, inquiry::kLength).Succeeded();
   output_.Say(kUpdateComplete, {path, inquired ? InquiryField(buffer_ + inquiry::kRevisionOffset,
                                                               inquiry::kRevisionLength)
                                                : std::string("?")});

@@ -250,7 +250,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       request.dataLength = length;
       request.direction = static_cast<CdbDirection>(input.Byte() % 4);
       layer.executes = 0;
-      const std::uint8_t result = transport.Send(request);
+      const CommandOutcome outcome = transport.Send(request);
+      const std::uint8_t result = outcome.status;
       if (buffer[length] != 0x5A) std::abort();  // a write past the caller's length
       if (layer.executes > kUnitAttentionAttempts) std::abort();
       const bool fits = cdbLength > 0 && cdbLength <= 16;
@@ -261,10 +262,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
       }
       if (layer.executes > 0 && layer.lastFinishedInTime && result != status::kDeviceBusy) {
-        std::uint8_t asc = 0;
-        std::uint8_t ascq = 0;
-        transport.LastSense(&asc, &ascq);
-        if (asc != layer.lastSense[12] || ascq != layer.lastSense[13]) std::abort();
+        if (outcome.Asc() != layer.lastSense[12] || outcome.Ascq() != layer.lastSense[13]) {
+          std::abort();
+        }
       }
     }
   }

@@ -136,7 +136,7 @@ class FuzzDevices : public PassThroughApi {
     request.direction = CdbDirection::In;
     const int requestsBefore = requests;
     const int handlesBefore = openHandles;
-    if (transport->Send(request) != status::kDeviceBusy) std::abort();
+    if (transport->Send(request).status != status::kDeviceBusy) std::abort();
     if (requests != requestsBefore || openHandles != handlesBefore) std::abort();
     for (std::uint32_t i = 0; i < length; ++i) {
       if (buffer[i] != 0xA5) std::abort();
@@ -177,7 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     request.dataLength = length;
     request.direction = static_cast<CdbDirection>(input.Byte() % 4);
     devices.requests = 0;
-    const std::uint8_t result = transport.Send(request);
+    const CommandOutcome outcome = transport.Send(request);
+    const std::uint8_t result = outcome.status;
     if (buffer[length] != 0x5A) std::abort();  // a write past the caller's length
     if (devices.openHandles != 0) std::abort();
     if (devices.requests > kUnitAttentionAttempts) std::abort();
@@ -193,11 +194,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
     }
     if (devices.requests > 0 && devices.lastCompleted) {
-      std::uint8_t asc = 0;
-      std::uint8_t ascq = 0;
-      transport.LastSense(&asc, &ascq);
-      if (asc != devices.lastSense[12] || ascq != devices.lastSense[13]) std::abort();
-      if (TransportPeek::SenseLength(transport) != static_cast<std::uint32_t>(devices.lastSense[7]) + 8) {
+      if (outcome.Asc() != devices.lastSense[12] || outcome.Ascq() != devices.lastSense[13]) {
+        std::abort();
+      }
+      if (outcome.senseLength != static_cast<std::uint32_t>(devices.lastSense[7]) + 8) {
         std::abort();
       }
     }
