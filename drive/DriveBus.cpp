@@ -17,7 +17,7 @@ constexpr std::size_t kLabelSize = 48;
 }  // namespace
 
 CommandOutcome DriveBus::Send(std::uint8_t* cdb, std::uint8_t length, int timeoutSeconds,
-                            std::uint8_t* data, std::uint32_t dataLength, const char* label) {
+                              std::uint8_t* data, std::uint32_t dataLength, const char* label) {
   CommandRequest request;
   request.cdb = cdb;
   request.cdbLength = length;
@@ -45,7 +45,7 @@ CommandOutcome DriveBus::Inquiry(std::uint8_t* buffer, std::uint8_t allocationLe
 }
 
 CommandOutcome DriveBus::StartStopUnit(std::uint8_t start, std::uint8_t immediate,
-                                     std::uint8_t loadEject) {
+                                       std::uint8_t loadEject) {
   std::uint8_t cdb[6] = {op::kStartStopUnit, static_cast<std::uint8_t>(immediate & 1), 0, 0,
                          static_cast<std::uint8_t>(((loadEject & 1) << 1) | (start & 1)), 0};
   char label[kLabelSize];
@@ -61,7 +61,7 @@ CommandOutcome DriveBus::ReceiveDiagnosticResults(std::uint8_t* buffer, std::uin
 }
 
 CommandOutcome DriveBus::SendDiagnostic(std::uint8_t selfTest, std::uint8_t* buffer,
-                                      std::uint16_t parameterListLength) {
+                                        std::uint16_t parameterListLength) {
   std::uint8_t cdb[6] = {op::kSendDiagnostic, static_cast<std::uint8_t>(selfTest << 2), 0, 0, 0,
                          0};
   put_be16(cdb + 3, parameterListLength);
@@ -75,7 +75,7 @@ CommandOutcome DriveBus::PreventAllowMediumRemoval(std::uint8_t prevent) {
 }
 
 CommandOutcome DriveBus::Read10(std::uint8_t* buffer, std::uint32_t bufferLength, std::uint32_t lba,
-                              std::uint16_t count, std::uint8_t fua, std::uint8_t relAdr) {
+                                std::uint16_t count, std::uint8_t fua, std::uint8_t relAdr) {
   std::uint8_t cdb[10] = {op::kRead10, static_cast<std::uint8_t>(((fua & 1) << 3) | (relAdr & 1)),
                           0, 0, 0, 0, 0, 0, 0, 0};
   put_be32(cdb + 2, lba);
@@ -87,17 +87,17 @@ CommandOutcome DriveBus::Read10(std::uint8_t* buffer, std::uint32_t bufferLength
 }
 
 CommandOutcome DriveBus::ExecuteCdb6(std::uint8_t* cdb, int timeoutSeconds, std::uint8_t* data,
-                                   std::uint32_t dataLength) {
+                                     std::uint32_t dataLength) {
   return Send(cdb, 6, timeoutSeconds, data, dataLength, nullptr);
 }
 
 CommandOutcome DriveBus::ExecuteCdb10(std::uint8_t* cdb, int timeoutSeconds, std::uint8_t* data,
-                                    std::uint32_t dataLength) {
+                                      std::uint32_t dataLength) {
   return Send(cdb, 10, timeoutSeconds, data, dataLength, nullptr);
 }
 
 CommandOutcome DriveBus::ExecuteCdb12(std::uint8_t* cdb, int timeoutSeconds, std::uint8_t* data,
-                                    std::uint32_t dataLength) {
+                                      std::uint32_t dataLength) {
   return Send(cdb, 12, timeoutSeconds, data, dataLength, nullptr);
 }
 

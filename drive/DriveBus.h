@@ -31,24 +31,24 @@ class DriveBus {
   CommandOutcome ReceiveDiagnosticResults(std::uint8_t* buffer, std::uint16_t length);
   // parameterListLength bytes of buffer go to the drive.
   CommandOutcome SendDiagnostic(std::uint8_t selfTest, std::uint8_t* buffer,
-                              std::uint16_t parameterListLength);
+                                std::uint16_t parameterListLength);
   CommandOutcome PreventAllowMediumRemoval(std::uint8_t prevent);
   // bufferLength bytes move, whatever count says.
   CommandOutcome Read10(std::uint8_t* buffer, std::uint32_t bufferLength, std::uint32_t lba,
-                      std::uint16_t count, std::uint8_t fua, std::uint8_t relAdr);
+                        std::uint16_t count, std::uint8_t fua, std::uint8_t relAdr);
   // Raw CDBs; timeout 0 selects the transport's default. The logical unit is
   // merged into byte 1 of the caller's array. A null data or a dataLength of
   // 0 moves no data; otherwise the direction follows the opcode.
   CommandOutcome ExecuteCdb6(std::uint8_t* cdb, int timeoutSeconds, std::uint8_t* data = nullptr,
-                           std::uint32_t dataLength = 0);
+                             std::uint32_t dataLength = 0);
   CommandOutcome ExecuteCdb10(std::uint8_t* cdb, int timeoutSeconds, std::uint8_t* data = nullptr,
-                            std::uint32_t dataLength = 0);
+                              std::uint32_t dataLength = 0);
   CommandOutcome ExecuteCdb12(std::uint8_t* cdb, int timeoutSeconds, std::uint8_t* data = nullptr,
-                            std::uint32_t dataLength = 0);
+                              std::uint32_t dataLength = 0);
 
  private:
   CommandOutcome Send(std::uint8_t* cdb, std::uint8_t length, int timeoutSeconds,
-                    std::uint8_t* data, std::uint32_t dataLength, const char* label);
+                      std::uint8_t* data, std::uint32_t dataLength, const char* label);
 
   Transport& transport_;
 };

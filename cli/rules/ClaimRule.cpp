@@ -8,12 +8,12 @@
 
 namespace fwu::cli {
 
-Refusal ClaimDrive(SgIoTransport& transport, FileTreeApi& files, std::size_t index) {
+Refusal ClaimDrive(LinuxDriveAccess& drives, FileTreeApi& files, std::size_t index) {
   // The index comes from the inventory itself.
-  (void)transport.SelectInventory(index);
-  const SgIoDevice& device = transport.Inventory()[index];
+  (void)drives.SelectInventory(index);
+  const SgIoDevice& device = drives.Inventory()[index];
   const std::string& path = device.node.blockPath;
-  const ClaimResult claim = transport.Claim();
+  const ClaimResult claim = drives.Claim();
   switch (claim.outcome) {
     case ClaimOutcome::BlockNodeFailed:
       if (claim.error == EBUSY) {

@@ -15,6 +15,7 @@
 #include "drive/Cdb.h"
 #include "drive/Inquiry.h"
 #include "drive/Transport.h"
+#include "drive/linux/LinuxDriveAccess.h"
 #include "drive/linux/SgIoNodes.h"
 #include "platform/FileTreeApi.h"
 #include "platform/ScsiGenericApi.h"
@@ -29,51 +30,7 @@ static_assert(kSgIoSenseSize <= kOutcomeSenseSize, "the outcome holds all sense 
 // The longest CDB a request carries, as on the other transports.
 inline constexpr std::uint8_t kSgIoMaxCdbLength = 16;
 
-// What the scan learned of one optical drive.
-struct SgIoDevice {
-  OpticalNode node;
-  int openError = 0;  // errno of opening the sg node at the scan; 0 when it opened
-  bool inquired = false;
-  std::string errorText;  // the transport's text of a failed INQUIRY or open at the scan
-  std::uint8_t inquiry[inquiry::kLength] = {};
-  bool supported = false;  // an optical device type with the model's product identification
-};
-
-enum class ClaimOutcome { Claimed, BlockNodeFailed, GenericNodeFailed };
-
-// How a claim ended, with the errno of the open that failed (0 when claimed).
-struct ClaimResult {
-  ClaimOutcome outcome = ClaimOutcome::Claimed;
-  int error = 0;
-};
-
-// What one request came back with, as the trace shows it: the request's
-// outcome and the sense bytes as the drive gave them (the outcome holds them
-// in fixed format).
-struct SgIoRequestOutcome {
-  const CommandOutcome& command;
-  const std::uint8_t* rawSense;  // rawSenseLength bytes
-  std::uint8_t rawSenseLength;
-};
-
-// Told of every request the transport makes: the scan's INQUIRY, each
-// unit-attention retry, and a command refused before SG_IO, so that a trace
-// misses nothing the drive saw.
-class SgIoRequestObserver {
- public:
-  virtual void RequestStarting() = 0;
-  // path: the sg node the request went to (empty when there is none). The
-  // outcome stays valid only during the call.
-  virtual void RequestEnded(const std::string& path, const std::uint8_t* cdb,
-                            std::uint8_t cdbLength, std::uint32_t dataLength,
-                            CdbDirection direction, const char* label,
-                            const SgIoRequestOutcome& outcome) = 0;
-
- protected:
-  ~SgIoRequestObserver() = default;
-};
-
-class SgIoTransport : public Transport {
+class SgIoTransport : public Transport, public LinuxDriveAccess {
  public:
   SgIoTransport(ScsiGenericApi& api, FileTreeApi& files, NodeRoots roots = NodeRoots());
   ~SgIoTransport() override;
@@ -84,8 +41,7 @@ class SgIoTransport : public Transport {
   // into the device list, whose descriptions are returned.
   DriveList ScanDevices() override;
   void SelectDevice(const DriveDescription& drive) override;
-  // null: nobody is told.
-  void SetObserver(SgIoRequestObserver* observer) { observer_ = observer; }
+  void SetObserver(SgIoRequestObserver* observer) override { observer_ = observer; }
   int DefaultTimeout() const override { return kSgIoDefaultTimeout; }
   CommandOutcome Send(const CommandRequest& request) override;
 
@@ -99,13 +55,9 @@ class SgIoTransport : public Transport {
                            std::uint32_t dataLength, CdbDirection direction, int timeoutSeconds,
                            const char* label);
 
-  // Every optical drive of the last scan, supported or not.
-  const std::vector<SgIoDevice>& Inventory() const { return inventory_; }
-  // Selects an inventory entry (any optical drive); false outside it.
-  bool SelectInventory(std::size_t index);
-  // The description of an inventory entry, as the scan gives it for the
-  // device list.
-  DriveDescription Describe(std::size_t inventoryIndex) const;
+  const std::vector<SgIoDevice>& Inventory() const override { return inventory_; }
+  bool SelectInventory(std::size_t index) override;
+  DriveDescription Describe(std::size_t inventoryIndex) const override;
   // The inventory entry commands go to, or null before a selection.
   const SgIoDevice* Selected() const;
 
@@ -113,8 +65,8 @@ class SgIoTransport : public Transport {
   // (refused while a disc is mounted, and nothing mounts one meanwhile) and
   // its sg node opened read-write with O_EXCL; every command then uses that
   // sg handle. The result's error tells why a claim failed.
-  ClaimResult Claim();
-  void Release();
+  ClaimResult Claim() override;
+  void Release() override;
 
  private:
   CommandOutcome ExecuteRequest(const std::uint8_t* cdb, std::uint8_t cdbLength,
