@@ -159,7 +159,7 @@ void TestUnitReadyThrough(benchmark::State& state) {
   DriveBus& bus = rig->Bus();
   const PerCommand<Rig> counts(*rig);
   for (auto _ : state) {
-    if (bus.TestUnitReady() != status::kComplete) state.SkipWithError("TEST UNIT READY failed");
+    if (!bus.TestUnitReady().Succeeded()) state.SkipWithError("TEST UNIT READY failed");
   }
   counts.Report(state);
 }
@@ -178,7 +178,7 @@ void SendDiagnosticThrough(benchmark::State& state) {
   const PerCommand<Rig> counts(*rig);
   for (auto _ : state) {
     std::uint8_t cdb[6] = {op::kSendDiagnostic, 0x00, 0, 0x00, sizeof kIdentityPage, 0};
-    if (bus.ExecuteCdb6(cdb, 0, page.data(), kBlockPageBytes) != status::kComplete) {
+    if (!bus.ExecuteCdb6(cdb, 0, page.data(), kBlockPageBytes).Succeeded()) {
       state.SkipWithError("SEND DIAGNOSTIC failed");
     }
   }

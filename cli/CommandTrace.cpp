@@ -59,15 +59,16 @@ std::string CommandTrace::Line(const std::string& path, const std::uint8_t* cdb,
   std::snprintf(statuses, sizeof statuses,
                 " data %s %u -> status %02X scsi %02X host %02X driver %02X errno %d",
                 DirectionName(direction, dataLength), static_cast<unsigned>(dataLength),
-                static_cast<unsigned>(outcome.result), static_cast<unsigned>(outcome.scsiStatus),
-                static_cast<unsigned>(outcome.hostStatus),
-                static_cast<unsigned>(outcome.driverStatus), outcome.error);
+                static_cast<unsigned>(outcome.command.status),
+                static_cast<unsigned>(outcome.command.scsiStatus),
+                static_cast<unsigned>(outcome.command.hostStatus),
+                static_cast<unsigned>(outcome.command.driverStatus), outcome.command.osError);
   char time[32];
   std::snprintf(time, sizeof time, " %llu ms\n", static_cast<unsigned long long>(milliseconds));
-  const std::uint8_t senseLength = outcome.senseLength;
+  const std::uint8_t senseLength = outcome.rawSenseLength;
   return std::string("qk4410upd: ") + (path.empty() ? "-" : path) + " " +
          (label != nullptr ? label : "CDB") + ": " + Hex(cdb, cdbLength) + statuses +
-         (senseLength != 0 ? " sense " + Hex(outcome.sense, senseLength) : "") + time;
+         (senseLength != 0 ? " sense " + Hex(outcome.rawSense, senseLength) : "") + time;
 }
 
 }  // namespace fwu::cli

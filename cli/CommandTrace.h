@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "drive/linux/SgIoTransport.h"
+#include "drive/linux/LinuxDriveAccess.h"
 #include "platform/ConsoleSystemApi.h"
 
 namespace fwu::cli {

@@ -49,39 +49,42 @@ std::string LogOpenReason(int error) {
 class CheckRecord : public CheckObserver {
  public:
   void PackageMatched(int entry) override { this->entry = entry; }
+  void CommandFailed(const CommandOutcome& outcome) override { failed = outcome; }
   int entry = kNoPackage;
+  CommandOutcome failed;  // errorText empty while no command failed
 };
 
 // Keeps the drive claimed until the update returns, whichever way.
 class HeldDrive {
  public:
-  explicit HeldDrive(SgIoTransport& transport) : transport_(transport) {}
-  ~HeldDrive() { transport_.Release(); }
+  explicit HeldDrive(LinuxDriveAccess& drives) : drives_(drives) {}
+  ~HeldDrive() { drives_.Release(); }
   HeldDrive(const HeldDrive&) = delete;
   HeldDrive& operator=(const HeldDrive&) = delete;
 
  private:
-  SgIoTransport& transport_;
+  LinuxDriveAccess& drives_;
 };
 
 }  // namespace
 
 ConsoleApp::ConsoleApp(ConsoleSystemApi& system, FileTreeApi& files, DriveQuietApi& quiet,
-                       SgIoTransport& transport, const FirmwarePackage& package, ConsolePaths paths)
+                       Transport& transport, LinuxDriveAccess& drives,
+                       const FirmwarePackage& package, ConsolePaths paths)
     : system_(system),
       files_(files),
       quiet_(quiet),
-      transport_(transport),
+      drives_(drives),
       package_(package),
       paths_(std::move(paths)),
       trace_(system),
       bus_(transport),
       output_(system),
       report_(output_, files, package) {
-  transport_.SetObserver(&trace_);
+  drives_.SetObserver(&trace_);
 }
 
-ConsoleApp::~ConsoleApp() { transport_.SetObserver(nullptr); }
+ConsoleApp::~ConsoleApp() { drives_.SetObserver(nullptr); }
 
 int ConsoleApp::Decline(const Options& options, const char* verdict, const Text& text,
                         std::initializer_list<std::string> arguments, int code) {
@@ -171,7 +174,7 @@ bool ConsoleApp::PackageIsSound(std::string* why) {
 Examined ConsoleApp::Examine(std::size_t index) {
   Examined examined;
   examined.index = index;
-  const SgIoDevice& device = transport_.Inventory()[index];
+  const SgIoDevice& device = drives_.Inventory()[index];
   if (device.openError != 0) {
     examined.finding = Finding::OpenFailed;
     examined.error = device.openError;
@@ -180,19 +183,19 @@ Examined ConsoleApp::Examine(std::size_t index) {
   if (!device.inquired) return examined;
   // Only what the Windows program would take: the vendor too, not the
   // product field alone.
-  if (!device.supported || !IsSupportedModel(transport_.Describe(index))) {
+  if (!device.supported || !IsSupportedModel(drives_.Describe(index))) {
     examined.finding = Finding::OtherModel;
     return examined;
   }
   // The index comes from the inventory itself.
-  (void)transport_.SelectInventory(index);
+  (void)drives_.SelectInventory(index);
   CheckRecord record;
   examined.verdict = CheckDrive(bus_, package_, buffer_, &record);
   examined.entry = record.entry;
   examined.finding = Finding::Checked;
-  if (examined.verdict == DriveVerdict::NotSupported && !bus_.LastErrorText().empty()) {
-    examined.error = transport_.LastErrno();
-    examined.errorText = bus_.LastErrorText();
+  if (examined.verdict == DriveVerdict::NotSupported && !record.failed.errorText.empty()) {
+    examined.error = record.failed.osError;
+    examined.errorText = record.failed.errorText;
     examined.finding =
         IsAccessError(examined.error) ? Finding::CommandRefused : Finding::CommandFailed;
   }
@@ -202,7 +205,7 @@ Examined ConsoleApp::Examine(std::size_t index) {
 int ConsoleApp::FindTarget(const Options& options, Examined* examined) {
   // The inventory says more than the count of supported drives.
   (void)bus_.ScanDevices();
-  const std::vector<SgIoDevice>& inventory = transport_.Inventory();
+  const std::vector<SgIoDevice>& inventory = drives_.Inventory();
   if (!options.device.empty()) {
     std::string wanted = options.device;
     if (wanted.find('/') == std::string::npos) wanted = paths_.nodes.dev + "/" + wanted;
@@ -266,7 +269,7 @@ int ConsoleApp::RunList(const Options& options) {
   }
   // Every optical drive is listed, not only the count of supported ones.
   (void)bus_.ScanDevices();
-  const std::vector<SgIoDevice>& inventory = transport_.Inventory();
+  const std::vector<SgIoDevice>& inventory = drives_.Inventory();
   std::vector<Examined> found;
   for (std::size_t i = 0; i < inventory.size(); ++i) found.push_back(Examine(i));
   // A signal cuts a command short (EINTR): what was found then is not told.
@@ -297,18 +300,18 @@ int ConsoleApp::RunCheck(const Options& options) {
   if (code >= 0) return code;
   Refusal refused;
   if (examined.finding == Finding::Checked && examined.verdict == DriveVerdict::UpdateNeeded) {
-    const OpticalNode& node = transport_.Inventory()[examined.index].node;
+    const OpticalNode& node = drives_.Inventory()[examined.index].node;
     // The drive's lock is given back only to claim it exclusively.
     locks.Release(node.genericPath);
-    const HeldDrive heldDrive(transport_);
+    const HeldDrive heldDrive(drives_);
     DriveQuiet quiet(quiet_, paths_.nodes.sys, node);
     refused =
-        AskDriveRules(transport_, files_, bus_, examined.index, quiet, options.verbose, output_);
+        AskDriveRules(drives_, files_, bus_, examined.index, quiet, options.verbose, output_);
   }
   if (const int signal = system_.TakeSignal()) {
     return report_.Decline(options, "stopped", StoppedBySignal(signal));
   }
-  return report_.Check(examined, transport_.Inventory()[examined.index], options.json, refused);
+  return report_.Check(examined, drives_.Inventory()[examined.index], options.json, refused);
 }
 
 int ConsoleApp::RunUpdate(const Options& options) {
@@ -326,7 +329,7 @@ int ConsoleApp::RunUpdate(const Options& options) {
   int code = FindTarget(options, &examined);
   if (const int signal = system_.TakeSignal()) return Tell(output_, StoppedBySignal(signal));
   if (code >= 0) return code;
-  const SgIoDevice& device = transport_.Inventory()[examined.index];
+  const SgIoDevice& device = drives_.Inventory()[examined.index];
   if (examined.finding != Finding::Checked || examined.verdict != DriveVerdict::UpdateNeeded) {
     return report_.Check(examined, device, false, Refusal());
   }
@@ -334,11 +337,11 @@ int ConsoleApp::RunUpdate(const Options& options) {
   // The drive's lock is given back only to claim it exclusively: the
   // exclusive open keeps every other copy out from then on.
   locks.Release(device.node.genericPath);
-  const HeldDrive heldDrive(transport_);
+  const HeldDrive heldDrive(drives_);
   // Puts the drive's media polling back on every way out once it is off.
   DriveQuiet quiet(quiet_, paths_.nodes.sys, device.node);
   if (const Refusal refused =
-          AskDriveRules(transport_, files_, bus_, examined.index, quiet, options.verbose, output_);
+          AskDriveRules(drives_, files_, bus_, examined.index, quiet, options.verbose, output_);
       refused.Refused()) {
     return Tell(output_, refused);
   }
@@ -353,8 +356,9 @@ int ConsoleApp::RunUpdate(const Options& options) {
   // The claimed node must still be the drive checked before the identity
   // query, the first vendor page, goes to it.
   int entry = kNoPackage;
-  const DriveDescription checked = transport_.Describe(examined.index);
-  switch (SelectPackage(bus_, package_, buffer_, &entry, &checked)) {
+  const DriveDescription checked = drives_.Describe(examined.index);
+  std::string failureText;
+  switch (SelectPackage(bus_, package_, buffer_, &entry, &failureText, &checked)) {
     case SelectOutcome::Selected:
       break;
     case SelectOutcome::OtherDrive: {
@@ -366,7 +370,7 @@ int ConsoleApp::RunUpdate(const Options& options) {
     }
     case SelectOutcome::CommandFailed:
     case SelectOutcome::NoEntry:
-      output_.Complain(kUpdateFailed, {bus_.LastErrorText()});
+      output_.Complain(kUpdateFailed, {failureText});
       return kExitFailed;
   }
   if (const Message failed = quiet.SwitchOffPolling(); failed.text != nullptr) {
@@ -391,10 +395,11 @@ int ConsoleApp::RunUpdate(const Options& options) {
        package_.Version(entry)});
   ProgressSleeper progress(system_, output_, system_.OutputIsTerminal());
   WorkerParameter parameter;
-  parameter.drive = transport_.Describe(examined.index);
+  parameter.drive = drives_.Describe(examined.index);
   parameter.bus = &bus_;
   parameter.package = &package_;
   parameter.sleeper = &progress;
+  parameter.failureText = &failureText;
   const std::uint32_t result = RunDownload(parameter, entry);
   progress.Finish();
   if (const Message failed = quiet.RestorePolling(); failed.text != nullptr) {
@@ -406,12 +411,12 @@ int ConsoleApp::RunUpdate(const Options& options) {
   (void)system_.TakeSignal();
   hold.Release();
   if (result != kWorkerSucceeded) {
-    output_.Complain(kUpdateFailed, {bus_.LastErrorText()});
+    output_.Complain(kUpdateFailed, {failureText});
     return kExitFailed;
   }
-  transport_.Release();
+  drives_.Release();
   std::memset(buffer_, 0, sizeof buffer_);
-  const bool inquired = bus_.Inquiry(buffer_, inquiry::kLength) == status::kComplete;
+  const bool inquired = bus_.Inquiry(buffer_, inquiry::kLength).Succeeded();
   output_.Say(kUpdateComplete, {path, inquired ? InquiryField(buffer_ + inquiry::kRevisionOffset,
                                                               inquiry::kRevisionLength)
                                                : std::string("?")});

@@ -18,7 +18,7 @@
 #include "cli/DriveReport.h"
 #include "cli/Options.h"
 #include "drive/DriveBus.h"
-#include "drive/linux/SgIoTransport.h"
+#include "drive/linux/LinuxDriveAccess.h"
 #include "platform/ConsoleSystemApi.h"
 #include "platform/DriveQuietApi.h"
 #include "platform/FileTreeApi.h"
@@ -33,8 +33,10 @@ struct ConsolePaths {
 
 class ConsoleApp {
  public:
+  // transport and drives: the one drive transport, seen through the common
+  // contract and through its Linux-only side.
   ConsoleApp(ConsoleSystemApi& system, FileTreeApi& files, DriveQuietApi& quiet,
-             SgIoTransport& transport, const FirmwarePackage& package,
+             Transport& transport, LinuxDriveAccess& drives, const FirmwarePackage& package,
              ConsolePaths paths = ConsolePaths());
   ~ConsoleApp();
   ConsoleApp(const ConsoleApp&) = delete;
@@ -59,7 +61,7 @@ class ConsoleApp {
   ConsoleSystemApi& system_;
   FileTreeApi& files_;
   DriveQuietApi& quiet_;
-  SgIoTransport& transport_;
+  LinuxDriveAccess& drives_;
   const FirmwarePackage& package_;
   ConsolePaths paths_;
   CommandTrace trace_;

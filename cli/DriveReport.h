@@ -12,7 +12,7 @@
 #include "cli/ConsoleOutput.h"
 #include "cli/Options.h"
 #include "cli/rules/Refusal.h"
-#include "drive/linux/SgIoTransport.h"
+#include "drive/linux/LinuxDriveAccess.h"
 #include "platform/FileTreeApi.h"
 #include "update/DriveCheck.h"
 #include "update/FirmwarePackage.h"

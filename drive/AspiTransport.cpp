@@ -187,7 +187,7 @@ bool AspiTransport::Probe(DriveDescription* drive) {
   request.data = answer;
   request.dataLength = sizeof answer;
   request.direction = CdbDirection::In;
-  if (Send(request) != status::kComplete) return false;
+  if (!Send(request).Succeeded()) return false;
   if (!IsOpticalType(answer[0]) || !ProductMatches(answer)) return false;
   DriveAddress address;
   address.bus = DriveBusKind::Aspi;
@@ -212,82 +212,70 @@ void AspiTransport::SelectDevice(const DriveDescription& drive) {
   }
 }
 
-void AspiTransport::LastSense(std::uint8_t* asc, std::uint8_t* ascq) const {
-  SpinGuard guard(keptLock_);
-  *asc = sense_[12];
-  *ascq = sense_[13];
-}
-
-std::string AspiTransport::LastErrorText() const {
-  SpinGuard guard(keptLock_);
-  return errorText_;
-}
-
 std::size_t AspiTransport::ParkedRequests() {
   SpinGuard guard(parkedLock_);
   return parked_.size();
 }
 
-std::uint8_t AspiTransport::Send(const CommandRequest& request) {
-  AttemptOutcome outcome;
-  std::uint8_t result;
+CommandOutcome AspiTransport::Send(const CommandRequest& request) {
+  CommandOutcome outcome;
+  bool refusedBusy = false;
   if (request.cdb == nullptr || request.cdbLength == 0 ||
       request.cdbLength > sizeof(aspi::SRB_ExecSCSICmd::CDBByte)) {
     // No CDB the request block can carry: nothing is sent.
-    result = status::kInvalidSrb;
+    outcome.status = status::kInvalidSrb;
   } else {
-    result = SendWithUnitAttentionRetry(request.cdb, lun_, outcome.sense,
-                                        [&] { return Attempt(request, &outcome); });
+    outcome = SendWithUnitAttentionRetry(request.cdb, lun_,
+                                         [&] { return Attempt(request, &refusedBusy); });
   }
 
-  AspiFailure failure;
   std::string label;
   {
-    SpinGuard guard(keptLock_);
-    // A caller refused as busy leaves everything kept to the command that
-    // runs; its own text still names its own label.
-    if (!outcome.refusedBusy) {
-      if (request.label != nullptr) commandLabel_ = request.label;
-      if (outcome.reachedLayer) {
-        hostAdapterStatus_ = outcome.hostAdapterStatus;
-        targetStatus_ = outcome.targetStatus;
-        std::memcpy(sense_, outcome.sense, sizeof sense_);
-      }
-    }
-    if (result == status::kComplete) return result;
+    SpinGuard guard(labelLock_);
+    // A caller refused as busy leaves the label to the command that runs;
+    // its own text still names its own label.
+    if (!refusedBusy && request.label != nullptr) commandLabel_ = request.label;
+    if (outcome.Succeeded()) return outcome;
     label = request.label != nullptr ? request.label : commandLabel_;
-    failure.hostAdapterStatus = outcome.reachedLayer ? outcome.hostAdapterStatus : hostAdapterStatus_;
-    failure.targetStatus = outcome.reachedLayer ? outcome.targetStatus : targetStatus_;
   }
-  failure.requestStatus = result;
+  AspiFailure failure;
+  failure.requestStatus = outcome.status;
+  failure.hostAdapterStatus = static_cast<std::uint8_t>(outcome.hostStatus);
+  failure.targetStatus = outcome.scsiStatus;
   failure.sense = outcome.sense;
-  failure.senseLength = sizeof outcome.sense;
+  failure.senseLength = aspi::kSenseLen;
   failure.label = label.c_str();
   // Composed outside the lock: an unknown status asks the user first.
-  std::string text = ComposeAspiErrorText(failure, notices_);
-  SpinGuard guard(keptLock_);
-  errorText_ = std::move(text);
-  return result;
+  outcome.errorText = ComposeAspiErrorText(failure, notices_);
+  return outcome;
 }
 
 std::atomic<bool>& AspiTransport::BusyMark(std::uint8_t hostAdapter, std::uint8_t target) {
   return busy_[hostAdapter][target];
 }
 
-std::uint8_t AspiTransport::Attempt(const CommandRequest& request, AttemptOutcome* outcome) {
+CommandOutcome AspiTransport::Attempt(const CommandRequest& request, bool* refusedBusy) {
+  CommandOutcome outcome;
   ReleaseFinishedParked();
-  if (!Initialised()) return status::kNotInitialised;
+  if (!Initialised()) {
+    outcome.status = status::kNotInitialised;
+    return outcome;
+  }
   // A null buffer moves nothing, whatever its length says.
   std::uint8_t* const caller = request.data;
   const std::uint32_t transferLength = caller != nullptr ? request.dataLength : 0;
   // Longer data would not fit the bounce buffer: refused before anything is
   // taken or sent.
-  if (transferLength > aspi::kBounceUsable) return status::kBufferTooBig;
+  if (transferLength > aspi::kBounceUsable) {
+    outcome.status = status::kBufferTooBig;
+    return outcome;
+  }
 
   std::atomic<bool>& busy = BusyMark(hostAdapter_, target_);
   if (busy.exchange(true)) {
-    outcome->refusedBusy = true;
-    return status::kDeviceBusy;
+    *refusedBusy = true;
+    outcome.status = status::kDeviceBusy;
+    return outcome;
   }
 
   std::uint8_t result = status::kComplete;
@@ -302,7 +290,8 @@ std::uint8_t AspiTransport::Attempt(const CommandRequest& request, AttemptOutcom
   if (memory == nullptr) {
     if (event != EventHandle::Null) aspi_.CloseEvent(event);
     busy.store(false);
-    return result;
+    outcome.status = result;
+    return outcome;
   }
 
   AspiAttemptBlock* block = new (memory) AspiAttemptBlock{};
@@ -331,11 +320,14 @@ std::uint8_t AspiTransport::Attempt(const CommandRequest& request, AttemptOutcom
     if (layerDone) aspi_.ResetEvent(event);
   }
 
-  result = RequestStatus(srb.SRB_Status, returned);
-  outcome->reachedLayer = true;
-  outcome->hostAdapterStatus = srb.SRB_HaStat;
-  outcome->targetStatus = srb.SRB_TargStat;
-  std::memcpy(outcome->sense, srb.SenseArea, sizeof outcome->sense);
+  outcome.status = RequestStatus(srb.SRB_Status, returned);
+  outcome.hostStatus = srb.SRB_HaStat;
+  outcome.scsiStatus = srb.SRB_TargStat;
+  outcome.senseLength = aspi::kSenseLen;
+  std::memcpy(outcome.sense, srb.SenseArea, aspi::kSenseLen);
+  // The layer tells no short reply, and the Windows program reads every
+  // reply whole: the whole buffer counts as carried.
+  outcome.transferred = transferLength;
 
   if (!layerDone) layerDone = AbortPending(block, event);
   if (transferLength > 0) std::memcpy(caller, data, transferLength);
@@ -349,7 +341,7 @@ std::uint8_t AspiTransport::Attempt(const CommandRequest& request, AttemptOutcom
     SpinGuard guard(parkedLock_);
     parked_.push_back(ParkedRequest{block, event, &busy});
   }
-  return result;
+  return outcome;
 }
 
 bool AspiTransport::WaitForEvent(EventHandle event, int timeoutSeconds) {

@@ -18,9 +18,11 @@
 // into them. A parked request keeps its device busy: no other command goes to
 // a device whose last request the layer may still be executing.
 //
-// Every attempt holds its own buffer, length and result; the kept status,
-// sense, label and error text are written under a lock after the attempt, so
-// a caller refused as busy never changes the command that runs.
+// Every attempt holds its own buffer, length and outcome, handed back to its
+// caller, so a caller refused as busy never changes the command that runs.
+// The one thing kept across commands is the label of the last built-in
+// command that ran: the error text of a raw CDB, which has no label of its
+// own, names it.
 #pragma once
 
 #include <atomic>
@@ -69,10 +71,8 @@ class AspiTransport : public Transport {
   // supported model with its vendor and product fields in full.
   DriveList ScanDevices() override;
   void SelectDevice(const DriveDescription& drive) override;
-  void LastSense(std::uint8_t* asc, std::uint8_t* ascq) const override;
-  std::string LastErrorText() const override;
   int DefaultTimeout() const override { return kAspiDefaultTimeout; }
-  std::uint8_t Send(const CommandRequest& request) override;
+  CommandOutcome Send(const CommandRequest& request) override;
 
  private:
   friend class TransportPeek;
@@ -81,14 +81,6 @@ class AspiTransport : public Transport {
     AspiAttemptBlock* block;
     EventHandle event;
     std::atomic<bool>* busy;  // the device's mark, cleared when the layer lets go
-  };
-  // What one attempt learnt; kept only when it reached the layer.
-  struct AttemptOutcome {
-    bool refusedBusy = false;
-    bool reachedLayer = false;
-    std::uint8_t hostAdapterStatus = 0;
-    std::uint8_t targetStatus = 0;
-    std::uint8_t sense[aspi::kSenseLen] = {};
   };
 
   // The layer handle and both entry points are present.
@@ -104,7 +96,9 @@ class AspiTransport : public Transport {
   // The TEST UNIT READY and INQUIRY of one address; true when it answered
   // as a drive to list, with *drive filled.
   bool Probe(DriveDescription* drive);
-  std::uint8_t Attempt(const CommandRequest& request, AttemptOutcome* outcome);
+  // One attempt; *refusedBusy tells a caller refused because the device is
+  // busy.
+  CommandOutcome Attempt(const CommandRequest& request, bool* refusedBusy);
   // Waits for the event within timeoutSeconds of the calendar clock.
   bool WaitForEvent(EventHandle event, int timeoutSeconds);
   // Aborts a request that is still pending; true when the layer has finished
@@ -121,10 +115,6 @@ class AspiTransport : public Transport {
   std::uint8_t hostAdapter_ = 0;
   std::uint8_t target_ = 0;
   std::uint8_t lun_ = 0;
-  std::uint8_t hostAdapterStatus_ = 0;
-  std::uint8_t targetStatus_ = 0;
-  std::uint8_t sense_[aspi::kSenseLen] = {};
-  std::string errorText_;
   std::string commandLabel_;
 
   LibraryHandle library_ = LibraryHandle::Null;
@@ -135,8 +125,8 @@ class AspiTransport : public Transport {
   DriveList drives_;
   aspi::SRB_HAInquiry hostAdapterInquiry_ = {};
 
-  // Guards the kept status, sense, label and error text above.
-  mutable SpinLock keptLock_;
+  // Guards commandLabel_, which callers on two threads may both set.
+  mutable SpinLock labelLock_;
   SpinLock parkedLock_;
   std::vector<ParkedRequest> parked_;
 };

@@ -16,8 +16,8 @@ constexpr std::size_t kLabelSize = 48;
 
 }  // namespace
 
-std::uint8_t DriveBus::Send(std::uint8_t* cdb, std::uint8_t length, int timeoutSeconds,
-                            std::uint8_t* data, std::uint32_t dataLength, const char* label) {
+CommandOutcome DriveBus::Send(std::uint8_t* cdb, std::uint8_t length, int timeoutSeconds,
+                              std::uint8_t* data, std::uint32_t dataLength, const char* label) {
   CommandRequest request;
   request.cdb = cdb;
   request.cdbLength = length;
@@ -34,24 +34,18 @@ DriveList DriveBus::ScanDevices() { return transport_.ScanDevices(); }
 
 void DriveBus::SelectDevice(const DriveDescription& drive) { transport_.SelectDevice(drive); }
 
-void DriveBus::LastSense(std::uint8_t* asc, std::uint8_t* ascq) const {
-  transport_.LastSense(asc, ascq);
-}
-
-std::string DriveBus::LastErrorText() const { return transport_.LastErrorText(); }
-
-std::uint8_t DriveBus::TestUnitReady() {
+CommandOutcome DriveBus::TestUnitReady() {
   std::uint8_t cdb[6] = {op::kTestUnitReady, 0, 0, 0, 0, 0};
   return Send(cdb, 6, 0, nullptr, 0, "Test Unit Ready");
 }
 
-std::uint8_t DriveBus::Inquiry(std::uint8_t* buffer, std::uint8_t allocationLength) {
+CommandOutcome DriveBus::Inquiry(std::uint8_t* buffer, std::uint8_t allocationLength) {
   std::uint8_t cdb[6] = {op::kInquiry, 0, 0, 0, allocationLength, 0};
   return Send(cdb, 6, 0, buffer, allocationLength, "Inquiry");
 }
 
-std::uint8_t DriveBus::StartStopUnit(std::uint8_t start, std::uint8_t immediate,
-                                     std::uint8_t loadEject) {
+CommandOutcome DriveBus::StartStopUnit(std::uint8_t start, std::uint8_t immediate,
+                                       std::uint8_t loadEject) {
   std::uint8_t cdb[6] = {op::kStartStopUnit, static_cast<std::uint8_t>(immediate & 1), 0, 0,
                          static_cast<std::uint8_t>(((loadEject & 1) << 1) | (start & 1)), 0};
   char label[kLabelSize];
@@ -60,28 +54,28 @@ std::uint8_t DriveBus::StartStopUnit(std::uint8_t start, std::uint8_t immediate,
   return Send(cdb, 6, 0, nullptr, 0, label);
 }
 
-std::uint8_t DriveBus::ReceiveDiagnosticResults(std::uint8_t* buffer, std::uint16_t length) {
+CommandOutcome DriveBus::ReceiveDiagnosticResults(std::uint8_t* buffer, std::uint16_t length) {
   std::uint8_t cdb[6] = {op::kReceiveDiagnosticResults, 0, 0, 0, 0, 0};
   put_be16(cdb + 3, length);
   return Send(cdb, 6, 0, buffer, length, "Receive Diagnostic Results");
 }
 
-std::uint8_t DriveBus::SendDiagnostic(std::uint8_t selfTest, std::uint8_t* buffer,
-                                      std::uint16_t parameterListLength) {
+CommandOutcome DriveBus::SendDiagnostic(std::uint8_t selfTest, std::uint8_t* buffer,
+                                        std::uint16_t parameterListLength) {
   std::uint8_t cdb[6] = {op::kSendDiagnostic, static_cast<std::uint8_t>(selfTest << 2), 0, 0, 0,
                          0};
   put_be16(cdb + 3, parameterListLength);
   return Send(cdb, 6, 0, buffer, parameterListLength, "Send Diagnostic");
 }
 
-std::uint8_t DriveBus::PreventAllowMediumRemoval(std::uint8_t prevent) {
+CommandOutcome DriveBus::PreventAllowMediumRemoval(std::uint8_t prevent) {
   std::uint8_t cdb[6] = {op::kPreventAllowMediumRemoval, 0, 0, 0,
                          static_cast<std::uint8_t>(prevent & 1), 0};
   return Send(cdb, 6, 0, nullptr, 0, "Prevent/Allow Medium Removal");
 }
 
-std::uint8_t DriveBus::Read10(std::uint8_t* buffer, std::uint32_t bufferLength, std::uint32_t lba,
-                              std::uint16_t count, std::uint8_t fua, std::uint8_t relAdr) {
+CommandOutcome DriveBus::Read10(std::uint8_t* buffer, std::uint32_t bufferLength, std::uint32_t lba,
+                                std::uint16_t count, std::uint8_t fua, std::uint8_t relAdr) {
   std::uint8_t cdb[10] = {op::kRead10, static_cast<std::uint8_t>(((fua & 1) << 3) | (relAdr & 1)),
                           0, 0, 0, 0, 0, 0, 0, 0};
   put_be32(cdb + 2, lba);
@@ -92,18 +86,18 @@ std::uint8_t DriveBus::Read10(std::uint8_t* buffer, std::uint32_t bufferLength, 
   return Send(cdb, 10, 0, buffer, bufferLength, label);
 }
 
-std::uint8_t DriveBus::ExecuteCdb6(std::uint8_t* cdb, int timeoutSeconds, std::uint8_t* data,
-                                   std::uint32_t dataLength) {
+CommandOutcome DriveBus::ExecuteCdb6(std::uint8_t* cdb, int timeoutSeconds, std::uint8_t* data,
+                                     std::uint32_t dataLength) {
   return Send(cdb, 6, timeoutSeconds, data, dataLength, nullptr);
 }
 
-std::uint8_t DriveBus::ExecuteCdb10(std::uint8_t* cdb, int timeoutSeconds, std::uint8_t* data,
-                                    std::uint32_t dataLength) {
+CommandOutcome DriveBus::ExecuteCdb10(std::uint8_t* cdb, int timeoutSeconds, std::uint8_t* data,
+                                      std::uint32_t dataLength) {
   return Send(cdb, 10, timeoutSeconds, data, dataLength, nullptr);
 }
 
-std::uint8_t DriveBus::ExecuteCdb12(std::uint8_t* cdb, int timeoutSeconds, std::uint8_t* data,
-                                    std::uint32_t dataLength) {
+CommandOutcome DriveBus::ExecuteCdb12(std::uint8_t* cdb, int timeoutSeconds, std::uint8_t* data,
+                                      std::uint32_t dataLength) {
   return Send(cdb, 12, timeoutSeconds, data, dataLength, nullptr);
 }
 

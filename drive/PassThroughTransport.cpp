@@ -77,6 +77,7 @@ DriveList PassThroughTransport::ScanDevices() {
   ClearBusy(probe);
   probe.transferLimit = kDefaultTransferLimit;
   deviceCount_ = 0;
+  scanText_.clear();
   DriveList drives;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     std::uint8_t reply[inquiry::kLength] = {};
@@ -91,7 +92,9 @@ DriveList PassThroughTransport::ScanDevices() {
     request.data = reply;
     request.dataLength = inquiry::kLength;
     request.direction = CdbDirection::In;
-    if (Send(request) != status::kComplete) continue;
+    const CommandOutcome answer = Send(request);
+    scanText_ = answer.errorText;
+    if (!answer.Succeeded()) continue;
     if (!IsOpticalType(reply[0])) continue;
     if (!ProductMatches(reply)) continue;
     const int slot = static_cast<int>(drives.size());
@@ -117,46 +120,16 @@ void PassThroughTransport::SelectDevice(const DriveDescription& drive) {
   lun_ = 0;
 }
 
-void PassThroughTransport::LastSense(std::uint8_t* asc, std::uint8_t* ascq) const {
-  SpinGuard guard(keptLock_);
-  *asc = sense_[12];
-  *ascq = sense_[13];
-}
-
-std::string PassThroughTransport::LastErrorText() const {
-  SpinGuard guard(keptLock_);
-  return errorText_;
-}
-
-std::uint32_t PassThroughTransport::SenseLength() const {
-  SpinGuard guard(keptLock_);
-  return senseLength_;
-}
-
-std::uint8_t PassThroughTransport::Send(const CommandRequest& request) {
+CommandOutcome PassThroughTransport::Send(const CommandRequest& request) {
   if (request.cdb == nullptr || request.cdbLength == 0 ||
       request.cdbLength > sizeof(ScsiPassThroughDirect::cdb)) {
     // No CDB the request block can carry: nothing is sent.
-    SpinGuard guard(keptLock_);
-    errorText_ = kInvalidCdbText;
-    return status::kInvalidSrb;
+    CommandOutcome refused;
+    refused.status = status::kInvalidSrb;
+    refused.errorText = kInvalidCdbText;
+    return refused;
   }
-  std::uint8_t keptSense[kSenseInfoSize] = {};
-  return SendWithUnitAttentionRetry(request.cdb, lun_, keptSense, [&] {
-    RequestOutcome outcome;
-    const std::uint8_t result = RunRequest(request, &outcome);
-    std::memcpy(keptSense, outcome.sense, sizeof keptSense);
-    return result;
-  });
-}
-
-void PassThroughTransport::Keep(const RequestOutcome& outcome) {
-  SpinGuard guard(keptLock_);
-  errorText_ = outcome.errorText;
-  // A caller refused as busy leaves the sense to the command that runs.
-  if (outcome.refusedBusy) return;
-  std::memcpy(sense_, outcome.sense, sizeof sense_);
-  if (outcome.senseLength != 0) senseLength_ = outcome.senseLength;
+  return SendWithUnitAttentionRetry(request.cdb, lun_, [&] { return RunRequest(request); });
 }
 
 DeviceHandle PassThroughTransport::OpenSlot(std::uint8_t slot) {
@@ -186,13 +159,8 @@ std::string PassThroughTransport::OpenFailureText(std::uint32_t code) {
 }
 
 std::uint32_t PassThroughTransport::QueryTransferLimit(std::uint8_t slot) {
-  std::string failure;
   const DeviceHandle device = OpenSlot(slot);
-  if (device == DeviceHandle::Invalid) failure = OpenFailureText(api_.GetLastError());
-  {
-    SpinGuard guard(keptLock_);
-    errorText_ = failure;
-  }
+  scanText_ = device == DeviceHandle::Invalid ? OpenFailureText(api_.GetLastError()) : "";
   if (device == DeviceHandle::Invalid) {
     ClearBusy(slots[slot]);
     return 0;
@@ -209,34 +177,29 @@ std::uint32_t PassThroughTransport::QueryTransferLimit(std::uint8_t slot) {
              : kTransferLimitCap;
 }
 
-std::uint8_t PassThroughTransport::RunRequest(const CommandRequest& request,
-                                              RequestOutcome* outcome) {
-  const std::uint8_t result = RunRequestUnkept(request, outcome);
-  Keep(*outcome);
-  return result;
-}
-
-std::uint8_t PassThroughTransport::RunRequestUnkept(const CommandRequest& request,
-                                                    RequestOutcome* outcome) {
+CommandOutcome PassThroughTransport::RunRequest(const CommandRequest& request) {
+  CommandOutcome outcome;
   DeviceSlot& slot = slots[currentSlot_];
   if (!MarkBusy(slot)) {
-    outcome->refusedBusy = true;
-    outcome->errorText = "Inuse";
-    return status::kDeviceBusy;
+    outcome.status = status::kDeviceBusy;
+    outcome.errorText = "Inuse";
+    return outcome;
   }
   // A null buffer holds nothing, whatever its length says.
   std::uint8_t* const caller = request.data;
   const std::uint32_t length = caller != nullptr ? request.dataLength : 0;
   if (length > slot.transferLimit || length > kMaxPassThroughData) {
-    outcome->errorText = "Buffer Too Big";
+    outcome.status = status::kBufferTooBig;
+    outcome.errorText = "Buffer Too Big";
     ClearBusy(slot);
-    return status::kBufferTooBig;
+    return outcome;
   }
   const DeviceHandle device = OpenSlot(currentSlot_);
   if (device == DeviceHandle::Invalid) {
-    outcome->errorText = OpenFailureText(api_.GetLastError());
+    outcome.osError = static_cast<int>(api_.GetLastError());
+    outcome.errorText = OpenFailureText(static_cast<std::uint32_t>(outcome.osError));
     ClearBusy(slot);
-    return status::kError;
+    return outcome;
   }
 
   PassThroughBlock block;
@@ -263,22 +226,29 @@ std::uint8_t PassThroughTransport::RunRequestUnkept(const CommandRequest& reques
   // Nothing is left to do with the handle whether or not it closes.
   (void)api_.CloseHandle(device);
   if (!ok) {
-    outcome->errorText = "Error opening . Error: " + Decimal(controlError) + "\n" +
-                         SystemMessageLine(controlError);
+    outcome.osError = static_cast<int>(controlError);
+    outcome.errorText = "Error opening . Error: " + Decimal(controlError) + "\n" +
+                        SystemMessageLine(controlError);
     ClearBusy(slot);
-    return status::kError;
+    return outcome;
   }
 
-  outcome->targetStatus = block.sptd.scsiStatus;
-  const std::uint8_t result = outcome->targetStatus == 0 ? status::kComplete : status::kError;
-  outcome->senseLength = static_cast<std::uint32_t>(block.sense[7]) + 8;
-  std::memcpy(outcome->sense, block.sense, sizeof outcome->sense);
-  if (result != status::kComplete) {
-    outcome->errorText = ComposePassThroughErrorText(outcome->targetStatus, outcome->sense,
-                                                     sizeof outcome->sense, "");
+  outcome.scsiStatus = block.sptd.scsiStatus;
+  outcome.status = outcome.scsiStatus == 0 ? status::kComplete : status::kError;
+  // Sense byte 7 plus 8: what the drive says it gave; all 24 bytes asked for
+  // are kept, so that the sense suffix can show byte 19.
+  outcome.senseLength = static_cast<std::uint32_t>(block.sense[7]) + 8;
+  std::memcpy(outcome.sense, block.sense, kSenseInfoSize);
+  // The Windows program reads every reply whole, as it always has: a short
+  // identity reply is judged on what the buffer holds. So the whole buffer
+  // counts as carried, whatever DataTransferLength came back with.
+  outcome.transferred = length;
+  if (!outcome.Succeeded()) {
+    outcome.errorText =
+        ComposePassThroughErrorText(outcome.scsiStatus, outcome.sense, kSenseInfoSize, "");
   }
   ClearBusy(slot);
-  return result;
+  return outcome;
 }
 
 }  // namespace fwu

@@ -1,6 +1,6 @@
-// A lock for the few bytes a transport keeps between commands (the kept
-// status, sense, label and error text, the parked ASPI requests), which a
-// caller refused as busy and the caller whose command runs may both reach.
+// A lock for the little the ASPI transport keeps between commands (the label
+// a raw CDB's text names, the parked requests), which a caller refused as
+// busy and the caller whose command runs may both reach.
 // Held only for copies, never across a system call; a spin lock because the
 // Windows tool chain's thread model has no std::mutex.
 #pragma once

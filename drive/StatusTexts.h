@@ -1,6 +1,6 @@
 // The drive layer's failure texts: the four code-to-text tables in their
 // stored record form, the lookups, and the two rules that turn a failed
-// command into the one English line that LastErrorText hands out. The ASPI
+// command into the one English line of its outcome's error text. The ASPI
 // transport and the pass-through transport each call their own compose rule
 // right after a command's last failed attempt.
 #pragma once

@@ -1,6 +1,6 @@
 // The contract every drive transport keeps. DriveBus builds the CDBs and the
 // labels; a transport carries one command to the selected device and turns
-// the outcome into a command status, kept sense bytes and an error text.
+// what the system said into the command's whole outcome.
 //
 // Everything a command needs travels in its CommandRequest: the CDB (6, 10
 // or 12 bytes, in the caller's array: the transport merges the logical unit
@@ -11,10 +11,11 @@
 // Nothing of one request is kept for the next, so a second caller refused
 // while a command runs cannot change that command.
 //
-// Outputs: the command status byte (01h success; see CommandStatus.h), the
-// first 14 sense bytes of the last attempt that reached the device, and the
-// error text of the last failed command. A command that ends with sense key
-// 6 (UNIT ATTENTION) is sent again, 7 attempts in all.
+// Output: the command's CommandOutcome (drive/CommandOutcome.h), returned to
+// the caller and kept nowhere in the transport, so two callers never read
+// each other's status, sense or error text. A command that ends with sense
+// key 6 (UNIT ATTENTION) is sent again, 7 attempts in all; the outcome is the
+// last attempt's.
 //
 // Ownership: the data buffer belongs to the caller and must stay valid until
 // Send returns; the transport copies it in and back. The transport owns its
@@ -25,6 +26,7 @@
 #include <string>
 
 #include "drive/Cdb.h"
+#include "drive/CommandOutcome.h"
 #include "drive/DriveDescription.h"
 
 namespace fwu {
@@ -50,13 +52,10 @@ class Transport {
   // the last scan's (another transport's, a stale or a made-up one) leaves
   // the selection as it is.
   virtual void SelectDevice(const DriveDescription& drive) = 0;
-  // Sense bytes 12 and 13 of the last command.
-  virtual void LastSense(std::uint8_t* asc, std::uint8_t* ascq) const = 0;
-  virtual std::string LastErrorText() const = 0;
   // 3600 on the ASPI transport, 7200 on the pass-through transport.
   virtual int DefaultTimeout() const = 0;
   // One command with the unit-attention retry.
-  virtual std::uint8_t Send(const CommandRequest& request) = 0;
+  virtual CommandOutcome Send(const CommandRequest& request) = 0;
 };
 
 }  // namespace fwu

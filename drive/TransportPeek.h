@@ -1,7 +1,7 @@
 // TransportPeek: what the host tests, the fuzz targets and the e2e probes
 // read of a transport beyond the Transport contract (the ASPI selection,
-// status bytes, label and parked requests; the pass-through slot, sense
-// length and transfer limits). The program itself never includes it.
+// label and parked requests; the pass-through slot, the scan's error text
+// and transfer limits). The program itself never includes it.
 #pragma once
 
 #include <cstddef>
@@ -20,15 +20,16 @@ class TransportPeek {
   static std::uint8_t HostAdapterCount(const AspiTransport& t) { return t.hostAdapterCount_; }
   static std::uint8_t SelectedHostAdapter(const AspiTransport& t) { return t.hostAdapter_; }
   static std::uint8_t SelectedTarget(const AspiTransport& t) { return t.target_; }
-  static std::uint8_t HostAdapterStatus(const AspiTransport& t) { return t.hostAdapterStatus_; }
-  static std::uint8_t TargetStatus(const AspiTransport& t) { return t.targetStatus_; }
-  static std::string CommandLabel(const AspiTransport& t) { return t.commandLabel_; }
+  static std::string CommandLabel(const AspiTransport& t) {
+    SpinGuard guard(t.labelLock_);
+    return t.commandLabel_;
+  }
   // Requests that timed out and that the layer has not finished yet.
   static std::size_t ParkedRequests(AspiTransport& t) { return t.ParkedRequests(); }
 
   static std::uint8_t CurrentSlot(const PassThroughTransport& t) { return t.currentSlot_; }
-  // Sense byte 7 plus 8 of the last request that completed.
-  static std::uint32_t SenseLength(const PassThroughTransport& t) { return t.SenseLength(); }
+  // The error text of the last scan's last request or open.
+  static std::string ScanText(const PassThroughTransport& t) { return t.scanText_; }
   static std::uint32_t TransferLimit(std::uint8_t slot) {
     return PassThroughTransport::TransferLimit(slot);
   }

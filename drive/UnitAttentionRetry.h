@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "drive/Cdb.h"
-#include "drive/CommandStatus.h"
+#include "drive/CommandOutcome.h"
 
 namespace fwu {
 
@@ -18,20 +18,18 @@ inline constexpr std::uint8_t kSenseKeyUnitAttention = 0x06;
 // Sense key of fixed-format sense bytes (byte 2, low four bits).
 inline std::uint8_t SenseKey(const std::uint8_t* sense) { return sense[2] & 0x0F; }
 
-// attempt() runs one attempt and returns its command status; keptSense is the
-// transport's kept sense, read after each failed attempt. Returns the status
-// of the last attempt.
+// attempt() runs one attempt and returns its CommandOutcome, whose sense is
+// read after each failed attempt. Returns the outcome of the last attempt.
 template <typename Attempt>
-std::uint8_t SendWithUnitAttentionRetry(std::uint8_t* cdb, std::uint8_t lun,
-                                        const std::uint8_t* keptSense, Attempt&& attempt) {
+CommandOutcome SendWithUnitAttentionRetry(std::uint8_t* cdb, std::uint8_t lun, Attempt&& attempt) {
   ApplyLogicalUnit(cdb, lun);
-  std::uint8_t result = status::kError;
+  CommandOutcome outcome;
   for (int i = 0; i < kUnitAttentionAttempts; ++i) {
-    result = attempt();
-    if (result == status::kComplete) break;
-    if (SenseKey(keptSense) != kSenseKeyUnitAttention) break;
+    outcome = attempt();
+    if (outcome.Succeeded()) break;
+    if (SenseKey(outcome.sense) != kSenseKeyUnitAttention) break;
   }
-  return result;
+  return outcome;
 }
 
 }  // namespace fwu

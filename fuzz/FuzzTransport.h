@@ -42,20 +42,21 @@ class FuzzTransport : public Transport {
     return drives;
   }
   void SelectDevice(const DriveDescription&) override {}
-  void LastSense(std::uint8_t* asc, std::uint8_t* ascq) const override {
-    *asc = sense_[12];
-    *ascq = sense_[13];
-  }
-  std::string LastErrorText() const override { return "fuzz"; }
   int DefaultTimeout() const override { return 7200; }
 
-  std::uint8_t Send(const CommandRequest& request) override {
+  CommandOutcome Send(const CommandRequest& request) override {
     ++commands;
     const std::uint8_t first = input_.Empty() ? status::kError : input_.Byte();
     // Half the answers succeed, the others carry any status byte at all.
     const std::uint8_t result = (first & 1) != 0 ? status::kComplete : first;
-    std::memset(sense_, 0, sizeof sense_);
-    if (result != status::kComplete) input_.Bytes(sense_, sizeof sense_);
+    CommandOutcome outcome;
+    outcome.status = result;
+    outcome.senseLength = kFuzzSenseLength;
+    if (result != status::kComplete) {
+      input_.Bytes(outcome.sense, kFuzzSenseLength);
+      outcome.errorText = "fuzz";
+    }
+    outcome.transferred = request.data != nullptr ? request.dataLength : 0;
     const std::uint32_t length = request.dataLength;
     if (request.data != nullptr && length > 0) {
       std::vector<std::uint8_t> copy(request.data, request.data + length);
@@ -68,7 +69,7 @@ class FuzzTransport : public Transport {
       ++sent[request.cdb[0]];
       if (result == status::kComplete) ++completed[request.cdb[0]];
     }
-    return result;
+    return outcome;
   }
 
   int commands = 0;
@@ -78,8 +79,8 @@ class FuzzTransport : public Transport {
   int completed[256] = {};  // by opcode, status 01h
 
  private:
+  static constexpr std::uint8_t kFuzzSenseLength = 14;
   FuzzInput& input_;
-  std::uint8_t sense_[14] = {};
 };
 
 // A command read from the input: a CDB of any length (0 to 17, of which at

@@ -238,7 +238,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       transport.SelectDevice(pick < drives.size() ? drives[pick] : DriveDescription());
       const fuzz::FuzzRequest command(input, aspi::kBounceUsable, true);
       layer.executes = 0;
-      const std::uint8_t result = transport.Send(command.request);
+      const CommandOutcome outcome = transport.Send(command.request);
+      const std::uint8_t result = outcome.status;
       if (!command.GuardKept()) std::abort();
       if (layer.executes > kUnitAttentionAttempts) std::abort();
       if (!command.CdbFits() && (result != status::kInvalidSrb || layer.executes != 0)) std::abort();
@@ -248,10 +249,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
       }
       if (layer.executes > 0 && layer.lastFinishedInTime && result != status::kDeviceBusy) {
-        std::uint8_t asc = 0;
-        std::uint8_t ascq = 0;
-        transport.LastSense(&asc, &ascq);
-        if (asc != layer.lastSense[12] || ascq != layer.lastSense[13]) std::abort();
+        if (outcome.Asc() != layer.lastSense[12] || outcome.Ascq() != layer.lastSense[13]) {
+          std::abort();
+        }
       }
     }
   }

@@ -131,7 +131,7 @@ class FuzzDevices : public PassThroughApi {
     const CommandRequest request = fuzz::FixedRequest(cdb, 6, buffer.get(), length, CdbDirection::In);
     const int requestsBefore = requests;
     const int handlesBefore = openHandles;
-    if (transport->Send(request) != status::kDeviceBusy) std::abort();
+    if (transport->Send(request).status != status::kDeviceBusy) std::abort();
     if (requests != requestsBefore || openHandles != handlesBefore) std::abort();
     for (std::uint32_t i = 0; i < length; ++i) {
       if (buffer[i] != 0xA5) std::abort();
@@ -159,7 +159,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t slot = TransportPeek::CurrentSlot(transport);
     const fuzz::FuzzRequest command(input, kMaxPassThroughData, false);
     devices.requests = 0;
-    const std::uint8_t result = transport.Send(command.request);
+    const CommandOutcome outcome = transport.Send(command.request);
+    const std::uint8_t result = outcome.status;
     if (!command.GuardKept()) std::abort();
     if (devices.openHandles != 0) std::abort();
     if (devices.requests > kUnitAttentionAttempts) std::abort();
@@ -173,11 +174,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
     }
     if (devices.requests > 0 && devices.lastCompleted) {
-      std::uint8_t asc = 0;
-      std::uint8_t ascq = 0;
-      transport.LastSense(&asc, &ascq);
-      if (asc != devices.lastSense[12] || ascq != devices.lastSense[13]) std::abort();
-      if (TransportPeek::SenseLength(transport) != static_cast<std::uint32_t>(devices.lastSense[7]) + 8) {
+      if (outcome.Asc() != devices.lastSense[12] || outcome.Ascq() != devices.lastSense[13]) {
+        std::abort();
+      }
+      if (outcome.senseLength != static_cast<std::uint32_t>(devices.lastSense[7]) + 8) {
         std::abort();
       }
     }

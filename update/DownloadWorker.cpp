@@ -35,10 +35,18 @@ static_assert(kEjectWaits[0] + kEjectWaits[1] + kEjectWaits[2] + kAfterPrepare1 
               "the announced wait is the sum of the worker's waits");
 static_assert(kPageBufferSize == kDownloadPageBytes, "the announced page is the worker's page");
 
+// True when the command succeeded; otherwise its error text goes to
+// failureText (when there is one).
+bool Sent(const CommandOutcome& outcome, std::string* failureText) {
+  if (outcome.Succeeded()) return true;
+  if (failureText != nullptr) *failureText = outcome.errorText;
+  return false;
+}
+
 bool SendControlPage(DriveBus& bus, std::uint8_t* page, std::uint8_t function,
-                     std::uint8_t argument) {
+                     std::uint8_t argument, std::string* failureText) {
   WriteVendorPageHeader(page, kControlPageLength, function, argument);
-  return bus.SendDiagnostic(0, page, kPageHeaderSize) == status::kComplete;
+  return Sent(bus.SendDiagnostic(0, page, kPageHeaderSize), failureText);
 }
 
 // Zeroed, so that the spare bytes behind the image are defined; null when
@@ -70,22 +78,23 @@ std::uint32_t RunDownload(const WorkerParameter& parameter, int entry) {
   (void)bus.StartStopUnit(0, 0, 1);
   for (std::uint32_t wait : kEjectWaits) sleeper.Sleep(wait);
 
-  if (!SendControlPage(bus, page.get(), kPrepare, 0x00)) return kWorkerFailed;
+  std::string* const failureText = parameter.failureText;
+  if (!SendControlPage(bus, page.get(), kPrepare, 0x00, failureText)) return kWorkerFailed;
   sleeper.Sleep(kAfterPrepare1);
-  if (!SendControlPage(bus, page.get(), kPrepare, 0xFF)) return kWorkerFailed;
+  if (!SendControlPage(bus, page.get(), kPrepare, 0xFF, failureText)) return kWorkerFailed;
   sleeper.Sleep(kAfterPrepare2);
 
   for (std::int32_t n = 1; n <= package.BlockCount(entry); ++n) {
     WriteVendorPageHeader(page.get(), kBlockPageLength, kBlockOrFinish,
                           static_cast<std::uint8_t>(n));
     std::memcpy(page.get() + kPageHeaderSize, SendImageBlock(send.get(), n), kBlockSize);
-    if (bus.SendDiagnostic(0, page.get(), static_cast<std::uint16_t>(kPageBufferSize)) !=
-        status::kComplete) {
+    if (!Sent(bus.SendDiagnostic(0, page.get(), static_cast<std::uint16_t>(kPageBufferSize)),
+              failureText)) {
       return kWorkerFailed;
     }
   }
 
-  if (!SendControlPage(bus, page.get(), kBlockOrFinish, 0x00)) return kWorkerFailed;
+  if (!SendControlPage(bus, page.get(), kBlockOrFinish, 0x00, failureText)) return kWorkerFailed;
   sleeper.Sleep(kAfterFinish);
   return kWorkerSucceeded;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "drive/DriveBus.h"
 #include "platform/Sleeper.h"
@@ -23,13 +24,16 @@ inline constexpr std::uint32_t kDownloadWaitMilliseconds = 127500;
 // The worker's whole input, owned by the front end that starts it: written
 // before the worker thread exists, only read by it, and kept alive until the
 // worker has ended. Besides the drive, the entry and the bus it carries the
-// package and the sleeper (real sleeps in the program).
+// package and the sleeper (real sleeps in the program), and where the worker
+// leaves the error text of the command it failed on (the one thing the
+// worker writes).
 struct WorkerParameter {
   DriveDescription drive;
   int entry = 0;  // the package entry to send
   DriveBus* bus = nullptr;
   const FirmwarePackage* package = nullptr;
   Sleeper* sleeper = nullptr;
+  std::string* failureText = nullptr;  // null: the text is not wanted
 };
 
 // The worker body for one entry of parameter.package: kWorkerSucceeded when

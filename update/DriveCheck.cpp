@@ -6,6 +6,7 @@
 #include "update/DriveCheck.h"
 
 #include <cstring>
+#include <utility>
 
 #include "cp932/update/Verdicts.texts"
 #include "drive/CommandStatus.h"
@@ -43,12 +44,25 @@ void CopyText(const std::uint8_t* from, std::uint32_t limit, char* to) {
   to[length] = '\0';
 }
 
+// A reply is read only when it came in full up to the last field read:
+// bytes the drive never sent are no answer to judge.
+bool Carried(const CommandOutcome& outcome, std::uint32_t needed) {
+  return outcome.Succeeded() && outcome.transferred >= needed;
+}
+
 // Identity query (the vendor page with function 40h) and reply; the reply
-// lands in the first 16 bytes of buffer.
-bool QueryIdentity(DriveBus& bus, std::uint8_t* buffer) {
+// lands in the first 16 bytes of buffer. *failed: the outcome of the command
+// that failed.
+enum class Identity { Read, CommandFailed, CutShort };
+Identity QueryIdentity(DriveBus& bus, std::uint8_t* buffer, CommandOutcome* failed) {
   WriteVendorPageHeader(buffer, kIdentityPageLength, kIdentityFunction, 0x00);
-  if (bus.SendDiagnostic(0, buffer, kQueryLength) != status::kComplete) return false;
-  return bus.ReceiveDiagnosticResults(buffer, kReplyLength) == status::kComplete;
+  CommandOutcome outcome = bus.SendDiagnostic(0, buffer, kQueryLength);
+  if (outcome.Succeeded()) outcome = bus.ReceiveDiagnosticResults(buffer, kReplyLength);
+  if (!outcome.Succeeded()) {
+    *failed = std::move(outcome);
+    return Identity::CommandFailed;
+  }
+  return Carried(outcome, kReplyLength) ? Identity::Read : Identity::CutShort;
 }
 
 // The two-digit number of a revision or version: characters 2 and 3 read as
@@ -82,7 +96,9 @@ const char* VerdictText(DriveVerdict verdict, bool japanese) {
 DriveVerdict CheckDrive(DriveBus& bus, const FirmwarePackage& package, std::uint8_t* buffer,
                         CheckObserver* observer) {
   std::memset(buffer, 0, kBufferSize);
-  const bool inquired = bus.Inquiry(buffer, inquiry::kLength) == status::kComplete;
+  const CommandOutcome answer = bus.Inquiry(buffer, inquiry::kLength);
+  if (!answer.Succeeded() && observer != nullptr) observer->CommandFailed(answer);
+  const bool inquired = Carried(answer, kRevisionOffset + kRevisionLength);
 
   char revision[kRevisionLength + 1] = {};
   if (inquired) CopyText(buffer + kRevisionOffset, kRevisionLength, revision);
@@ -93,7 +109,16 @@ DriveVerdict CheckDrive(DriveBus& bus, const FirmwarePackage& package, std::uint
   if (revision[0] != '1') return DriveVerdict::NotSupported;
   if (revision[1] != 'A') return DriveVerdict::FirmwareNotSupported;
 
-  if (!QueryIdentity(bus, buffer)) return DriveVerdict::NotSupported;
+  CommandOutcome failed;
+  switch (QueryIdentity(bus, buffer, &failed)) {
+    case Identity::Read:
+      break;
+    case Identity::CommandFailed:
+      if (observer != nullptr) observer->CommandFailed(failed);
+      return DriveVerdict::NotSupported;
+    case Identity::CutShort:
+      return DriveVerdict::NotSupported;
+  }
   const std::int8_t level = FoldedLevel(buffer[kReplyLevelOffset]);
   char tag[3];
   CopyText(buffer + kReplyTagOffset, 2, tag);
@@ -116,11 +141,14 @@ DriveVerdict CheckDrive(DriveBus& bus, const FirmwarePackage& package, std::uint
 }
 
 SelectOutcome SelectPackage(DriveBus& bus, const FirmwarePackage& package, std::uint8_t* buffer,
-                            int* index, const DriveDescription* checked) {
+                            int* index, std::string* failureText,
+                            const DriveDescription* checked) {
   // CheckDrive has examined the INQUIRY data of this drive already; without
   // checked only the command status matters here.
   std::memset(buffer, 0, inquiry::kLength);
-  if (bus.Inquiry(buffer, inquiry::kLength) != status::kComplete) {
+  const CommandOutcome answer = bus.Inquiry(buffer, inquiry::kLength);
+  if (!answer.Succeeded()) {
+    *failureText = answer.errorText;
     return SelectOutcome::CommandFailed;
   }
   if (checked != nullptr) {
@@ -130,10 +158,16 @@ SelectOutcome SelectPackage(DriveBus& bus, const FirmwarePackage& package, std::
       return SelectOutcome::OtherDrive;
     }
   }
-  if (!QueryIdentity(bus, buffer)) return SelectOutcome::CommandFailed;
-  char tag[3];
-  CopyText(buffer + kReplyTagOffset, 2, tag);
-  const int entry = package.FindPackage(tag);
+  CommandOutcome failed;
+  const Identity identity = QueryIdentity(bus, buffer, &failed);
+  if (identity == Identity::CommandFailed) {
+    *failureText = failed.errorText;
+    return SelectOutcome::CommandFailed;
+  }
+  // A reply cut short names no tag.
+  char tag[3] = {};
+  if (identity == Identity::Read) CopyText(buffer + kReplyTagOffset, 2, tag);
+  const int entry = identity == Identity::Read ? package.FindPackage(tag) : kNoPackage;
   *index = entry == kNoPackage ? package.EntryCount() : entry;
   return entry == kNoPackage ? SelectOutcome::NoEntry : SelectOutcome::Selected;
 }

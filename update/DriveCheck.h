@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "drive/DriveBus.h"
 #include "drive/DriveModel.h"
@@ -28,9 +29,13 @@ class CheckObserver {
   }
   // The drive's tag matched this package entry.
   virtual void PackageMatched(int entry) { (void)entry; }
+  // A command of the check failed; the check ends with it.
+  virtual void CommandFailed(const CommandOutcome& outcome) { (void)outcome; }
 };
 
-// buffer: at least 256 bytes, used for every read of the check. A revision or
+// buffer: at least 256 bytes, used for every read of the check. An INQUIRY
+// reply that ends before the revision, or an identity reply that ends before
+// the level, is not judged: the verdict is NotSupported. A revision or
 // package version whose characters 2 and 3 do not start with a digit gives no
 // number to compare: the verdict is then FirmwareNotSupported.
 DriveVerdict CheckDrive(DriveBus& bus, const FirmwarePackage& package, std::uint8_t* buffer,
@@ -39,11 +44,13 @@ DriveVerdict CheckDrive(DriveBus& bus, const FirmwarePackage& package, std::uint
 enum class SelectOutcome { Selected, CommandFailed, NoEntry, OtherDrive };
 
 // Repeats the identity reads and sets *index to the entry the tag selects
-// (EntryCount() when none matches). With checked, the drive must still be
-// the one checked: when its INQUIRY names another vendor, product, revision
-// or device type, OtherDrive is returned before the identity query (the
-// first vendor page) is sent.
+// (EntryCount() when none matches, or when the identity reply came cut short
+// before its level). A failed command leaves its error text in *failureText.
+// With checked, the drive must still be the one checked: when its INQUIRY
+// names another vendor, product, revision or device type, OtherDrive is
+// returned before the identity query (the first vendor page) is sent.
 SelectOutcome SelectPackage(DriveBus& bus, const FirmwarePackage& package, std::uint8_t* buffer,
-                            int* index, const DriveDescription* checked = nullptr);
+                            int* index, std::string* failureText,
+                            const DriveDescription* checked = nullptr);
 
 }  // namespace fwu

@@ -23,10 +23,7 @@ constexpr std::uint32_t kSettleReadLba = 16;
 bool SettleUnitAttentions(DriveBus& bus, std::uint8_t* buffer) {
   for (int round = 0; round < kUnitAttentionRounds; ++round) {
     std::memset(buffer, 0, kSearchBufferSize);
-    (void)bus.Read10(buffer, kSettleReadLength, kSettleReadLba, 1, 0, 0);
-    std::uint8_t asc = 0;
-    std::uint8_t ascq = 0;
-    bus.LastSense(&asc, &ascq);
+    const std::uint8_t asc = bus.Read10(buffer, kSettleReadLength, kSettleReadLba, 1, 0, 0).Asc();
     if (asc != kAscPowerOnReset && asc != kAscMediumChanged) return true;
   }
   return false;
@@ -62,7 +59,8 @@ bool DefiniteAnswer(DriveVerdict verdict, const AnswerWatch& watch, DriveBus& bu
   if (watch.revision.compare(0, 2, "1A") != 0) return true;
   std::memset(buffer, 0, kSearchBufferSize);
   int entry = 0;
-  return SelectPackage(bus, package, buffer, &entry) == SelectOutcome::NoEntry;
+  std::string failureText;
+  return SelectPackage(bus, package, buffer, &entry, &failureText) == SelectOutcome::NoEntry;
 }
 
 }  // namespace

@@ -18,6 +18,6 @@ int main(int argc, char** argv) {
   fwu::LinuxDriveQuiet quiet;
   fwu::LinuxScsiGenericApi devices;
   fwu::SgIoTransport transport(devices, files);
-  fwu::cli::ConsoleApp app(system, files, quiet, transport, fwu::CarriedPackage());
+  fwu::cli::ConsoleApp app(system, files, quiet, transport, transport, fwu::CarriedPackage());
   return app.Run(std::vector<std::string>(argv, argv + argc));
 }

@@ -8,23 +8,24 @@
 
 namespace fwu::cli {
 
-Refusal ClaimDrive(SgIoTransport& transport, FileTreeApi& files, std::size_t index) {
+Refusal ClaimDrive(LinuxDriveAccess& drives, FileTreeApi& files, std::size_t index) {
   // The index comes from the inventory itself.
-  (void)transport.SelectInventory(index);
-  const SgIoDevice& device = transport.Inventory()[index];
+  (void)drives.SelectInventory(index);
+  const SgIoDevice& device = drives.Inventory()[index];
   const std::string& path = device.node.blockPath;
-  switch (transport.Claim()) {
+  const ClaimResult claim = drives.Claim();
+  switch (claim.outcome) {
     case ClaimOutcome::BlockNodeFailed:
-      if (transport.LastErrno() == EBUSY) {
+      if (claim.error == EBUSY) {
         return Refuse(kExitRefused, kBlockNodeBusy, {path, std::strerror(EBUSY)});
       }
-      return Refuse(kExitNoAccess, kCannotOpen, {path, path, std::strerror(transport.LastErrno())});
+      return Refuse(kExitNoAccess, kCannotOpen, {path, path, std::strerror(claim.error)});
     case ClaimOutcome::GenericNodeFailed:
-      if (transport.LastErrno() == EBUSY) {
+      if (claim.error == EBUSY) {
         return Refuse(kExitRefused, kGenericNodeBusy,
                       {device.node.genericPath, std::strerror(EBUSY)});
       }
-      return NoAccess(files, device, transport.LastErrno());
+      return NoAccess(files, device, claim.error);
     case ClaimOutcome::Claimed:
       break;
   }

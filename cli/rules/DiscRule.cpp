@@ -11,11 +11,11 @@ constexpr std::uint8_t kAscNoMedium = 0x3A;
 }  // namespace
 
 Refusal RefuseDisc(DriveBus& bus, const std::string& path) {
-  if (bus.TestUnitReady() == status::kComplete) return Refuse(kExitRefused, kDiscPresent, {path});
-  std::uint8_t asc = 0;
-  std::uint8_t ascq = 0;
-  bus.LastSense(&asc, &ascq);
-  if (asc != kAscNoMedium) return Refuse(kExitFailed, kDriveNoAnswer, {path, bus.LastErrorText()});
+  const CommandOutcome ready = bus.TestUnitReady();
+  if (ready.Succeeded()) return Refuse(kExitRefused, kDiscPresent, {path});
+  if (ready.Asc() != kAscNoMedium) {
+    return Refuse(kExitFailed, kDriveNoAnswer, {path, ready.errorText});
+  }
   return Refusal();
 }
 

@@ -4,11 +4,11 @@
 
 namespace fwu::cli {
 
-Refusal AskDriveRules(SgIoTransport& transport, FileTreeApi& files, DriveBus& bus,
+Refusal AskDriveRules(LinuxDriveAccess& drives, FileTreeApi& files, DriveBus& bus,
                       std::size_t index, DriveQuiet& quiet, bool verbose, ConsoleOutput& output) {
-  const SgIoDevice& device = transport.Inventory()[index];
+  const SgIoDevice& device = drives.Inventory()[index];
   if (Refusal refused = RefuseSmallTransfers(device); refused.Refused()) return refused;
-  if (Refusal refused = ClaimDrive(transport, files, index); refused.Refused()) return refused;
+  if (Refusal refused = ClaimDrive(drives, files, index); refused.Refused()) return refused;
   if (Refusal refused = RefuseUnquietDrive(quiet, verbose, output); refused.Refused()) {
     return refused;
   }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/ConsoleOutput.h"
-#include "drive/linux/SgIoTransport.h"
+#include "drive/linux/LinuxDriveAccess.h"
 #include "platform/FileTreeApi.h"
 
 namespace fwu::cli {

@@ -15,7 +15,7 @@
 #include "cli/Options.h"
 #include "cli/rules/Refusal.h"
 #include "drive/DriveBus.h"
-#include "drive/linux/SgIoTransport.h"
+#include "drive/linux/LinuxDriveAccess.h"
 #include "platform/ConsoleSystemApi.h"
 #include "platform/FileTreeApi.h"
 
@@ -35,7 +35,7 @@ Refusal TakeLock(FileTreeApi& files, const NodeRoots& roots, DriveLocks* locks);
 Refusal RefuseSmallTransfers(const SgIoDevice& device);
 
 // Selects the drive of the inventory and claims it; the caller releases it.
-Refusal ClaimDrive(SgIoTransport& transport, FileTreeApi& files, std::size_t index);
+Refusal ClaimDrive(LinuxDriveAccess& drives, FileTreeApi& files, std::size_t index);
 
 // The instructions ask for an empty drive; a drive that says neither
 // "ready" nor "no medium" has not answered.
@@ -48,7 +48,7 @@ Refusal RefuseUnquietDrive(DriveQuiet& quiet, bool verbose, ConsoleOutput& outpu
 // The rules above asked of the drive an update found, in order, from the
 // transfer limit to the empty drive: the drive is left claimed (the caller
 // releases it) when none refuses.
-Refusal AskDriveRules(SgIoTransport& transport, FileTreeApi& files, DriveBus& bus,
+Refusal AskDriveRules(LinuxDriveAccess& drives, FileTreeApi& files, DriveBus& bus,
                       std::size_t index, DriveQuiet& quiet, bool verbose, ConsoleOutput& output);
 
 // Shows the terms and the warning and asks, unless yes; refuses without a

@@ -1,6 +1,6 @@
 // The SG_IO transport: the scan over the optical drives sysfs lists, the
 // exclusive claim for an update, and the one-request path that turns a
-// finished sg_io_hdr into a command status, kept sense and an error text.
+// finished sg_io_hdr into the command's outcome.
 #include "drive/linux/SgIoTransport.h"
 
 #include <fcntl.h>
@@ -64,7 +64,7 @@ std::string SystemText(const std::string& path, int error) {
 
 // Fixed-format sense from what the drive returned: descriptor format
 // (72h/73h) keeps key, ASC and ASCQ in bytes 1 to 3 and is rewritten into
-// the fixed positions that LastSense, the retry and the texts read.
+// the fixed positions that the callers, the retry and the texts read.
 void KeepSense(const std::uint8_t* raw, std::uint8_t length, std::uint8_t* kept) {
   std::memset(kept, 0, kSgIoSenseSize);
   if (length == 0) return;
@@ -139,12 +139,12 @@ void SgIoTransport::InquireAtScan(SgIoDevice* device) {
     return;
   }
   std::uint8_t cdb[6] = {op::kInquiry, 0, 0, 0, inquiry::kLength, 0};
-  const std::uint8_t result = SendWithUnitAttentionRetry(cdb, 0, sense_, [&] {
+  const CommandOutcome outcome = SendWithUnitAttentionRetry(cdb, 0, [&] {
     return RunOn(node, device->node.genericPath, cdb, 6, device->inquiry, inquiry::kLength,
                  CdbDirection::In, kSgIoDefaultTimeout, "Inquiry");
   });
-  device->inquired = result == status::kComplete;
-  if (!device->inquired) device->errorText = errorText_;
+  device->inquired = outcome.Succeeded();
+  if (!device->inquired) device->errorText = outcome.errorText;
   api_.Close(node);
 }
 
@@ -171,68 +171,57 @@ const SgIoDevice* SgIoTransport::Selected() const {
   return hasSelection_ ? &inventory_[selected_] : nullptr;
 }
 
-void SgIoTransport::LastSense(std::uint8_t* asc, std::uint8_t* ascq) const {
-  *asc = sense_[12];
-  *ascq = sense_[13];
-}
-
-std::uint8_t SgIoTransport::Send(const CommandRequest& request) {
+CommandOutcome SgIoTransport::Send(const CommandRequest& request) {
   return SendCommand(request.cdb, request.cdbLength, request.data, request.dataLength,
                      request.direction, request.timeoutSeconds, request.label);
 }
 
-std::uint8_t SgIoTransport::SendCommand(std::uint8_t* cdb, std::uint8_t cdbLength,
-                                        std::uint8_t* data, std::uint32_t dataLength,
-                                        CdbDirection direction, int timeoutSeconds,
-                                        const char* label) {
+CommandOutcome SgIoTransport::SendCommand(std::uint8_t* cdb, std::uint8_t cdbLength,
+                                          std::uint8_t* data, std::uint32_t dataLength,
+                                          CdbDirection direction, int timeoutSeconds,
+                                          const char* label) {
   if (cdb == nullptr || cdbLength == 0 || cdbLength > kSgIoMaxCdbLength) {
     // No CDB the request can carry: no request is made, so nothing is sent
     // and the observer is not told.
-    ForgetLastRequest();
-    errorText_ = AspiRequestStatusText(status::kInvalidSrb);
-    return status::kInvalidSrb;
+    CommandOutcome refused;
+    refused.status = status::kInvalidSrb;
+    refused.errorText = AspiRequestStatusText(status::kInvalidSrb);
+    return refused;
   }
   // A null buffer holds nothing, whatever its length says.
   const std::uint32_t length = data != nullptr ? dataLength : 0;
-  return SendWithUnitAttentionRetry(cdb, 0, sense_, [&] {
+  return SendWithUnitAttentionRetry(cdb, 0, [&] {
     return ExecuteRequest(cdb, cdbLength, data, length, direction, timeoutSeconds, label);
   });
 }
 
-ClaimOutcome SgIoTransport::Claim() {
+ClaimResult SgIoTransport::Claim() {
   Release();
-  lastErrno_ = 0;
+  ClaimResult result;
   const SgIoDevice* device = Selected();
   if (device == nullptr) {
-    lastErrno_ = ENODEV;
-    return ClaimOutcome::BlockNodeFailed;
+    result.outcome = ClaimOutcome::BlockNodeFailed;
+    result.error = ENODEV;
+    return result;
   }
   heldBlock_ = api_.Open(device->node.blockPath.c_str(), kClaimBlockFlags);
   if (heldBlock_ == NodeHandle::Invalid) {
-    lastErrno_ = api_.LastError();
-    return ClaimOutcome::BlockNodeFailed;
+    result.outcome = ClaimOutcome::BlockNodeFailed;
+    result.error = api_.LastError();
+    return result;
   }
   heldGeneric_ = device->node.genericPath.empty()
                      ? NodeHandle::Invalid
                      : api_.Open(device->node.genericPath.c_str(), kClaimGenericFlags);
   if (heldGeneric_ == NodeHandle::Invalid) {
-    lastErrno_ = device->node.genericPath.empty() ? ENODEV : api_.LastError();
+    result.outcome = ClaimOutcome::GenericNodeFailed;
+    result.error = device->node.genericPath.empty() ? ENODEV : api_.LastError();
     CloseHeld();
-    return ClaimOutcome::GenericNodeFailed;
   }
-  return ClaimOutcome::Claimed;
+  return result;
 }
 
 void SgIoTransport::Release() { CloseHeld(); }
-
-void SgIoTransport::ForgetLastRequest() {
-  lastErrno_ = 0;
-  scsiStatus_ = 0;
-  hostStatus_ = 0;
-  driverStatus_ = 0;
-  rawSenseLength_ = 0;
-  std::memset(sense_, 0, sizeof sense_);
-}
 
 void SgIoTransport::CloseHeld() {
   // The sg node first: closing the sr node sends the drive PREVENT ALLOW
@@ -243,22 +232,23 @@ void SgIoTransport::CloseHeld() {
   heldBlock_ = NodeHandle::Invalid;
 }
 
-std::uint8_t SgIoTransport::ExecuteRequest(const std::uint8_t* cdb, std::uint8_t cdbLength,
-                                           std::uint8_t* data, std::uint32_t dataLength,
-                                           CdbDirection direction, int timeoutSeconds,
-                                           const char* label) {
-  ForgetLastRequest();
+CommandOutcome SgIoTransport::ExecuteRequest(const std::uint8_t* cdb, std::uint8_t cdbLength,
+                                             std::uint8_t* data, std::uint32_t dataLength,
+                                             CdbDirection direction, int timeoutSeconds,
+                                             const char* label) {
+  CommandOutcome refused;
   const SgIoDevice* device = Selected();
   if (device == nullptr) {
-    errorText_ = AspiRequestStatusText(status::kNoDevice);
-    return Refused(status::kNoDevice, std::string(), cdb, cdbLength, dataLength, direction, label);
+    refused.status = status::kNoDevice;
+    refused.errorText = AspiRequestStatusText(status::kNoDevice);
+    return Refused(refused, std::string(), cdb, cdbLength, dataLength, direction, label);
   }
   if (dataLength > device->node.transferLimit) {
-    errorText_ = "Buffer Too Big";
-    return Refused(status::kBufferTooBig, device->node.genericPath, cdb, cdbLength, dataLength,
-                   direction, label);
+    refused.status = status::kBufferTooBig;
+    refused.errorText = "Buffer Too Big";
+    return Refused(refused, device->node.genericPath, cdb, cdbLength, dataLength, direction,
+                   label);
   }
-  errorText_.clear();
   if (heldGeneric_ != NodeHandle::Invalid) {
     return RunOn(heldGeneric_, device->node.genericPath, cdb, cdbLength, data, dataLength,
                  direction, timeoutSeconds, label);
@@ -266,62 +256,55 @@ std::uint8_t SgIoTransport::ExecuteRequest(const std::uint8_t* cdb, std::uint8_t
   const std::string& path = device->node.genericPath;
   const NodeHandle node = path.empty() ? NodeHandle::Invalid : api_.Open(path.c_str(), kQueryFlags);
   if (node == NodeHandle::Invalid) {
-    lastErrno_ = path.empty() ? ENODEV : api_.LastError();
-    errorText_ = Format("Get Handle Error: %d\n", static_cast<unsigned>(lastErrno_)) +
-                 SystemText(path.empty() ? device->node.blockPath : path, lastErrno_);
-    return Refused(status::kError, path, cdb, cdbLength, dataLength, direction, label);
+    refused.osError = path.empty() ? ENODEV : api_.LastError();
+    refused.errorText = Format("Get Handle Error: %d\n", static_cast<unsigned>(refused.osError)) +
+                        SystemText(path.empty() ? device->node.blockPath : path, refused.osError);
+    return Refused(refused, path, cdb, cdbLength, dataLength, direction, label);
   }
-  const std::uint8_t result =
+  CommandOutcome outcome =
       RunOn(node, path, cdb, cdbLength, data, dataLength, direction, timeoutSeconds, label);
   api_.Close(node);
-  return result;
-}
-
-std::uint8_t SgIoTransport::Refused(std::uint8_t result, const std::string& path,
-                                    const std::uint8_t* cdb, std::uint8_t cdbLength,
-                                    std::uint32_t dataLength, CdbDirection direction,
-                                    const char* label) {
-  if (observer_ != nullptr) {
-    observer_->RequestStarting();
-    observer_->RequestEnded(path, cdb, cdbLength, dataLength, direction, label, OutcomeOf(result));
-  }
-  return result;
-}
-
-SgIoRequestOutcome SgIoTransport::OutcomeOf(std::uint8_t result) const {
-  SgIoRequestOutcome outcome;
-  outcome.result = result;
-  outcome.scsiStatus = scsiStatus_;
-  outcome.hostStatus = hostStatus_;
-  outcome.driverStatus = driverStatus_;
-  outcome.error = lastErrno_;
-  outcome.sense = rawSense_;
-  outcome.senseLength = rawSenseLength_;
   return outcome;
 }
 
-std::uint8_t SgIoTransport::RunOn(NodeHandle node, const std::string& path, const std::uint8_t* cdb,
-                                  std::uint8_t cdbLength, std::uint8_t* data,
-                                  std::uint32_t dataLength, CdbDirection direction,
-                                  int timeoutSeconds, const char* label) {
-  if (observer_ == nullptr) {
-    return RunRequest(node, path, cdb, cdbLength, data, dataLength, direction, timeoutSeconds,
-                      label);
+CommandOutcome SgIoTransport::Refused(const CommandOutcome& outcome, const std::string& path,
+                                      const std::uint8_t* cdb, std::uint8_t cdbLength,
+                                      std::uint32_t dataLength, CdbDirection direction,
+                                      const char* label) {
+  if (observer_ != nullptr) {
+    observer_->RequestStarting();
+    observer_->RequestEnded(path, cdb, cdbLength, dataLength, direction, label,
+                            SgIoRequestOutcome{outcome, nullptr, 0});
   }
-  observer_->RequestStarting();
-  const std::uint8_t result =
-      RunRequest(node, path, cdb, cdbLength, data, dataLength, direction, timeoutSeconds, label);
-  observer_->RequestEnded(path, cdb, cdbLength, dataLength, direction, label, OutcomeOf(result));
-  return result;
+  return outcome;
 }
 
-std::uint8_t SgIoTransport::RunRequest(NodeHandle node, const std::string& path,
-                                       const std::uint8_t* cdb, std::uint8_t cdbLength,
-                                       std::uint8_t* data, std::uint32_t dataLength,
-                                       CdbDirection direction, int timeoutSeconds,
-                                       const char* label) {
-  ForgetLastRequest();
-  errorText_.clear();
+CommandOutcome SgIoTransport::RunOn(NodeHandle node, const std::string& path,
+                                    const std::uint8_t* cdb, std::uint8_t cdbLength,
+                                    std::uint8_t* data, std::uint32_t dataLength,
+                                    CdbDirection direction, int timeoutSeconds,
+                                    const char* label) {
+  std::uint8_t rawSense[kSgIoSenseSize] = {};
+  std::uint8_t rawSenseLength = 0;
+  if (observer_ == nullptr) {
+    return RunRequest(node, path, cdb, cdbLength, data, dataLength, direction, timeoutSeconds,
+                      label, rawSense, &rawSenseLength);
+  }
+  observer_->RequestStarting();
+  CommandOutcome outcome = RunRequest(node, path, cdb, cdbLength, data, dataLength, direction,
+                                      timeoutSeconds, label, rawSense, &rawSenseLength);
+  observer_->RequestEnded(path, cdb, cdbLength, dataLength, direction, label,
+                          SgIoRequestOutcome{outcome, rawSense, rawSenseLength});
+  return outcome;
+}
+
+CommandOutcome SgIoTransport::RunRequest(NodeHandle node, const std::string& path,
+                                         const std::uint8_t* cdb, std::uint8_t cdbLength,
+                                         std::uint8_t* data, std::uint32_t dataLength,
+                                         CdbDirection direction, int timeoutSeconds,
+                                         const char* label, std::uint8_t* rawSense,
+                                         std::uint8_t* rawSenseLength) {
+  CommandOutcome outcome;
   std::uint8_t cdbCopy[kSgIoMaxCdbLength] = {};
   std::memcpy(cdbCopy, cdb, cdbLength);
   sg_io_hdr_t header;
@@ -333,54 +316,58 @@ std::uint8_t SgIoTransport::RunRequest(NodeHandle node, const std::string& path,
   header.dxfer_len = dataLength;
   header.dxferp = dataLength != 0 ? data : nullptr;
   header.cmdp = cdbCopy;
-  header.sbp = rawSense_;
+  header.sbp = rawSense;
   header.timeout =
       static_cast<unsigned>(timeoutSeconds > 0 ? timeoutSeconds : kSgIoDefaultTimeout) * 1000u;
-  std::memset(rawSense_, 0, sizeof rawSense_);
 
   if (api_.SendRequest(node, &header) != 0) {
-    lastErrno_ = api_.LastError();
-    errorText_ = Format("SG_IO Error: %d\n", static_cast<unsigned>(lastErrno_)) +
-                 SystemText(path, lastErrno_);
-    return status::kError;
+    outcome.osError = api_.LastError();
+    outcome.errorText = Format("SG_IO Error: %d\n", static_cast<unsigned>(outcome.osError)) +
+                        SystemText(path, outcome.osError);
+    return outcome;
   }
 
   // Bytes the device did not send are no reply: whatever the buffer held
   // before (the page just sent, an earlier answer) must not be read as one.
+  std::uint32_t missing = 0;
   if (header.dxfer_direction == SG_DXFER_FROM_DEV ||
       header.dxfer_direction == SG_DXFER_TO_FROM_DEV) {
-    const std::uint32_t missing =
-        header.resid <= 0 ? 0u
-                          : (static_cast<std::uint32_t>(header.resid) < dataLength
-                                 ? static_cast<std::uint32_t>(header.resid)
-                                 : dataLength);
+    missing = header.resid <= 0 ? 0u
+                                : (static_cast<std::uint32_t>(header.resid) < dataLength
+                                       ? static_cast<std::uint32_t>(header.resid)
+                                       : dataLength);
     if (missing != 0) std::memset(data + (dataLength - missing), 0, missing);
   }
-  scsiStatus_ = header.status;
-  hostStatus_ = header.host_status;
-  driverStatus_ = header.driver_status;
-  rawSenseLength_ = header.sb_len_wr < kSgIoSenseSize ? header.sb_len_wr : kSgIoSenseSize;
-  KeepSense(rawSense_, rawSenseLength_, sense_);
+  outcome.transferred = dataLength - missing;
+  outcome.scsiStatus = header.status;
+  outcome.hostStatus = header.host_status;
+  outcome.driverStatus = header.driver_status;
+  *rawSenseLength = header.sb_len_wr < kSgIoSenseSize ? header.sb_len_wr : kSgIoSenseSize;
+  outcome.senseLength = *rawSenseLength;
+  KeepSense(rawSense, *rawSenseLength, outcome.sense);
   // The texts are built only for a failure: a command that succeeds costs
   // no allocation.
   const char* prefix = label != nullptr ? label : "";
-  if (hostStatus_ != 0) {
-    errorText_ = prefix + std::string(" Status : ") + HostStatusText(hostStatus_);
-    return status::kError;
+  if (outcome.hostStatus != 0) {
+    outcome.errorText = prefix + std::string(" Status : ") + HostStatusText(outcome.hostStatus);
+    return outcome;
   }
-  if ((driverStatus_ & kDriverStatusMask) == kDriverTimeout) {
-    errorText_ = prefix + std::string(" Status : ") + AspiRequestStatusText(0x00);
-    return status::kError;
+  if ((outcome.driverStatus & kDriverStatusMask) == kDriverTimeout) {
+    outcome.errorText = prefix + std::string(" Status : ") + AspiRequestStatusText(0x00);
+    return outcome;
   }
-  if ((driverStatus_ & kDriverStatusMask) != 0) {
-    errorText_ = prefix + Format(" Status : Unknown Driver status:%02X", driverStatus_);
-    return status::kError;
+  if ((outcome.driverStatus & kDriverStatusMask) != 0) {
+    outcome.errorText =
+        prefix + Format(" Status : Unknown Driver status:%02X", outcome.driverStatus);
+    return outcome;
   }
-  if (scsiStatus_ != 0) {
-    errorText_ = ComposePassThroughErrorText(scsiStatus_, sense_, kSenseBytesShown, prefix);
-    return status::kError;
+  if (outcome.scsiStatus != 0) {
+    outcome.errorText =
+        ComposePassThroughErrorText(outcome.scsiStatus, outcome.sense, kSenseBytesShown, prefix);
+    return outcome;
   }
-  return status::kComplete;
+  outcome.status = status::kComplete;
+  return outcome;
 }
 
 }  // namespace fwu

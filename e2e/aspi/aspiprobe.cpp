@@ -69,14 +69,14 @@ int main() {
 
   bus.SelectDevice(found[0]);
   std::uint8_t reply[36] = {};
-  const std::uint8_t result = bus.Inquiry(reply, sizeof reply);
-  std::printf("inquiry status: %02X\n", result);
-  if (result == fwu::status::kComplete) {
+  const fwu::CommandOutcome outcome = bus.Inquiry(reply, sizeof reply);
+  std::printf("inquiry status: %02X\n", outcome.status);
+  if (outcome.Succeeded()) {
     std::printf("inquiry: type %u, \"%.8s\" \"%.16s\" \"%.4s\"\n", reply[0] & 0x1F,
                 reinterpret_cast<const char*>(reply + 8), reinterpret_cast<const char*>(reply + 16),
                 reinterpret_cast<const char*>(reply + 32));
   } else {
-    std::printf("error: %s\n", bus.LastErrorText().c_str());
+    std::printf("error: %s\n", outcome.errorText.c_str());
   }
   return 0;
 }

@@ -23,6 +23,7 @@
 #include "drive/CommandStatus.h"
 #include "drive/DriveBus.h"
 #include "drive/PassThroughTransport.h"
+#include "drive/TransportPeek.h"
 #include "platform/win32/Win32PassThroughApi.h"
 #include "ui/presenter/DriveListText.h"
 
@@ -52,20 +53,21 @@ std::string Escaped(const std::string& text) {
 int Identify(fwu::DriveBus& bus, const fwu::DriveDescription& drive) {
   std::uint8_t buffer[256] = {};
   bus.SelectDevice(drive);
-  const std::uint8_t inquiry = bus.Inquiry(buffer, fwu::inquiry::kLength);
+  const std::uint8_t inquiry = bus.Inquiry(buffer, fwu::inquiry::kLength).status;
   std::printf("inquiry %02X revision \"%s\"\n", inquiry,
               Escaped(std::string(reinterpret_cast<char*>(buffer) + 32, 4)).c_str());
   const std::uint8_t query[8] = {0x88, 0x00, 0x00, 0x04, 0x00, 0x40, 0x00, 0x00};
   std::memcpy(buffer, query, sizeof query);
-  std::uint8_t identity = bus.SendDiagnostic(0, buffer, 8);
-  if (identity == fwu::status::kComplete) {
+  fwu::CommandOutcome identityOutcome = bus.SendDiagnostic(0, buffer, 8);
+  if (identityOutcome.Succeeded()) {
     std::memset(buffer, 0, 16);
-    identity = bus.ReceiveDiagnosticResults(buffer, 16);
+    identityOutcome = bus.ReceiveDiagnosticResults(buffer, 16);
   }
+  const std::uint8_t identity = identityOutcome.status;
   std::printf("identity %02X tag \"%s\" level %02X\n", identity,
               Escaped(std::string(reinterpret_cast<char*>(buffer) + 6, 2)).c_str(), buffer[15]);
   if (identity != fwu::status::kComplete) {
-    std::printf("last error \"%s\"\n", Escaped(bus.LastErrorText()).c_str());
+    std::printf("last error \"%s\"\n", Escaped(identityOutcome.errorText).c_str());
   }
   return inquiry == fwu::status::kComplete && identity == fwu::status::kComplete ? 0 : 1;
 }
@@ -83,7 +85,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < count; ++i) {
     std::printf("entry %d \"%s\"\n", i, Escaped(fwu::ui::DriveListText(drives[i])).c_str());
   }
-  std::printf("last error \"%s\"\n", Escaped(bus.LastErrorText()).c_str());
+  std::printf("last error \"%s\"\n",
+              Escaped(fwu::TransportPeek::ScanText(passThrough)).c_str());
   std::fflush(stdout);
 
   if (argc > 1 && std::strcmp(argv[1], "identify") == 0) {

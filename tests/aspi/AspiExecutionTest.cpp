@@ -28,7 +28,7 @@ bool AllZero(const std::uint8_t* bytes, std::size_t size) {
 TEST_F(ExecutionTest, FillsTheRequestBlockPerCommand) {
   struct Case {
     const char* name;
-    std::uint8_t (*send)(DriveBus&, std::uint8_t*);
+    CommandOutcome (*send)(DriveBus&, std::uint8_t*);
     std::uint8_t flags;
     std::uint32_t bufferLength;
     std::uint8_t cdbLength;
@@ -113,13 +113,13 @@ TEST_F(ExecutionTest, DataGoesThroughTheBounceBufferBothWays) {
   StartSelected();
   // In: the drive's INQUIRY reply reaches the caller.
   std::uint8_t reply[36] = {};
-  ASSERT_EQ(bus->Inquiry(reply, sizeof reply), status::kComplete);
+  ASSERT_EQ(bus->Inquiry(reply, sizeof reply).status, status::kComplete);
   EXPECT_EQ(reply[0] & 0x1F, 5);
   EXPECT_EQ(std::memcmp(reply + 8, "VANTRIX OPTIC-RW QK-44101A12", 28), 0);
 
   // Out: the identity query page reaches the drive.
   std::uint8_t page[8] = {0x88, 0x00, 0x00, 0x04, 0x00, 0x40, 0x00, 0x00};
-  ASSERT_EQ(bus->SendDiagnostic(0, page, sizeof page), status::kComplete);
+  ASSERT_EQ(bus->SendDiagnostic(0, page, sizeof page).status, status::kComplete);
   const sim::LogEntry& sent = drive->LogAt(drive->LogSize() - 1);
   EXPECT_TRUE(sent.hasPage);
   EXPECT_EQ(sent.pageFunction, 0x40);
@@ -128,9 +128,9 @@ TEST_F(ExecutionTest, DataGoesThroughTheBounceBufferBothWays) {
 
 TEST_F(ExecutionTest, CommandsWithoutDataMoveNone) {
   StartSelected();
-  EXPECT_EQ(bus->PreventAllowMediumRemoval(0), status::kComplete);
-  EXPECT_EQ(bus->TestUnitReady(), status::kComplete);
-  EXPECT_EQ(bus->StartStopUnit(1, 0, 0), status::kComplete);
+  EXPECT_EQ(bus->PreventAllowMediumRemoval(0).status, status::kComplete);
+  EXPECT_EQ(bus->TestUnitReady().status, status::kComplete);
+  EXPECT_EQ(bus->StartStopUnit(1, 0, 0).status, status::kComplete);
   ASSERT_EQ(aspi.executes.size(), 3u);
   for (const sim::ExecRecord& r : aspi.executes) EXPECT_EQ(r.block.SRB_BufLen, 0u);
 }
@@ -149,13 +149,15 @@ TEST_F(ExecutionTest, HostAdapterStatusReachesTheTextAndTheKeptBytes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     aspi.hostAdapterStatus = c.hostAdapter;
-    EXPECT_EQ(bus->TestUnitReady(), status::kError);
-    EXPECT_EQ(bus->LastErrorText(), c.text);
-    EXPECT_EQ(TransportPeek::HostAdapterStatus(*transport), c.hostAdapter);
+    const CommandOutcome outcome = bus->TestUnitReady();
+    EXPECT_EQ(outcome.status, status::kError);
+    EXPECT_EQ(outcome.errorText, c.text);
+    EXPECT_EQ(outcome.hostStatus, c.hostAdapter);
   }
   aspi.hostAdapterStatus = 0;
-  EXPECT_EQ(bus->TestUnitReady(), status::kComplete);
-  EXPECT_EQ(TransportPeek::HostAdapterStatus(*transport), 0);
+  const CommandOutcome outcome = bus->TestUnitReady();
+  EXPECT_EQ(outcome.status, status::kComplete);
+  EXPECT_EQ(outcome.hostStatus, 0);
 }
 
 TEST_F(ExecutionTest, DataIsCopiedInAndBackWhateverTheDirection) {
@@ -166,7 +168,7 @@ TEST_F(ExecutionTest, DataIsCopiedInAndBackWhateverTheDirection) {
   struct Case {
     const char* name;
     std::uint8_t scribble;  // FakeAspiApi::dataOutScribble
-    std::function<std::uint8_t(DriveBus&, std::uint8_t*)> run;
+    std::function<CommandOutcome(DriveBus&, std::uint8_t*)> run;
     std::vector<std::uint8_t> sent;  // the caller's buffer before the command
     std::size_t from;                // first byte checked
     std::uint8_t expected;           // what every byte from there holds afterwards
@@ -186,7 +188,7 @@ TEST_F(ExecutionTest, DataIsCopiedInAndBackWhateverTheDirection) {
     SCOPED_TRACE(c.name);
     aspi.dataOutScribble = c.scribble;
     std::vector<std::uint8_t> buffer = c.sent;
-    ASSERT_EQ(c.run(*bus, buffer.data()), status::kComplete);
+    ASSERT_EQ(c.run(*bus, buffer.data()).status, status::kComplete);
     for (std::size_t i = c.from; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], c.expected) << i;
   }
   // The drive read the page before the layer wrote over it.
@@ -199,8 +201,9 @@ TEST_F(ExecutionTest, ImmediateNoDeviceEndsAtOnce) {
   StartSelected();
   aspi.Attach(0, 0, nullptr);
   const std::int64_t before = aspi.Now();
-  EXPECT_EQ(bus->TestUnitReady(), status::kNoDevice);
-  EXPECT_EQ(bus->LastErrorText(), "Test Unit Ready Status : No Device.");
+  const CommandOutcome outcome = bus->TestUnitReady();
+  EXPECT_EQ(outcome.status, status::kNoDevice);
+  EXPECT_EQ(outcome.errorText, "Test Unit Ready Status : No Device.");
   EXPECT_EQ(aspi.Now(), before);  // no wait at all
   EXPECT_EQ(aspi.executes.size(), 1u);
 }
@@ -210,7 +213,7 @@ TEST_F(ExecutionTest, PendingRequestCompletesThroughItsEvent) {
   aspi.completion = sim::AspiCompletion::AfterPolls;
   aspi.pendingPolls = 5;
   std::uint8_t reply[36] = {};
-  EXPECT_EQ(bus->Inquiry(reply, sizeof reply), status::kComplete);
+  EXPECT_EQ(bus->Inquiry(reply, sizeof reply).status, status::kComplete);
   EXPECT_EQ(std::memcmp(reply + 8, "VANTRIX ", 8), 0);
   EXPECT_EQ(aspi.LiveAllocations(), 0u);
   EXPECT_EQ(aspi.OpenEvents(), 0u);
@@ -222,14 +225,13 @@ TEST_F(ExecutionTest, PendingCheckConditionKeepsStatusBytesAndSense) {
   StartSelected();
   aspi.completion = sim::AspiCompletion::AfterPolls;
   drive->InjectFault(sim::Fault::Check(0x1E, 0x05, 0x53, 0x02));
-  EXPECT_EQ(bus->PreventAllowMediumRemoval(1), status::kError);
-  EXPECT_EQ(TransportPeek::TargetStatus(*transport), 0x02);
-  EXPECT_EQ(TransportPeek::HostAdapterStatus(*transport), 0x00);
-  std::uint8_t asc = 0, ascq = 0;
-  bus->LastSense(&asc, &ascq);
-  EXPECT_EQ(asc, 0x53);
-  EXPECT_EQ(ascq, 0x02);
-  EXPECT_EQ(bus->LastErrorText(),
+  const CommandOutcome outcome = bus->PreventAllowMediumRemoval(1);
+  EXPECT_EQ(outcome.status, status::kError);
+  EXPECT_EQ(outcome.scsiStatus, 0x02);
+  EXPECT_EQ(outcome.hostStatus, 0x00);
+  EXPECT_EQ(outcome.Asc(), 0x53);
+  EXPECT_EQ(outcome.Ascq(), 0x02);
+  EXPECT_EQ(outcome.errorText,
             "Prevent/Allow Medium Removal Status : Check Condition. 53-02 (00)");
 }
 
@@ -241,11 +243,11 @@ class TimeoutTest : public AspiFixture {
     aspi.completion = sim::AspiCompletion::Held;
     reply.assign(0x800, 0);
   }
-  std::uint8_t ReadWithTimeout(int seconds) {
+  CommandOutcome ReadWithTimeout(int seconds) {
     std::uint8_t cdb[10] = {0x28, 0, 0, 0, 0, 0x10, 0, 0, 1, 0};
     return bus->ExecuteCdb10(cdb, seconds, reply.data(), static_cast<std::uint32_t>(reply.size()));
   }
-  std::uint8_t Read() {
+  CommandOutcome Read() {
     return bus->Read10(reply.data(), static_cast<std::uint32_t>(reply.size()), 16, 1, 0, 0);
   }
   std::vector<std::uint8_t> reply;
@@ -253,8 +255,9 @@ class TimeoutTest : public AspiFixture {
 
 TEST_F(TimeoutTest, AbortedInTimeReportsTimeoutAndReleasesEverything) {
   aspi.abortAnswer = sim::AspiAbortAnswer::Honoured;
-  EXPECT_EQ(Read(), status::kPending);
-  EXPECT_EQ(bus->LastErrorText(), "Read(Group1)(10)(1) Status : Aspi Timeout Error.");
+  const CommandOutcome outcome = Read();
+  EXPECT_EQ(outcome.status, status::kPending);
+  EXPECT_EQ(outcome.errorText, "Read(Group1)(10)(1) Status : Aspi Timeout Error.");
   ASSERT_EQ(aspi.aborts.size(), 1u);
   EXPECT_TRUE(aspi.aborts[0].namesPendingRequest);
   EXPECT_EQ(aspi.aborts[0].hostAdapter, 0);
@@ -266,8 +269,9 @@ TEST_F(TimeoutTest, AbortedInTimeReportsTimeoutAndReleasesEverything) {
 
 TEST_F(TimeoutTest, UnfinishedRequestStaysValidUntilTheLayerLetsGo) {
   aspi.abortAnswer = sim::AspiAbortAnswer::Ignored;
-  EXPECT_EQ(Read(), status::kPending);
-  EXPECT_EQ(bus->LastErrorText(), "Read(Group1)(10)(1) Status : Aspi Timeout Error.");
+  const CommandOutcome outcome = Read();
+  EXPECT_EQ(outcome.status, status::kPending);
+  EXPECT_EQ(outcome.errorText, "Read(Group1)(10)(1) Status : Aspi Timeout Error.");
   EXPECT_EQ(aspi.aborts.size(), 1u);
   EXPECT_EQ(TransportPeek::ParkedRequests(*transport), 1u);
   EXPECT_EQ(aspi.LiveAllocations(), 1u);
@@ -281,7 +285,7 @@ TEST_F(TimeoutTest, UnfinishedRequestStaysValidUntilTheLayerLetsGo) {
 
   // The next command gives the finished block back.
   aspi.completion = sim::AspiCompletion::Immediate;
-  EXPECT_EQ(bus->TestUnitReady(), status::kComplete);
+  EXPECT_EQ(bus->TestUnitReady().status, status::kComplete);
   EXPECT_EQ(TransportPeek::ParkedRequests(*transport), 0u);
   EXPECT_EQ(aspi.LiveAllocations(), 0u);
   EXPECT_EQ(aspi.OpenEvents(), 0u);
@@ -298,28 +302,29 @@ TEST_F(TimeoutTest, DeviceStaysBusyUntilTheLayerLetsAParkedRequestGo) {
   bus->SelectDevice(drives[0]);
   aspi.completion = sim::AspiCompletion::Held;
   aspi.abortAnswer = sim::AspiAbortAnswer::Ignored;
-  EXPECT_EQ(ReadWithTimeout(2), status::kPending);
+  EXPECT_EQ(ReadWithTimeout(2).status, status::kPending);
   aspi.completion = sim::AspiCompletion::Immediate;
   aspi.executes.clear();
   // The layer may still be executing the parked request on this device.
-  EXPECT_EQ(bus->TestUnitReady(), status::kDeviceBusy);
-  EXPECT_EQ(bus->LastErrorText(), "Test Unit Ready Status : This target is executing now.");
+  const CommandOutcome outcome = bus->TestUnitReady();
+  EXPECT_EQ(outcome.status, status::kDeviceBusy);
+  EXPECT_EQ(outcome.errorText, "Test Unit Ready Status : This target is executing now.");
   EXPECT_TRUE(aspi.executes.empty());
   // Another device is free.
   bus->SelectDevice(drives[1]);
-  EXPECT_EQ(bus->TestUnitReady(), status::kComplete);
+  EXPECT_EQ(bus->TestUnitReady().status, status::kComplete);
   bus->SelectDevice(drives[0]);
   EXPECT_EQ(TransportPeek::ParkedRequests(*transport), 1u);
   // Once the layer lets go, the device takes commands again.
   aspi.CompletePending();
-  EXPECT_EQ(bus->TestUnitReady(), status::kComplete);
+  EXPECT_EQ(bus->TestUnitReady().status, status::kComplete);
   EXPECT_EQ(TransportPeek::ParkedRequests(*transport), 0u);
   EXPECT_TRUE(aspi.violations.empty());
 }
 
 TEST_F(TimeoutTest, DestructionNeverReleasesWhatTheLayerStillHolds) {
   aspi.abortAnswer = sim::AspiAbortAnswer::Ignored;
-  EXPECT_EQ(ReadWithTimeout(2), status::kPending);
+  EXPECT_EQ(ReadWithTimeout(2).status, status::kPending);
   bus.reset();
   transport.reset();
   EXPECT_EQ(aspi.LiveAllocations(), 1u);
@@ -334,7 +339,7 @@ TEST_F(TimeoutTest, ADriveThatNeverAnswersTimesOutLikeAHeldRequest) {
   aspi.completion = sim::AspiCompletion::Immediate;
   aspi.abortAnswer = sim::AspiAbortAnswer::Honoured;
   drive->InjectFault(sim::Fault::Of(sim::FaultKind::Timeout, 0x28));
-  EXPECT_EQ(ReadWithTimeout(4), status::kPending);
+  EXPECT_EQ(ReadWithTimeout(4).status, status::kPending);
   EXPECT_EQ(aspi.aborts.size(), 1u);
   EXPECT_EQ(aspi.LiveAllocations(), 0u);
   EXPECT_TRUE(aspi.violations.empty());
@@ -361,15 +366,15 @@ TEST_F(ExecutionTest, DataLongerThanTheBounceBufferIsRefused) {
     std::uint8_t cdb[10] = {0x3B, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(c.length >> 16),
                             static_cast<std::uint8_t>(c.length >> 8),
                             static_cast<std::uint8_t>(c.length), 0};
-    const std::uint8_t result = bus->ExecuteCdb10(cdb, 0, buffer.data(), c.length);
+    const CommandOutcome outcome = bus->ExecuteCdb10(cdb, 0, buffer.data(), c.length);
     if (c.reachesLayer) {
       ASSERT_EQ(aspi.executes.size(), 1u);
       EXPECT_EQ(LastBlock().SRB_BufLen, c.length);
       continue;
     }
-    EXPECT_EQ(result, status::kBufferTooBig);
+    EXPECT_EQ(outcome.status, status::kBufferTooBig);
     EXPECT_TRUE(aspi.executes.empty());
-    EXPECT_EQ(bus->LastErrorText().substr(bus->LastErrorText().find(" Status : ")),
+    EXPECT_EQ(outcome.errorText.substr(outcome.errorText.find(" Status : ")),
               " Status : ASPI Error");
     ASSERT_EQ(system.messageBoxes.size(), 1u);
     EXPECT_EQ(system.messageBoxes[0].text, "Aspi Error : Buffer size is too big.");
@@ -390,34 +395,34 @@ TEST_F(ExecutionTest, SecondRequestOnABusyDeviceIsRefused) {
   aspi.executes.clear();
   drive->ClearLog();
   std::uint8_t reply[36] = {};
-  ASSERT_EQ(bus->Inquiry(reply, sizeof reply), status::kComplete);
+  ASSERT_EQ(bus->Inquiry(reply, sizeof reply).status, status::kComplete);
   std::uint8_t nested = 0xFF;
   std::uint8_t otherDevice = 0xFF;
   std::string nestedText;
   std::string rawText;
   aspi.duringExecute = [&] {
-    nested = bus->TestUnitReady();
-    nestedText = bus->LastErrorText();
+    const CommandOutcome refused = bus->TestUnitReady();
+    nested = refused.status;
+    nestedText = refused.errorText;
     // A refused built-in command leaves the kept label to the last one that
     // ran, which a raw execution then names.
     (void)bus->StartStopUnit(0, 0, 1);  // refused as busy too
     std::uint8_t modeSense[6] = {0x1A, 0, 0x3F, 0, 0, 0};
-    (void)bus->ExecuteCdb6(modeSense, 0, nullptr, 0);  // refused as busy too
-    rawText = bus->LastErrorText();
+    rawText = bus->ExecuteCdb6(modeSense, 0, nullptr, 0).errorText;  // refused as busy too
     bus->SelectDevice(drives[1]);
-    otherDevice = bus->TestUnitReady();
+    otherDevice = bus->TestUnitReady().status;
     bus->SelectDevice(drives[0]);
   };
-  EXPECT_EQ(bus->TestUnitReady(), status::kComplete);
+  EXPECT_EQ(bus->TestUnitReady().status, status::kComplete);
   EXPECT_EQ(nested, status::kDeviceBusy);
   EXPECT_EQ(nestedText, "Test Unit Ready Status : This target is executing now.");
   EXPECT_EQ(rawText, "Inquiry Status : This target is executing now.");
   EXPECT_EQ(otherDevice, status::kComplete);  // the mark is per device
   // The first request's mark is cleared when it ends.
-  EXPECT_EQ(bus->TestUnitReady(), status::kComplete);
+  EXPECT_EQ(bus->TestUnitReady().status, status::kComplete);
 }
 
-TEST_F(ExecutionTest, RefusalsBeforeTheLayerKeepThePreviousSense) {
+TEST_F(ExecutionTest, RefusalsBeforeTheLayerCarryNoSenseOfAnEarlierCommand) {
   struct Case {
     const char* name;
     void (*breakLayer)(sim::FakeAspiApi&);
@@ -434,19 +439,21 @@ TEST_F(ExecutionTest, RefusalsBeforeTheLayerKeepThePreviousSense) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     drive->InjectFault(sim::Fault::Check(0x00, 0x02, 0x3A, 0x00));
-    ASSERT_EQ(bus->TestUnitReady(), status::kError);
+    ASSERT_EQ(bus->TestUnitReady().status, status::kError);
     aspi.executes.clear();
     c.breakLayer(aspi);
-    EXPECT_EQ(bus->TestUnitReady(), c.status);
-    EXPECT_EQ(bus->LastErrorText(), c.text);
+    const CommandOutcome refused = bus->TestUnitReady();
+    EXPECT_EQ(refused.status, c.status);
+    EXPECT_EQ(refused.errorText, c.text);
     EXPECT_TRUE(aspi.executes.empty());
-    std::uint8_t asc = 0, ascq = 0;
-    bus->LastSense(&asc, &ascq);
-    EXPECT_EQ(asc, 0x3A);
+    // Nothing reached the drive: the sense of the command before is not
+    // this one's.
+    EXPECT_EQ(refused.Asc(), 0);
+    EXPECT_EQ(refused.senseLength, 0u);
     EXPECT_EQ(aspi.LiveAllocations(), 0u);
     EXPECT_EQ(aspi.OpenEvents(), 0u);
     // The busy mark was cleared: the next command goes out.
-    EXPECT_EQ(bus->TestUnitReady(), status::kComplete);
+    EXPECT_EQ(bus->TestUnitReady().status, status::kComplete);
   }
 }
 
@@ -469,22 +476,21 @@ TEST_F(ExecutionTest, UnitAttentionRetry) {
   };
   StartSelected();
   std::vector<std::uint8_t> block(0x800);
+  CommandOutcome last;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     drive->ClearFaults();
     drive->InjectFault(c.fault);
     aspi.executes.clear();
     system.messageBoxes.clear();
-    EXPECT_EQ(bus->Read10(block.data(), static_cast<std::uint32_t>(block.size()), 16, 1, 0, 0),
-              c.status);
+    last = bus->Read10(block.data(), static_cast<std::uint32_t>(block.size()), 16, 1, 0, 0);
+    EXPECT_EQ(last.status, c.status);
     EXPECT_EQ(aspi.executes.size(), c.attempts);
-    std::uint8_t asc = 0xFF, ascq = 0xFF;
-    bus->LastSense(&asc, &ascq);
-    EXPECT_EQ(asc, c.asc);
+    EXPECT_EQ(last.Asc(), c.asc);
     EXPECT_TRUE(system.messageBoxes.empty());
   }
   drive->ClearFaults();
-  EXPECT_EQ(bus->LastErrorText(), "Read(Group1)(10)(1) Status : Target Busy.");
+  EXPECT_EQ(last.errorText, "Read(Group1)(10)(1) Status : Target Busy.");
 }
 
 TEST_F(ExecutionTest, RawExecutionsKeepTheLabelOfTheLastBuiltInCommand) {
@@ -494,7 +500,7 @@ TEST_F(ExecutionTest, RawExecutionsKeepTheLabelOfTheLastBuiltInCommand) {
   std::uint8_t modeSense[6] = {0x1A, 0, 0x3F, 0, sizeof buffer, 0};
   struct Step {
     const char* name;
-    std::uint8_t (*builtIn)(DriveBus&, std::uint8_t*);
+    CommandOutcome (*builtIn)(DriveBus&, std::uint8_t*);
     const char* label;
   };
   const Step steps[] = {
@@ -509,8 +515,9 @@ TEST_F(ExecutionTest, RawExecutionsKeepTheLabelOfTheLastBuiltInCommand) {
   for (const Step& s : steps) {
     SCOPED_TRACE(s.name);
     s.builtIn(*bus, buffer);
-    EXPECT_EQ(bus->ExecuteCdb6(modeSense, 0, buffer, sizeof buffer), status::kError);
-    EXPECT_EQ(bus->LastErrorText(),
+    const CommandOutcome outcome = bus->ExecuteCdb6(modeSense, 0, buffer, sizeof buffer);
+    EXPECT_EQ(outcome.status, status::kError);
+    EXPECT_EQ(outcome.errorText,
               std::string(s.label) + " Status : Check Condition. 20-00 (00)");
   }
 }

@@ -102,7 +102,7 @@ TEST_F(LoadingTest, NtFamilyLoadsNothingShowsNothingAndRefusesEveryCommand) {
   std::uint8_t cdb6[6] = {0x12, 0, 0, 0, 0x24, 0};
   std::uint8_t cdb10[10] = {0x28};
   std::uint8_t cdb12[12] = {0xA8};
-  const std::uint8_t results[] = {
+  const CommandOutcome results[] = {
       bus->TestUnitReady(),
       bus->Inquiry(buffer, 0x24),
       bus->StartStopUnit(0, 0, 1),
@@ -114,9 +114,11 @@ TEST_F(LoadingTest, NtFamilyLoadsNothingShowsNothingAndRefusesEveryCommand) {
       bus->ExecuteCdb10(cdb10, 0, buffer, sizeof buffer),
       bus->ExecuteCdb12(cdb12, 0),
   };
-  for (std::uint8_t result : results) EXPECT_EQ(result, status::kNotInitialised);
+  for (const CommandOutcome& result : results) EXPECT_EQ(result.status, status::kNotInitialised);
   EXPECT_TRUE(aspi.executes.empty());
-  EXPECT_EQ(bus->LastErrorText(), "Read(Group1)(10)(1) Status : Faild Initailize.");
+  EXPECT_EQ(results[0].errorText, "Test Unit Ready Status : Faild Initailize.");
+  // The raw execution names the last built-in command.
+  EXPECT_EQ(results[9].errorText, "Read(Group1)(10)(1) Status : Faild Initailize.");
   EXPECT_TRUE(system.messageBoxes.empty());
 }
 
@@ -141,7 +143,7 @@ TEST_P(LoadFailureTest, ShowsOneMessageAndLeavesTheTransportUnloaded) {
   EXPECT_EQ(asked, GetParam().sendCommandAsked);
 
   EXPECT_TRUE(bus->ScanDevices().empty());
-  EXPECT_EQ(bus->TestUnitReady(), status::kNotInitialised);
+  EXPECT_EQ(bus->TestUnitReady().status, status::kNotInitialised);
   EXPECT_TRUE(aspi.executes.empty());
   EXPECT_TRUE(aspi.hostAdapterInquiries.empty());
   EXPECT_EQ(system.messageBoxes.size(), 1u);

@@ -49,7 +49,7 @@ TEST_F(ScanTest, ListsTheSupportedDriveWithItsAddressAndIdentification) {
   EXPECT_EQ(TransportPeek::SelectedHostAdapter(*transport), 1);
   EXPECT_EQ(TransportPeek::SelectedTarget(*transport), 0);
   aspi.executes.clear();
-  EXPECT_EQ(bus->TestUnitReady(), status::kComplete);
+  EXPECT_EQ(bus->TestUnitReady().status, status::kComplete);
   ASSERT_EQ(aspi.executes.size(), 1u);
   EXPECT_EQ(LastBlock().SRB_HaId, 1);
   EXPECT_EQ(LastBlock().SRB_Target, 0);
@@ -77,13 +77,17 @@ TEST_F(ScanTest, ProbesWithTestUnitReadyThenA44ByteInquiry) {
 }
 
 TEST_F(ScanTest, ProbeFailureTextCarriesTheTestUnitReadyLabel) {
-  // Target 6 is probed last, so its failure is the text the scan leaves.
+  // Target 6 is probed last, so a raw command after the scan goes to it and
+  // its text names the probe's label.
   drive->InjectFault(sim::Fault::Check(0x12, 0x05, 0x24, 0x00, sim::kFaultAlways));
   aspi.Attach(0, 0, nullptr);
   aspi.Attach(0, 6, drive.get());
   Start();
   EXPECT_TRUE(bus->ScanDevices().empty());
-  EXPECT_EQ(bus->LastErrorText(), "Test Unit Ready Status : Check Condition. 24-00 (00)");
+  std::uint8_t inquiry[6] = {0x12, 0, 0, 0, 0x24, 0};
+  std::uint8_t reply[0x24] = {};
+  EXPECT_EQ(bus->ExecuteCdb6(inquiry, 0, reply, sizeof reply).errorText,
+            "Test Unit Ready Status : Check Condition. 24-00 (00)");
 }
 
 TEST_F(ScanTest, WalksAtMostSevenHostAdapters) {

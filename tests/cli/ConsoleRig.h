@@ -61,7 +61,7 @@ class ConsoleRig {
     cli::ConsolePaths paths;
     paths.nodes = tree.Roots();
     SgIoTransport transport(devices, files, tree.Roots());
-    cli::ConsoleApp app(console, files, quiet, transport, package, paths);
+    cli::ConsoleApp app(console, files, quiet, transport, transport, package, paths);
     arguments.insert(arguments.begin(), "qk4410upd");
     return app.Run(arguments);
   }

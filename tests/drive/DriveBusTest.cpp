@@ -26,7 +26,7 @@ using test::RecordingTransport;
 
 struct BuiltInCase {
   const char* name;
-  std::function<std::uint8_t(DriveBus&, std::uint8_t*)> run;
+  std::function<CommandOutcome(DriveBus&, std::uint8_t*)> run;
   std::vector<std::uint8_t> cdb;
   std::uint32_t dataLength;
   CdbDirection direction;
@@ -93,7 +93,13 @@ TEST_P(DriveBusTest, BuiltInCommandsSendTheirCdbDataLabelAndDefaultTimeout) {
     SCOPED_TRACE(c.name);
     Chosen().sent.clear();
     Chosen().sendResult = 0x04;
-    EXPECT_EQ(c.run(bus, buffer.data()), 0x04) << "the transport's status comes back unchanged";
+    const CommandOutcome outcome = c.run(bus, buffer.data());
+    // The transport's whole outcome comes back unchanged.
+    const std::string timeout = std::to_string(Chosen().DefaultTimeout());
+    EXPECT_EQ(outcome.status, 0x04);
+    EXPECT_EQ(outcome.errorText, "error of " + timeout);
+    EXPECT_EQ(outcome.Asc(), static_cast<std::uint8_t>(Chosen().DefaultTimeout() >> 8));
+    EXPECT_EQ(outcome.Ascq(), static_cast<std::uint8_t>(Chosen().DefaultTimeout()));
     ASSERT_EQ(Chosen().sent.size(), 1u);
     const RecordingTransport::Sent& s = Chosen().sent[0];
     EXPECT_EQ(s.cdb, c.cdb);
@@ -159,12 +165,6 @@ TEST_P(DriveBusTest, EveryOtherOperationGoesToTheChosenTransport) {
   EXPECT_EQ(&bus.Carrier(), &Chosen());
   const std::string timeout = std::to_string(Chosen().DefaultTimeout());
   EXPECT_EQ(drives[1].product, "entry 1 of " + timeout);
-  EXPECT_EQ(bus.LastErrorText(), "error of " + timeout);
-  std::uint8_t asc = 0;
-  std::uint8_t ascq = 0;
-  bus.LastSense(&asc, &ascq);
-  EXPECT_EQ(asc, static_cast<std::uint8_t>(Chosen().DefaultTimeout() >> 8));
-  EXPECT_EQ(ascq, static_cast<std::uint8_t>(Chosen().DefaultTimeout()));
 }
 
 // The console program's transport takes the same table: each built-in

@@ -81,11 +81,8 @@ class PassThroughTest : public ::testing::Test {
   }
 
   const FakePassThroughApi::Request& LastRequest() const { return api.Requests().back(); }
-  std::string Sense() const {
-    std::uint8_t asc = 0xEE;
-    std::uint8_t ascq = 0xEE;
-    bus.LastSense(&asc, &ascq);
-    return std::to_string(asc) + "/" + std::to_string(ascq);
+  static std::string Sense(const CommandOutcome& outcome) {
+    return std::to_string(outcome.Asc()) + "/" + std::to_string(outcome.Ascq());
   }
 };
 
@@ -241,7 +238,7 @@ TEST_F(PassThroughTest, ScanKeepsLetterOrderAndSelectionReachesTheChosenDrive) {
   EXPECT_EQ(TransportPeek::CurrentSlot(transport), 1);
   drive.ClearLog();
   second.ClearLog();
-  EXPECT_EQ(bus.TestUnitReady(), 0x01);
+  EXPECT_EQ(bus.TestUnitReady().status, 0x01);
   EXPECT_EQ(second.CountLogged(0x00), 1u);
   EXPECT_EQ(drive.CountLogged(0x00), 0u);
 
@@ -255,7 +252,7 @@ TEST_F(PassThroughTest, ScanKeepsLetterOrderAndSelectionReachesTheChosenDrive) {
 TEST_F(PassThroughTest, NothingOfTheScanIsLeftForTheNextCommand) {
   ListOnE();
   std::uint8_t inquiry[6] = {0x12, 0, 0, 0, 44, 0};
-  EXPECT_EQ(bus.ExecuteCdb6(inquiry, 0), 0x01);
+  EXPECT_EQ(bus.ExecuteCdb6(inquiry, 0).status, 0x01);
   EXPECT_EQ(HeaderOf(LastRequest()).dataTransferLength, 0u);
 }
 
@@ -296,13 +293,14 @@ TEST_F(PassThroughTest, DriveThatCannotBeOpenedForItsLimitRefusesDataButStillSen
   api.FailOpen('E', sim::kErrorAccessDenied, 1);
   const DriveList drives = bus.ScanDevices();
   ASSERT_EQ(drives.size(), 1u);
-  EXPECT_EQ(bus.LastErrorText(), "Get Handle Error: 5\nAccess is denied.\r\n\n");
+  EXPECT_EQ(TransportPeek::ScanText(transport), "Get Handle Error: 5\nAccess is denied.\r\n\n");
   bus.SelectDevice(drives[0]);
   const std::size_t opens = api.Opens().size();
-  EXPECT_EQ(bus.Inquiry(buffer.data(), 1), 0xE6);
-  EXPECT_EQ(bus.LastErrorText(), "Buffer Too Big");
+  const CommandOutcome outcome = bus.Inquiry(buffer.data(), 1);
+  EXPECT_EQ(outcome.status, 0xE6);
+  EXPECT_EQ(outcome.errorText, "Buffer Too Big");
   EXPECT_EQ(api.Opens().size(), opens);
-  EXPECT_EQ(bus.TestUnitReady(), 0x04);
+  EXPECT_EQ(bus.TestUnitReady().status, 0x04);
   EXPECT_EQ(api.Opens().size(), opens + 1) << "a command without data is still tried";
 }
 
@@ -318,11 +316,12 @@ TEST_F(PassThroughTest, DataLengthAboveTheLimitIsRefusedAndTheNextCommandGoesOut
     SCOPED_TRACE(c.length);
     api.ClearRecords();
     std::uint8_t inquiry[6] = {0x12, 0, 0, 0, 44, 0};
-    EXPECT_EQ(bus.ExecuteCdb6(inquiry, 0, buffer.data(), c.length), c.status);
+    const CommandOutcome outcome = bus.ExecuteCdb6(inquiry, 0, buffer.data(), c.length);
+    EXPECT_EQ(outcome.status, c.status);
     if (c.status == 0xE6) {
-      EXPECT_EQ(bus.LastErrorText(), "Buffer Too Big");
+      EXPECT_EQ(outcome.errorText, "Buffer Too Big");
       EXPECT_TRUE(api.Opens().empty()) << "a refusal does not touch the device";
-      EXPECT_EQ(Sense(), "0/0");
+      EXPECT_EQ(Sense(outcome), "0/0");
     } else {
       ASSERT_EQ(api.Requests().size(), 1u);
       EXPECT_EQ(HeaderOf(LastRequest()).dataTransferLength, c.length);
@@ -334,10 +333,12 @@ TEST_F(PassThroughTest, DataLengthAboveTheBlockIsRefusedWhateverTheLimit) {
   api.SetMaximumTransferLength('E', 1048576);
   ListOnE();
   std::uint8_t inquiry[6] = {0x12, 0, 0, 0, 44, 0};
-  EXPECT_EQ(bus.ExecuteCdb6(inquiry, 0, buffer.data(), kMaxPassThroughData), 0x01);
+  EXPECT_EQ(bus.ExecuteCdb6(inquiry, 0, buffer.data(), kMaxPassThroughData).status, 0x01);
   const std::vector<std::uint8_t> before = buffer;
-  EXPECT_EQ(bus.ExecuteCdb6(inquiry, 0, buffer.data(), kMaxPassThroughData + 1), 0xE6);
-  EXPECT_EQ(bus.LastErrorText(), "Buffer Too Big");
+  const CommandOutcome outcome =
+      bus.ExecuteCdb6(inquiry, 0, buffer.data(), kMaxPassThroughData + 1);
+  EXPECT_EQ(outcome.status, 0xE6);
+  EXPECT_EQ(outcome.errorText, "Buffer Too Big");
   EXPECT_EQ(buffer, before) << "nothing is copied for a refused length";
 }
 
@@ -347,7 +348,7 @@ TEST_F(PassThroughTest, RequestBlockCarriesThePublishedLayoutAndAnAlignedDataPoi
   ListOnE();
   const std::uint8_t page[8] = {0x88, 0x00, 0x00, 0x04, 0x00, 0x40, 0x00, 0x00};
   std::memcpy(buffer.data(), page, 8);
-  EXPECT_EQ(bus.SendDiagnostic(0, buffer.data(), 8), 0x01);
+  EXPECT_EQ(bus.SendDiagnostic(0, buffer.data(), 8).status, 0x01);
   ASSERT_EQ(api.Requests().size(), 1u);
   const FakePassThroughApi::Request& r = LastRequest();
   const std::vector<std::uint8_t>& b = r.block;
@@ -466,7 +467,7 @@ TEST_F(PassThroughTest, LogicalUnitIsMergedIntoTheCallersArray) {
 
 TEST_F(PassThroughTest, DataIsCopiedInAndBackWhateverTheDirection) {
   ListOnE();
-  ASSERT_EQ(bus.Inquiry(buffer.data(), 44), 0x01);
+  ASSERT_EQ(bus.Inquiry(buffer.data(), 44).status, 0x01);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.data()) + 8, 28),
             "VANTRIX OPTIC-RW QK-44101A12");
 
@@ -479,16 +480,16 @@ TEST_F(PassThroughTest, DataIsCopiedInAndBackWhateverTheDirection) {
         0xEE;
   };
   std::uint8_t page[8] = {0x88, 0x00, 0x00, 0x04, 0x00, 0x40, 0x00, 0x00};
-  ASSERT_EQ(bus.SendDiagnostic(0, page, 8), 0x01);
+  ASSERT_EQ(bus.SendDiagnostic(0, page, 8).status, 0x01);
   EXPECT_EQ(page[0], 0xEE);
 }
 
 TEST_F(PassThroughTest, CommandsWithoutDataMoveNone) {
   ListOnE();
-  EXPECT_EQ(bus.PreventAllowMediumRemoval(0), 0x01);
+  EXPECT_EQ(bus.PreventAllowMediumRemoval(0).status, 0x01);
   EXPECT_EQ(HeaderOf(LastRequest()).dataTransferLength, 0u);
-  EXPECT_EQ(bus.TestUnitReady(), 0x01);
-  EXPECT_EQ(bus.StartStopUnit(1, 0, 0), 0x01);
+  EXPECT_EQ(bus.TestUnitReady().status, 0x01);
+  EXPECT_EQ(bus.StartStopUnit(1, 0, 0).status, 0x01);
   EXPECT_EQ(HeaderOf(LastRequest()).dataTransferLength, 0u);
 }
 
@@ -529,27 +530,34 @@ TEST_F(PassThroughTest, DataComesBackEvenWhenTheRequestFails) {
   request.data = page;
   request.dataLength = sizeof page;
   request.direction = CdbDirection::Out;
-  EXPECT_EQ(pt.Send(request), 0x04);
-  EXPECT_EQ(pt.LastErrorText().rfind("Error opening . Error: 121\n", 0), 0u);
+  const CommandOutcome outcome = pt.Send(request);
+  EXPECT_EQ(outcome.status, 0x04);
+  EXPECT_EQ(outcome.errorText.rfind("Error opening . Error: 121\n", 0), 0u);
+  EXPECT_EQ(outcome.osError, 121);
   for (std::uint8_t byte : page) EXPECT_EQ(byte, 0xEE);
 }
 
 TEST_F(PassThroughTest, EachRequestStartsWithoutTheSenseOfTheLastOne) {
   ListOnE();
   drive.InjectFault(Fault::Check(0x00, 0x02, 0x3A, 0x01));
-  ASSERT_EQ(bus.TestUnitReady(), 0x04);
-  ASSERT_EQ(Sense(), "58/1");
+  const CommandOutcome failed = bus.TestUnitReady();
+  ASSERT_EQ(failed.status, 0x04);
+  ASSERT_EQ(Sense(failed), "58/1");
   // Refused for its length after the busy mark was taken: no sense of its own.
   std::uint8_t inquiry[6] = {0x12, 0, 0, 0, 44, 0};
-  EXPECT_EQ(bus.ExecuteCdb6(inquiry, 0, buffer.data(), kMaxPassThroughData + 1), 0xE6);
-  EXPECT_EQ(Sense(), "0/0");
-  ASSERT_EQ(bus.TestUnitReady(), 0x01);
+  const CommandOutcome tooLong =
+      bus.ExecuteCdb6(inquiry, 0, buffer.data(), kMaxPassThroughData + 1);
+  EXPECT_EQ(tooLong.status, 0xE6);
+  EXPECT_EQ(Sense(tooLong), "0/0");
+  ASSERT_EQ(bus.TestUnitReady().status, 0x01);
   drive.InjectFault(Fault::Check(0x00, 0x02, 0x3A, 0x01));
-  ASSERT_EQ(bus.TestUnitReady(), 0x04);
+  ASSERT_EQ(bus.TestUnitReady().status, 0x04);
   // A device that does not open: no sense either.
   api.FailOpen('E', sim::kErrorAccessDenied);
-  EXPECT_EQ(bus.TestUnitReady(), 0x04);
-  EXPECT_EQ(Sense(), "0/0");
+  const CommandOutcome unopened = bus.TestUnitReady();
+  EXPECT_EQ(unopened.status, 0x04);
+  EXPECT_EQ(Sense(unopened), "0/0");
+  EXPECT_EQ(unopened.osError, 5);
 }
 
 TEST_F(PassThroughTest, ABusyDeviceRefusesBeforeItLooksAtTheLength) {
@@ -563,10 +571,10 @@ TEST_F(PassThroughTest, ABusyDeviceRefusesBeforeItLooksAtTheLength) {
     inside = true;
     opensBefore = api.Opens().size();
     std::uint8_t inquiry[6] = {0x12, 0, 0, 0, 44, 0};
-    nested = bus.ExecuteCdb6(inquiry, 0, buffer.data(), kMaxPassThroughData + 1);
+    nested = bus.ExecuteCdb6(inquiry, 0, buffer.data(), kMaxPassThroughData + 1).status;
     opensAfter = api.Opens().size();
   };
-  EXPECT_EQ(bus.TestUnitReady(), 0x01);
+  EXPECT_EQ(bus.TestUnitReady().status, 0x01);
   EXPECT_EQ(nested, 0xFD);
   EXPECT_EQ(opensAfter, opensBefore);
 }
@@ -575,10 +583,9 @@ TEST_F(PassThroughTest, ABusyDeviceRefusesBeforeItLooksAtTheLength) {
 
 TEST_F(PassThroughTest, CommandWhileOneIsInFlightIsRefusedWithoutOpeningADevice) {
   ListOnE();
-  // The kept sense of an earlier failure: the refused caller must leave it.
+  // The command that runs fails with sense of its own; the refused caller
+  // must neither see it nor change it.
   drive.InjectFault(Fault::Check(0x00, 0x02, 0x3A, 0x01));
-  ASSERT_EQ(bus.TestUnitReady(), 0x04);
-  ASSERT_EQ(Sense(), "58/1");
   std::uint8_t nestedStatus = 0;
   std::string nestedText;
   std::string nestedSense;
@@ -589,39 +596,44 @@ TEST_F(PassThroughTest, CommandWhileOneIsInFlightIsRefusedWithoutOpeningADevice)
     if (nested) return;
     nested = true;
     opensBefore = api.Opens().size();
-    nestedStatus = bus.TestUnitReady();
+    const CommandOutcome refused = bus.TestUnitReady();
     opensAfter = api.Opens().size();
-    nestedText = bus.LastErrorText();
-    nestedSense = Sense();
+    nestedStatus = refused.status;
+    nestedText = refused.errorText;
+    nestedSense = Sense(refused);
   };
-  EXPECT_EQ(bus.TestUnitReady(), 0x01);
+  const CommandOutcome outcome = bus.TestUnitReady();
+  EXPECT_EQ(outcome.status, 0x04);
   EXPECT_EQ(nestedStatus, 0xFD);
   EXPECT_EQ(nestedText, "Inuse");
-  EXPECT_EQ(nestedSense, "58/1");
+  EXPECT_EQ(nestedSense, "0/0");
   EXPECT_EQ(opensAfter, opensBefore);
   // The command that ran keeps its own outcome, not the refused caller's.
-  EXPECT_EQ(bus.LastErrorText(), "");
+  EXPECT_EQ(Sense(outcome), "58/1");
+  EXPECT_EQ(outcome.errorText, " 3A-01 (00)");
   // The mark is clear again once the first command has returned.
-  EXPECT_EQ(bus.TestUnitReady(), 0x01);
+  EXPECT_EQ(bus.TestUnitReady().status, 0x01);
 }
 
 TEST_F(PassThroughTest, PersistentUnitAttentionIsSentSevenTimesWithSevenHandles) {
   ListOnE();
   drive.InjectFault(Fault::UnitAttention(0x00, sim::kFaultAlways));
-  EXPECT_EQ(bus.TestUnitReady(), 0x04);
+  const CommandOutcome outcome = bus.TestUnitReady();
+  EXPECT_EQ(outcome.status, 0x04);
   EXPECT_EQ(api.Requests().size(), 7u);
   EXPECT_EQ(api.Opens().size(), 7u);
   EXPECT_EQ(api.Closes(), 7);
-  EXPECT_EQ(bus.LastErrorText(), " 29-00 (00)");
-  EXPECT_EQ(Sense(), "41/0");
+  EXPECT_EQ(outcome.errorText, " 29-00 (00)");
+  EXPECT_EQ(Sense(outcome), "41/0");
 }
 
 TEST_F(PassThroughTest, OneUnitAttentionThenSuccessLeavesZeroSense) {
   ListOnE();  // the drive reports one power-on attention to READ(10)
-  EXPECT_EQ(bus.Read10(buffer.data(), 2048, 16, 1, 0, 0), 0x01);
+  const CommandOutcome outcome = bus.Read10(buffer.data(), 2048, 16, 1, 0, 0);
+  EXPECT_EQ(outcome.status, 0x01);
   EXPECT_EQ(api.Requests().size(), 2u);
-  EXPECT_EQ(Sense(), "0/0");
-  EXPECT_EQ(bus.LastErrorText(), "");
+  EXPECT_EQ(Sense(outcome), "0/0");
+  EXPECT_EQ(outcome.errorText, "");
 }
 
 TEST_F(PassThroughTest, FailuresOtherThanUnitAttentionAreNotRetried) {
@@ -667,13 +679,11 @@ TEST_F(PassThroughTest, FailuresOtherThanUnitAttentionAreNotRetried) {
     request.cdb = cdb;
     request.cdbLength = 6;
     request.timeoutSeconds = 7200;
-    EXPECT_EQ(pt.Send(request), 0x04);
+    const CommandOutcome outcome = pt.Send(request);
+    EXPECT_EQ(outcome.status, 0x04);
     EXPECT_EQ(letters.Opens().size(), 1u);
-    EXPECT_EQ(pt.LastErrorText(), c.text);
-    std::uint8_t asc = 0xEE;
-    std::uint8_t ascq = 0xEE;
-    pt.LastSense(&asc, &ascq);
-    EXPECT_EQ(std::to_string(asc) + "/" + std::to_string(ascq), c.sense);
+    EXPECT_EQ(outcome.errorText, c.text);
+    EXPECT_EQ(Sense(outcome), c.sense);
     EXPECT_EQ(letters.OpenHandles(), 0);
   }
 }
@@ -683,7 +693,8 @@ TEST_F(PassThroughTest, DeviceThatFailsEveryDeviceControlIsNotListed) {
   api.FailDeviceControl('E', sim::kErrorInvalidFunction);
   EXPECT_TRUE(bus.ScanDevices().empty());
   EXPECT_EQ(api.Requests().size(), 1u);
-  EXPECT_EQ(bus.LastErrorText(), "Error opening . Error: 1\nIncorrect function.\r\n\n");
+  EXPECT_EQ(TransportPeek::ScanText(transport),
+            "Error opening . Error: 1\nIncorrect function.\r\n\n");
 }
 
 TEST_F(PassThroughTest, SenseWithAnyLengthByteIsKeptAndShownSafely) {
@@ -697,10 +708,11 @@ TEST_F(PassThroughTest, SenseWithAnyLengthByteIsKeptAndShownSafely) {
       reply[48 + 19] = 0xAB;
       reply[48 + 23] = 0xCD;
     };
-    EXPECT_EQ(bus.TestUnitReady(), 0x04);
-    EXPECT_EQ(TransportPeek::SenseLength(transport), static_cast<std::uint32_t>(lengthByte) + 8);
-    EXPECT_EQ(bus.LastErrorText(), " 3A-00 (AB)");
-    EXPECT_EQ(Sense(), "58/0");
+    const CommandOutcome outcome = bus.TestUnitReady();
+    EXPECT_EQ(outcome.status, 0x04);
+    EXPECT_EQ(outcome.senseLength, static_cast<std::uint32_t>(lengthByte) + 8);
+    EXPECT_EQ(outcome.errorText, " 3A-00 (AB)");
+    EXPECT_EQ(Sense(outcome), "58/0");
   }
 }
 
@@ -734,8 +746,9 @@ TEST_F(PassThroughTest, OpenFailureTextFollowsTheCodePageAndCarriesTheSystemMess
     CommandRequest request;
     request.cdb = cdb;
     request.cdbLength = 6;
-    EXPECT_EQ(pt.Send(request), 0x04);
-    EXPECT_EQ(pt.LastErrorText(), c.text);
+    const CommandOutcome outcome = pt.Send(request);
+    EXPECT_EQ(outcome.status, 0x04);
+    EXPECT_EQ(outcome.errorText, c.text);
     EXPECT_EQ(api.LastFormatFlags(), 0x1200u) << "from the system, inserts left unexpanded";
   }
 }
@@ -751,8 +764,9 @@ TEST_F(PassThroughTest, JapaneseOpenFailureLineIsCodePage932Bytes) {
   CommandRequest request;
   request.cdb = cdb;
   request.cdbLength = 6;
-  EXPECT_EQ(pt.Send(request), 0x04);
-  const std::string text = pt.LastErrorText();
+  const CommandOutcome japanese = pt.Send(request);
+  EXPECT_EQ(japanese.status, 0x04);
+  const std::string& text = japanese.errorText;
   ASSERT_GE(text.size(), 4u);
   // "ハン" in code page 932.
   EXPECT_EQ(static_cast<std::uint8_t>(text[0]), 0x83);
@@ -760,8 +774,9 @@ TEST_F(PassThroughTest, JapaneseOpenFailureLineIsCodePage932Bytes) {
   EXPECT_EQ(static_cast<std::uint8_t>(text[2]), 0x83);
   EXPECT_EQ(static_cast<std::uint8_t>(text[3]), 0x93);
   system.codePage = 1252;
-  EXPECT_EQ(pt.Send(request), 0x04);
-  EXPECT_EQ(pt.LastErrorText().rfind("Get Handle Error: 5\n", 0), 0u);
+  const CommandOutcome english = pt.Send(request);
+  EXPECT_EQ(english.status, 0x04);
+  EXPECT_EQ(english.errorText.rfind("Get Handle Error: 5\n", 0), 0u);
 }
 
 // --- a whole download -------------------------------------------------------
@@ -778,12 +793,12 @@ class PassThroughDownloadTest : public PassThroughTest {
                                            identity));
   }
 
-  std::uint8_t ControlPage(std::uint8_t function, std::uint8_t argument) {
+  CommandOutcome ControlPage(std::uint8_t function, std::uint8_t argument) {
     const std::uint8_t page[8] = {0x88, 0, 0x00, 0x04, 0, function, argument, 0};
     std::memcpy(buffer.data(), page, 8);
     return bus.SendDiagnostic(0, buffer.data(), 8);
   }
-  std::uint8_t BlockPage(int n) {
+  CommandOutcome BlockPage(int n) {
     const std::uint8_t header[8] = {0x88, 0, 0x80, 0x04, 0, 0xC0, static_cast<std::uint8_t>(n), 0};
     std::memcpy(buffer.data(), header, 8);
     std::memcpy(buffer.data() + 8, image.data() + (n - 1) * 0x8000, 0x8000);
@@ -793,10 +808,10 @@ class PassThroughDownloadTest : public PassThroughTest {
 
 TEST_F(PassThroughDownloadTest, DownloadFlashesTheDriveAndTheNextScanShowsTheNewRevision) {
   ListOnE();
-  ASSERT_EQ(ControlPage(0xF0, 0x00), 0x01);
-  ASSERT_EQ(ControlPage(0xF0, 0xFF), 0x01);
-  for (int n = 1; n <= 6; ++n) ASSERT_EQ(BlockPage(n), 0x01) << "block " << n;
-  ASSERT_EQ(ControlPage(0xC0, 0x00), 0x01);
+  ASSERT_EQ(ControlPage(0xF0, 0x00).status, 0x01);
+  ASSERT_EQ(ControlPage(0xF0, 0xFF).status, 0x01);
+  for (int n = 1; n <= 6; ++n) ASSERT_EQ(BlockPage(n).status, 0x01) << "block " << n;
+  ASSERT_EQ(ControlPage(0xC0, 0x00).status, 0x01);
   EXPECT_STREQ(drive.Revision(), "1A14");
   EXPECT_EQ(std::vector<std::uint8_t>(drive.ReceivedImage(), drive.ReceivedImage() + image.size()),
             image);
@@ -807,18 +822,20 @@ TEST_F(PassThroughDownloadTest, DownloadFlashesTheDriveAndTheNextScanShowsTheNew
 TEST_F(PassThroughDownloadTest, AdapterWith32KiBLimitRefusesTheFirstBlockPage) {
   api.SetMaximumTransferLength('E', 32768);
   ListOnE();
-  ASSERT_EQ(ControlPage(0xF0, 0x00), 0x01);
-  ASSERT_EQ(ControlPage(0xF0, 0xFF), 0x01);
-  EXPECT_EQ(BlockPage(1), 0xE6);
-  EXPECT_EQ(bus.LastErrorText(), "Buffer Too Big");
+  ASSERT_EQ(ControlPage(0xF0, 0x00).status, 0x01);
+  ASSERT_EQ(ControlPage(0xF0, 0xFF).status, 0x01);
+  const CommandOutcome refused = BlockPage(1);
+  EXPECT_EQ(refused.status, 0xE6);
+  EXPECT_EQ(refused.errorText, "Buffer Too Big");
   EXPECT_EQ(drive.ReceivedBlocks(), 0u);
 }
 
 TEST_F(PassThroughDownloadTest, RefusedPageEndsWithTheDrivesSenseInTheText) {
   ListOnE();
-  ASSERT_EQ(ControlPage(0xF0, 0x00), 0x01);
-  EXPECT_EQ(BlockPage(1), 0x04) << "a block before prepare 2";
-  EXPECT_EQ(bus.LastErrorText(), " 80-00 (00)");
+  ASSERT_EQ(ControlPage(0xF0, 0x00).status, 0x01);
+  const CommandOutcome refused = BlockPage(1);
+  EXPECT_EQ(refused.status, 0x04) << "a block before prepare 2";
+  EXPECT_EQ(refused.errorText, " 80-00 (00)");
 }
 
 }  // namespace

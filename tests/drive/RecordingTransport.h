@@ -43,18 +43,21 @@ class RecordingTransport : public Transport {
   void SelectDevice(const DriveDescription& drive) override {
     calls.push_back("SelectDevice " + std::to_string(drive.address.slot));
   }
-  void LastSense(std::uint8_t* asc, std::uint8_t* ascq) const override {
-    *asc = static_cast<std::uint8_t>(defaultTimeout_ >> 8);
-    *ascq = static_cast<std::uint8_t>(defaultTimeout_);
-  }
-  std::string LastErrorText() const override { return "error of " + std::to_string(defaultTimeout_); }
   int DefaultTimeout() const override { return defaultTimeout_; }
-  std::uint8_t Send(const CommandRequest& request) override {
+  // The outcome names this transport: its sense ASC and ASCQ are the high
+  // and low byte of the default time-out, its text "error of" it.
+  CommandOutcome Send(const CommandRequest& request) override {
     sent.push_back({std::vector<std::uint8_t>(request.cdb, request.cdb + request.cdbLength),
                     request.cdb, request.timeoutSeconds, request.data, request.dataLength,
                     request.direction,
                     request.label != nullptr, request.label != nullptr ? request.label : ""});
-    return sendResult;
+    CommandOutcome outcome;
+    outcome.status = sendResult;
+    outcome.sense[12] = static_cast<std::uint8_t>(defaultTimeout_ >> 8);
+    outcome.sense[13] = static_cast<std::uint8_t>(defaultTimeout_);
+    outcome.errorText = "error of " + std::to_string(defaultTimeout_);
+    outcome.transferred = request.dataLength;
+    return outcome;
   }
 
  private:

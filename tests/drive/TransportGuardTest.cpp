@@ -59,11 +59,12 @@ TEST_P(TransportGuardTest, ACdbTheRequestCannotCarryIsRefusedBeforeTheSeam) {
     request.cdbLength = c.length;
     request.timeoutSeconds = 30;
     request.label = "Raw";
-    EXPECT_EQ(rig->Carrier().Send(request), c.status);
+    const CommandOutcome outcome = rig->Carrier().Send(request);
+    EXPECT_EQ(outcome.status, c.status);
     const bool refused = c.status == status::kInvalidSrb;
     EXPECT_EQ(rig->Reached() - before, refused ? 0u : 1u);
     if (refused) {
-      EXPECT_EQ(rig->Carrier().LastErrorText(), rig->InvalidCdbText("Raw"));
+      EXPECT_EQ(outcome.errorText, rig->InvalidCdbText("Raw"));
     }
   }
   rig->ExpectSeamClean("after the bad CDBs");
@@ -77,7 +78,7 @@ TEST_P(TransportGuardTest, ANullBufferMovesNothingWhateverItsLength) {
   request.timeoutSeconds = 30;
   request.dataLength = 0x24;
   request.direction = CdbDirection::In;
-  EXPECT_EQ(rig->Carrier().Send(request), status::kComplete);
+  EXPECT_EQ(rig->Carrier().Send(request).status, status::kComplete);
   ASSERT_EQ(rig->Reached(), 1u);
   EXPECT_EQ(rig->LastDataLength(), 0u);
   rig->ExpectSeamClean("after the null buffer");
@@ -109,7 +110,7 @@ TEST_P(TransportGuardTest, ADescriptionTheScanDidNotGiveLeavesTheSelection) {
     request.cdb = cdb;
     request.cdbLength = 6;
     request.timeoutSeconds = 30;
-    EXPECT_EQ(rig->Carrier().Send(request), status::kComplete);
+    EXPECT_EQ(rig->Carrier().Send(request).status, status::kComplete);
     EXPECT_EQ(rig->Drive().CountLogged(0x00), before + 1) << "the listed drive stays selected";
   }
   rig->ExpectSeamClean("after the selections");

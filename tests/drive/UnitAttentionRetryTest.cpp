@@ -37,19 +37,23 @@ TEST(UnitAttentionRetry, RetriesOnlyOnUnitAttentionAndAtMostSevenTimes) {
   };
   for (const RetryCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::uint8_t sense[24] = {};
     std::uint8_t cdb[6] = {0x00, 0x00, 0, 0, 0, 0};
     int attempts = 0;
-    const std::uint8_t result = SendWithUnitAttentionRetry(cdb, 0, sense, [&] {
+    const CommandOutcome result = SendWithUnitAttentionRetry(cdb, 0, [&] {
       const Attempt& a = c.script[attempts < static_cast<int>(c.script.size())
                                       ? attempts
                                       : static_cast<int>(c.script.size()) - 1];
       ++attempts;
-      sense[2] = a.senseByte2;
-      return a.status;
+      CommandOutcome outcome;
+      outcome.status = a.status;
+      outcome.sense[2] = a.senseByte2;
+      outcome.transferred = static_cast<std::uint32_t>(attempts);
+      return outcome;
     });
     EXPECT_EQ(attempts, c.expectedAttempts);
-    EXPECT_EQ(result, c.expectedStatus);
+    EXPECT_EQ(result.status, c.expectedStatus);
+    EXPECT_EQ(result.transferred, static_cast<std::uint32_t>(attempts))
+        << "the outcome is the last attempt's";
   }
 }
 
@@ -63,12 +67,13 @@ TEST(UnitAttentionRetry, MergesTheLogicalUnitIntoByteOneBeforeTheFirstAttempt) {
                            {0xE9, 1, 0x29}};
   for (const LunCase& c : cases) {
     SCOPED_TRACE(c.byte1);
-    std::uint8_t sense[24] = {};
     std::uint8_t cdb[10] = {0x28, c.byte1};
     std::uint8_t seen = 0;
-    SendWithUnitAttentionRetry(cdb, c.lun, sense, [&] {
+    SendWithUnitAttentionRetry(cdb, c.lun, [&] {
       seen = cdb[1];
-      return std::uint8_t{0x01};
+      CommandOutcome outcome;
+      outcome.status = status::kComplete;
+      return outcome;
     });
     EXPECT_EQ(seen, c.expected);
     EXPECT_EQ(cdb[1], c.expected);

@@ -113,17 +113,18 @@ CommandRequest TestUnitReady(std::uint8_t* cdb) {
   return request;
 }
 
-// What a caller found right after its command returned, while the other
-// command was still held: the text and sense its transport kept.
+// What a caller's outcome said, read while the other command was still
+// held: its text and sense.
 struct CallerView {
   std::string text;
   std::uint8_t asc = 0xFF;
   std::uint8_t ascq = 0xFF;
 };
 
-void Look(const Transport& transport, CallerView* view) {
-  view->text = transport.LastErrorText();
-  transport.LastSense(&view->asc, &view->ascq);
+void Look(const CommandOutcome& outcome, CallerView* view) {
+  view->text = outcome.errorText;
+  view->asc = outcome.Asc();
+  view->ascq = outcome.Ascq();
 }
 
 RoundFigures CommandRounds(test::InFlightRig& rig, const std::string& name) {
@@ -141,9 +142,9 @@ RoundFigures CommandRounds(test::InFlightRig& rig, const std::string& name) {
     TwoAtOnce(
         [&](int who) {
           std::uint8_t cdb[6] = {0x00, 0, 0, 0, 0, 0};
-          const std::uint8_t result = callers[who]->Send(TestUnitReady(cdb));
-          Look(*callers[who], &views[who]);
-          return result;
+          const CommandOutcome outcome = callers[who]->Send(TestUnitReady(cdb));
+          Look(outcome, &views[who]);
+          return outcome.status;
         },
         overlap, results);
     rig.DuringNextRequest(nullptr);
@@ -161,7 +162,7 @@ RoundFigures CommandRounds(test::InFlightRig& rig, const std::string& name) {
   }
   // The mark is clear again: a lone command runs.
   std::uint8_t cdb[6] = {0x00, 0, 0, 0, 0, 0};
-  EXPECT_EQ(rig.Carrier().Send(TestUnitReady(cdb)), status::kComplete) << name;
+  EXPECT_EQ(rig.Carrier().Send(TestUnitReady(cdb)).status, status::kComplete) << name;
   return figures;
 }
 
@@ -185,7 +186,7 @@ struct DataCallers {
     page[0] = 0x88;
     std::memset(inquiry.get(), 0xA5, kInquiryBytes);
   }
-  std::uint8_t Send(Transport& transport, int who) {
+  CommandOutcome Send(Transport& transport, int who) {
     if (who == 0) {
       std::uint8_t cdb[6] = {0x1D, 0, 0, 0x80, 0x08, 0};
       return transport.Send(Request(cdb, page.get(), kPageBytes, CdbDirection::Out));
@@ -262,9 +263,9 @@ RoundFigures DataRounds(test::InFlightRig& rig, const std::string& name) {
     std::string texts[2];
     TwoAtOnce(
         [&](int who) {
-          const std::uint8_t result = callers.Send(transport, who);
-          texts[who] = transport.LastErrorText();
-          return result;
+          const CommandOutcome outcome = callers.Send(transport, who);
+          texts[who] = outcome.errorText;
+          return outcome.status;
         },
         overlap, results);
     rig.DuringNextRequest(nullptr);

@@ -214,7 +214,9 @@ void CheckTable(bool passThrough, Figures* figures) {
         ASSERT_TRUE(rig.drive.InjectFault(FaultFor(step, way)));
         std::uint8_t buffer[256] = {};
         int index = -7;
-        const SelectOutcome outcome = SelectPackage(*rig.bus, CarriedPackage(), buffer, &index);
+        std::string failureText;
+        const SelectOutcome outcome =
+            SelectPackage(*rig.bus, CarriedPackage(), buffer, &index, &failureText);
         // The selection does not look at the INQUIRY data, and a reply cut
         // before the tag reads as an empty tag that no entry carries.
         SelectOutcome expected = SelectOutcome::CommandFailed;

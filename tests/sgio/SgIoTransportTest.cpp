@@ -107,7 +107,7 @@ class SgIoTransportTest : public ::testing::Test {
     rig.drive.SetPendingAttentions(0);
   }
 
-  std::uint8_t Inquiry() { return bus.Inquiry(data, 44); }
+  CommandOutcome Inquiry() { return bus.Inquiry(data, 44); }
 
   SgIoRig rig;
   DriveBus bus{rig.transport};
@@ -121,7 +121,7 @@ class SgIoTransportTest : public ::testing::Test {
 TEST_F(SgIoTransportTest, RequestHeaderCarriesTheCommandAsTheKernelReadsIt) {
   struct Case {
     const char* name;
-    std::function<std::uint8_t(DriveBus&, std::uint8_t*)> run;
+    std::function<CommandOutcome(DriveBus&, std::uint8_t*)> run;
     std::uint32_t dataLength;
     int direction;
   };
@@ -170,7 +170,7 @@ TEST_F(SgIoTransportTest, AShortReplyLeavesNoStaleBytes) {
   struct Case {
     const char* name;
     std::uint8_t opcode;
-    std::function<std::uint8_t(DriveBus&, std::uint8_t*)> run;
+    std::function<CommandOutcome(DriveBus&, std::uint8_t*)> run;
     std::uint32_t length;
     std::uint32_t received;
   };
@@ -180,8 +180,8 @@ TEST_F(SgIoTransportTest, AShortReplyLeavesNoStaleBytes) {
       {"identity reply cut to 6 bytes", 0x1C,
        [](DriveBus& b, std::uint8_t* d) {
          std::uint8_t query[8] = {0x88, 0x00, 0x00, 0x04, 0x00, 0x40, 0x00, 0x00};
-         if (b.SendDiagnostic(0, query, 8) != status::kComplete) return status::kError;
-         return b.ReceiveDiagnosticResults(d, 16);
+         const CommandOutcome sent = b.SendDiagnostic(0, query, 8);
+         return sent.Succeeded() ? b.ReceiveDiagnosticResults(d, 16) : sent;
        },
        16, 6},
       {"a whole reply", 0x12, [](DriveBus& b, std::uint8_t* d) { return b.Inquiry(d, 44); }, 44,
@@ -193,7 +193,9 @@ TEST_F(SgIoTransportTest, AShortReplyLeavesNoStaleBytes) {
     cut.shortLength = c.received;
     ASSERT_TRUE(rig.drive.InjectFault(cut));
     std::memset(data, 0xA5, sizeof data);
-    EXPECT_EQ(c.run(bus, data), status::kComplete);
+    const CommandOutcome outcome = c.run(bus, data);
+    EXPECT_EQ(outcome.status, status::kComplete);
+    EXPECT_EQ(outcome.transferred, c.received) << "the outcome tells how much came";
     for (std::uint32_t i = c.received; i < c.length; ++i) {
       ASSERT_EQ(data[i], 0x00) << "byte " << i;
     }
@@ -280,14 +282,12 @@ TEST_F(SgIoTransportTest, EveryEndOfARequestGivesItsStatusSenseAndText) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     rig.devices.editReply = c.edit;
-    EXPECT_EQ(Inquiry(), c.status);
-    EXPECT_EQ(rig.transport.LastErrorText(), c.text);
-    std::uint8_t asc = 0xFF;
-    std::uint8_t ascq = 0xFF;
-    rig.transport.LastSense(&asc, &ascq);
-    EXPECT_EQ(asc, c.asc);
-    EXPECT_EQ(ascq, c.ascq);
-    EXPECT_EQ(rig.transport.LastErrno(), 0);
+    const CommandOutcome outcome = Inquiry();
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.errorText, c.text);
+    EXPECT_EQ(outcome.Asc(), c.asc);
+    EXPECT_EQ(outcome.Ascq(), c.ascq);
+    EXPECT_EQ(outcome.osError, 0);
   }
 }
 
@@ -297,10 +297,10 @@ class OutcomeRecord : public SgIoRequestObserver {
   void RequestStarting() override {}
   void RequestEnded(const std::string&, const std::uint8_t*, std::uint8_t, std::uint32_t,
                     CdbDirection, const char*, const SgIoRequestOutcome& outcome) override {
-    outcomes.push_back(outcome);
-    senses.emplace_back(outcome.sense, outcome.sense + outcome.senseLength);
+    outcomes.push_back(outcome.command);
+    senses.emplace_back(outcome.rawSense, outcome.rawSense + outcome.rawSenseLength);
   }
-  std::vector<SgIoRequestOutcome> outcomes;
+  std::vector<CommandOutcome> outcomes;
   std::vector<std::vector<std::uint8_t>> senses;
 };
 
@@ -308,14 +308,15 @@ TEST_F(SgIoTransportTest, TheVirtualDrivesRefusalComesBackAsItsSense) {
   OutcomeRecord record;
   rig.transport.SetObserver(&record);
   rig.drive.InjectFault(sim::Fault::Check(0x1D, 0x05, 0x26, 0x00));
-  EXPECT_EQ(bus.SendDiagnostic(0, data, 8), status::kError);
+  const CommandOutcome outcome = bus.SendDiagnostic(0, data, 8);
+  EXPECT_EQ(outcome.status, status::kError);
   rig.transport.SetObserver(nullptr);
-  EXPECT_EQ(rig.transport.LastErrorText(), "Send Diagnostic 26-00 (00)");
+  EXPECT_EQ(outcome.errorText, "Send Diagnostic 26-00 (00)");
   ASSERT_EQ(record.outcomes.size(), 1u) << "sense key 5 is not retried";
-  EXPECT_EQ(record.outcomes[0].result, status::kError);
+  EXPECT_EQ(record.outcomes[0].status, status::kError);
   EXPECT_EQ(record.outcomes[0].scsiStatus, 0x02);
   EXPECT_EQ(record.outcomes[0].hostStatus, 0);
-  EXPECT_EQ(record.outcomes[0].error, 0);
+  EXPECT_EQ(record.outcomes[0].osError, 0);
   ASSERT_EQ(record.senses[0].size(), sim::kSenseSize);
   EXPECT_EQ(record.senses[0][2] & 0x0F, 0x05);
   EXPECT_EQ(record.senses[0][12], 0x26);
@@ -334,7 +335,7 @@ TEST_F(SgIoTransportTest, UnitAttentionIsRetriedUpToSevenAttempts) {
     rig.drive.ClearFaults();
     rig.devices.ClearRecords();
     rig.drive.InjectFault(sim::Fault::UnitAttention(0x12, c.attentions));
-    EXPECT_EQ(Inquiry(), c.status);
+    EXPECT_EQ(Inquiry().status, c.status);
     EXPECT_EQ(rig.devices.Requests().size(), c.requests);
   }
 }
@@ -358,16 +359,18 @@ TEST_F(SgIoTransportTest, SystemErrorsGiveTheErrnoAndTheNode) {
     SCOPED_TRACE(c.name);
     rig.devices.FailOpen(sg, c.onOpen ? c.error : 0);
     rig.devices.FailRequests(sg, c.onOpen ? 0 : c.error);
-    EXPECT_EQ(Inquiry(), status::kError);
-    EXPECT_EQ(rig.transport.LastErrorText(), c.text);
-    EXPECT_EQ(rig.transport.LastErrno(), c.error);
+    const CommandOutcome outcome = Inquiry();
+    EXPECT_EQ(outcome.status, status::kError);
+    EXPECT_EQ(outcome.errorText, c.text);
+    EXPECT_EQ(outcome.osError, c.error);
     EXPECT_EQ(rig.devices.OpenHandles(), 0);
   }
   rig.devices.FailOpen(sg, 0);
   rig.devices.FailRequests(sg, 0);
-  EXPECT_EQ(Inquiry(), status::kComplete);
-  EXPECT_EQ(rig.transport.LastErrno(), 0) << "errno belongs to the last command only";
-  EXPECT_EQ(rig.transport.LastErrorText(), "");
+  const CommandOutcome recovered = Inquiry();
+  EXPECT_EQ(recovered.status, status::kComplete);
+  EXPECT_EQ(recovered.osError, 0) << "errno belongs to its own command only";
+  EXPECT_EQ(recovered.errorText, "");
 }
 
 TEST(SgIoTransportLimit, AnOverLongTransferIsRefusedBeforeTheDeviceIsTouched) {
@@ -379,8 +382,9 @@ TEST(SgIoTransportLimit, AnOverLongTransferIsRefusedBeforeTheDeviceIsTouched) {
   std::uint8_t data[16385] = {};
   rig.devices.ClearRecords();
 
-  EXPECT_EQ(bus.SendDiagnostic(0, data, 0x4001), status::kBufferTooBig);
-  EXPECT_EQ(rig.transport.LastErrorText(), "Buffer Too Big");
+  const CommandOutcome outcome = bus.SendDiagnostic(0, data, 0x4001);
+  EXPECT_EQ(outcome.status, status::kBufferTooBig);
+  EXPECT_EQ(outcome.errorText, "Buffer Too Big");
   EXPECT_TRUE(rig.devices.Opens().empty());
   EXPECT_TRUE(rig.devices.Requests().empty());
 
@@ -391,21 +395,22 @@ TEST(SgIoTransportLimit, AnOverLongTransferIsRefusedBeforeTheDeviceIsTouched) {
 TEST(SgIoTransportLimit, WithoutASelectionNothingIsSent) {
   SgIoRig rig;
   DriveBus bus(rig.transport);
-  EXPECT_EQ(bus.TestUnitReady(), status::kNoDevice);
-  EXPECT_EQ(rig.transport.LastErrorText(), "No Device.");
+  const CommandOutcome outcome = bus.TestUnitReady();
+  EXPECT_EQ(outcome.status, status::kNoDevice);
+  EXPECT_EQ(outcome.errorText, "No Device.");
   EXPECT_TRUE(rig.devices.Opens().empty());
 }
 
 TEST_F(SgIoTransportTest, ClaimHoldsBothNodesExclusivelyAndCommandsUseTheHeldNode) {
-  ASSERT_EQ(rig.transport.Claim(), ClaimOutcome::Claimed);
+  ASSERT_EQ(rig.transport.Claim().outcome, ClaimOutcome::Claimed);
   ASSERT_EQ(rig.devices.Opens().size(), 2u);
   EXPECT_EQ(rig.devices.Opens()[0].path, rig.Dev("sr0"));
   EXPECT_EQ(rig.devices.Opens()[0].flags, O_RDONLY | O_NONBLOCK | O_EXCL);
   EXPECT_EQ(rig.devices.Opens()[1].path, rig.Dev("sg0"));
   EXPECT_EQ(rig.devices.Opens()[1].flags, O_RDWR | O_NONBLOCK | O_EXCL);
 
-  EXPECT_EQ(Inquiry(), status::kComplete);
-  EXPECT_EQ(Inquiry(), status::kComplete);
+  EXPECT_EQ(Inquiry().status, status::kComplete);
+  EXPECT_EQ(Inquiry().status, status::kComplete);
   EXPECT_EQ(rig.devices.Opens().size(), 2u) << "no open per command while claimed";
 
   rig.transport.Release();
@@ -420,19 +425,22 @@ TEST_F(SgIoTransportTest, ClaimHoldsBothNodesExclusivelyAndCommandsUseTheHeldNod
 
 TEST_F(SgIoTransportTest, ClaimRefusedWhileMountedOrHeldElsewhere) {
   rig.devices.SetMounted(rig.Dev("sr0"), true);
-  EXPECT_EQ(rig.transport.Claim(), ClaimOutcome::BlockNodeFailed);
-  EXPECT_EQ(rig.transport.LastErrno(), EBUSY);
+  const ClaimResult mounted = rig.transport.Claim();
+  EXPECT_EQ(mounted.outcome, ClaimOutcome::BlockNodeFailed);
+  EXPECT_EQ(mounted.error, EBUSY);
   rig.devices.SetMounted(rig.Dev("sr0"), false);
 
   const NodeHandle other = rig.devices.Open(rig.Dev("sg0").c_str(), O_RDWR);
-  EXPECT_EQ(rig.transport.Claim(), ClaimOutcome::GenericNodeFailed);
-  EXPECT_EQ(rig.transport.LastErrno(), EBUSY);
+  const ClaimResult held = rig.transport.Claim();
+  EXPECT_EQ(held.outcome, ClaimOutcome::GenericNodeFailed);
+  EXPECT_EQ(held.error, EBUSY);
   EXPECT_EQ(rig.devices.OpenHandles(), 1) << "the failed claim keeps nothing open";
   rig.devices.Close(other);
 
   rig.devices.FailOpen(rig.Dev("sr0"), EACCES);
-  EXPECT_EQ(rig.transport.Claim(), ClaimOutcome::BlockNodeFailed);
-  EXPECT_EQ(rig.transport.LastErrno(), EACCES);
+  const ClaimResult denied = rig.transport.Claim();
+  EXPECT_EQ(denied.outcome, ClaimOutcome::BlockNodeFailed);
+  EXPECT_EQ(denied.error, EACCES);
 }
 
 TEST_F(SgIoTransportTest, ReadOnlyNodesWouldBeFilteredSoTheTransportNeverUsesThem) {
@@ -452,7 +460,7 @@ TEST_F(SgIoTransportTest, ReadOnlyNodesWouldBeFilteredSoTheTransportNeverUsesThe
   rig.devices.Close(readOnly);
 
   std::memcpy(data, "\x88\x00\x00\x04\x00\x40\x00\x00", 8);
-  EXPECT_EQ(bus.SendDiagnostic(0, data, 8), status::kComplete);
+  EXPECT_EQ(bus.SendDiagnostic(0, data, 8).status, status::kComplete);
 }
 
 }  // namespace

@@ -302,7 +302,7 @@ TEST_F(UpdateWindowTest, AnUnreadableExitCodeCountsAsRunning) {
 struct StartFailure {
   const char* name;
   void (*arrange)(ScriptedThreadApi& threads, RecordingView& view, sim::VirtualDrive& drive);
-  bool driveErrorShown;
+  const char* driveError;  // the drive's error text shown first, or null
   bool notSupportShown;
   int threadsCreated;
 };
@@ -312,37 +312,37 @@ const StartFailure kStartFailures[] = {
      [](ScriptedThreadApi&, RecordingView&, sim::VirtualDrive& drive) {
        drive.InjectFault(sim::Fault::Check(0x12, 0x04, 0x44, 0x00));
      },
-     true, false, 0},
+     " 44-00 (00)", false, 0},
     {"IdentityReplyWithoutATag",
      [](ScriptedThreadApi&, RecordingView&, sim::VirtualDrive& drive) {
        sim::Fault fault = sim::Fault::Of(sim::FaultKind::ShortTransfer, 0x1C);
        fault.shortLength = 0;
        drive.InjectFault(fault);
      },
-     false, true, 0},
+     nullptr, true, 0},
     {"ThreadNotCreated",
      [](ScriptedThreadApi& threads, RecordingView&, sim::VirtualDrive&) {
        threads.failCreate = true;
      },
-     false, false, 1},
+     nullptr, false, 1},
     {"HandleNotDuplicated",
      [](ScriptedThreadApi& threads, RecordingView&, sim::VirtualDrive&) {
        threads.failDuplicate = true;
      },
-     false, false, 1},
+     nullptr, false, 1},
     {"ResumeFails",
      [](ScriptedThreadApi& threads, RecordingView&, sim::VirtualDrive&) {
        threads.resumeAnswers = {kResumeFailed};
      },
-     false, false, 1},
+     nullptr, false, 1},
     {"AnEleventhResumeWouldBeNeeded",
      [](ScriptedThreadApi& threads, RecordingView&, sim::VirtualDrive&) {
        threads.resumeAnswers.assign(10, 2);
      },
-     false, false, 1},
+     nullptr, false, 1},
     {"TimerNotSet",
      [](ScriptedThreadApi&, RecordingView& view, sim::VirtualDrive&) { view.failTimer = true; },
-     false, false, 1},
+     nullptr, false, 1},
 };
 
 class StartFailureTest : public UpdateWindowTest,
@@ -357,13 +357,10 @@ TEST_P(StartFailureTest, EndsInTheFailedStateWithItsMessages) {
 
   ExpectFailedState();
   std::vector<std::string> messages;
-  if (c.driveErrorShown) messages.push_back(rig.Bus().LastErrorText());
+  if (c.driveError != nullptr) messages.push_back(c.driveError);
   if (c.notSupportShown) messages.push_back("Not Support.");
   messages.push_back("Update Failed.");
   EXPECT_EQ(view.messages, messages);
-  if (c.driveErrorShown) {
-    EXPECT_FALSE(messages.front().empty());
-  }
   EXPECT_EQ(threads.creates, c.threadsCreated);
   EXPECT_EQ(presenter->UpdateResult(), UpdateResult::RestoreAndRestart);
   EXPECT_FALSE(presenter->ClosingAllowed());
@@ -635,7 +632,7 @@ TEST_F(UpdateWindowTest, AJapaneseFailureNamesTheDriveErrorAfterThePrefix) {
   drive.InjectFault(sim::Fault::Check(0x12, 0x04, 0x44, 0x00));
   presenter->OnStartUpdate();
   ASSERT_EQ(view.messages.size(), 2u);
-  EXPECT_EQ(view.messages[0], std::string("エラー:") + rig.Bus().LastErrorText());
+  EXPECT_EQ(view.messages[0], std::string("エラー:") + " 44-00 (00)");
   // エ (83 47) ラ (83 89) ー (81 5B) and the ASCII colon.
   const unsigned char prefix[] = {0x83, 0x47, 0x83, 0x89, 0x81, 0x5B, ':'};
   EXPECT_EQ(std::memcmp(view.messages[0].data(), prefix, sizeof prefix), 0);

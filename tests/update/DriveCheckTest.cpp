@@ -259,7 +259,9 @@ TEST(SelectPackage, SetsTheIndexOfTheMatchingEntry) {
   DriveBench bench(DriveWith("1A12", "pm", 0x20));
   std::uint8_t buffer[256];
   int index = 77;
-  EXPECT_EQ(SelectPackage(bench.Bus(), CarriedPackage(), buffer, &index), SelectOutcome::Selected);
+  std::string failureText;
+  EXPECT_EQ(SelectPackage(bench.Bus(), CarriedPackage(), buffer, &index, &failureText),
+            SelectOutcome::Selected);
   EXPECT_EQ(index, 0);
   EXPECT_EQ(bench.Drive().CountLogged(kInquiry), 1u);
   EXPECT_EQ(bench.Drive().CountLogged(kSendDiagnostic, 0x40), 1u);
@@ -272,7 +274,9 @@ TEST(SelectPackage, DoesNotCompareVersions) {
   DriveBench bench(DriveWith("1A99", "pm", 0x7F));
   std::uint8_t buffer[256];
   int index = 77;
-  EXPECT_EQ(SelectPackage(bench.Bus(), CarriedPackage(), buffer, &index), SelectOutcome::Selected);
+  std::string failureText;
+  EXPECT_EQ(SelectPackage(bench.Bus(), CarriedPackage(), buffer, &index, &failureText),
+            SelectOutcome::Selected);
   EXPECT_EQ(index, 0);
 }
 
@@ -282,8 +286,10 @@ TEST(SelectPackage, AnUnknownTagLeavesTheIndexBehindTheLastEntry) {
     DriveBench bench(DriveWith("1A12", tag, 0x20));
     std::uint8_t buffer[256];
     int index = 77;
-    EXPECT_EQ(SelectPackage(bench.Bus(), CarriedPackage(), buffer, &index),
+    std::string failureText;
+    EXPECT_EQ(SelectPackage(bench.Bus(), CarriedPackage(), buffer, &index, &failureText),
               SelectOutcome::NoEntry);
+    EXPECT_EQ(failureText, "") << "no command failed";
     EXPECT_EQ(index, CarriedPackage().EntryCount());
   }
 }
@@ -295,9 +301,10 @@ TEST(SelectPackage, FailedCommandsAreReportedWithTheDriveErrorText) {
     ASSERT_TRUE(bench.Drive().InjectFault(sim::Fault::Check(opcode, 0x05, 0x24, 0x00)));
     std::uint8_t buffer[256];
     int index = 0;
-    EXPECT_EQ(SelectPackage(bench.Bus(), CarriedPackage(), buffer, &index),
+    std::string failureText;
+    EXPECT_EQ(SelectPackage(bench.Bus(), CarriedPackage(), buffer, &index, &failureText),
               SelectOutcome::CommandFailed);
-    EXPECT_FALSE(bench.Bus().LastErrorText().empty());
+    EXPECT_NE(failureText.find("24-00 (00)"), std::string::npos) << failureText;
     EXPECT_EQ(bench.Drive().LogAt(bench.Drive().LogSize() - 1).cdb[0], opcode)
         << "nothing is sent after the failed command";
   }

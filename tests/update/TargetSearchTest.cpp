@@ -39,7 +39,7 @@ class TargetSearchTest : public ::testing::TestWithParam<Platform> {
   // The INQUIRY revision of the device the bus has selected.
   std::string SelectedRevision() {
     std::uint8_t data[256] = {};
-    if (run_->Bus().Inquiry(data, 44) != 0x01) return "(inquiry failed)";
+    if (!run_->Bus().Inquiry(data, 44).Succeeded()) return "(inquiry failed)";
     return std::string(reinterpret_cast<const char*>(data + 32), 4);
   }
 

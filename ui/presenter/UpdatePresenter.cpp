@@ -133,16 +133,17 @@ void UpdatePresenter::OnStartUpdate() {
   worker_.package = &package_;
   worker_.sleeper = &workerSleeper_;
 
-  switch (SelectPackage(bus_, package_, buffer_, &worker_.entry)) {
+  std::string failureText;
+  switch (SelectPackage(bus_, package_, buffer_, &worker_.entry, &failureText)) {
     case SelectOutcome::Selected:
       break;
     case SelectOutcome::CommandFailed:
     case SelectOutcome::OtherDrive:  // only with a checked drive, which the window passes none of
-      StartFailed(true);
+      StartFailed(&failureText);
       return;
     case SelectOutcome::NoEntry:
       view_.ShowMessage(kMessageNotSupport.In(japanese_));
-      StartFailed(false);
+      StartFailed(nullptr);
       return;
   }
 
@@ -154,29 +155,29 @@ void UpdatePresenter::OnStartUpdate() {
 
   thread_ = threads_.CreateSuspended(DownloadWorkerEntry, &worker_);
   if (thread_ == ThreadHandle::Null) {
-    StartFailed(false);
+    StartFailed(nullptr);
     return;
   }
   if (!threads_.Duplicate(thread_, &duplicate_)) {
     duplicate_ = ThreadHandle::Null;
-    StartFailed(false);
+    StartFailed(nullptr);
     return;
   }
   for (int calls = 0;; ++calls) {
     if (calls == kMaxResumeCalls) {
-      StartFailed(false);
+      StartFailed(nullptr);
       return;
     }
     const std::uint32_t previous = threads_.Resume(thread_);
     if (previous == kResumeFailed) {
-      StartFailed(false);
+      StartFailed(nullptr);
       return;
     }
     if (previous == 0 || previous == 1) break;
   }
   workerResumed_ = true;
   if (!view_.StartTimer(kProgressTimerId, kProgressPeriodMs)) {
-    StartFailed(false);
+    StartFailed(nullptr);
     return;
   }
   updating_ = true;
@@ -184,10 +185,10 @@ void UpdatePresenter::OnStartUpdate() {
   Refresh();
 }
 
-void UpdatePresenter::StartFailed(bool showDriveError) {
+void UpdatePresenter::StartFailed(const std::string* driveError) {
   updating_ = false;
-  if (showDriveError) {
-    std::string text = bus_.LastErrorText();
+  if (driveError != nullptr) {
+    std::string text = *driveError;
     if (japanese_) text = kJapaneseErrorPrefix + text;
     view_.ShowMessage(text.c_str());
   }

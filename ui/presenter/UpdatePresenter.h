@@ -85,7 +85,9 @@ class UpdatePresenter : private CheckObserver {
   DriveDescription Listed(int selection) const;
   void SelectListed(int selection);
   void SelectionCheck();
-  void StartFailed(bool showDriveError);
+  // driveError: the error text of the command that failed, shown first; null
+  // when no command failed.
+  void StartFailed(const std::string* driveError);
   void ProgressTick();
   void WaitTick();
   void ShowFailure();
