@@ -101,7 +101,9 @@ TEST(ConsoleQuiet, PollingIsSwitchedOffForTheDownloadAndPutBack) {
       written.push_back(text);
     }
     EXPECT_EQ(written, c.writes);
-    if (c.own != nullptr) EXPECT_EQ(rig.quiet.attributes[own].text, c.own) << "as it was";
+    if (c.own != nullptr) {
+      EXPECT_EQ(rig.quiet.attributes[own].text, c.own) << "as it was";
+    }
     if (c.exit == kExitDone) {
       EXPECT_EQ(rig.drive.FlashCount(), 1u);
       ASSERT_EQ(polling.size(), 10u);
