@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   transport.anyFailed = false;
   int index = -1;
-  const SelectOutcome selected = SelectPackage(bus, package, buffer.get(), &index);
+  const SelectOutcome selected = SelectPackage(bus, package, buffer.get(), &index, nullptr);
   if (selected == SelectOutcome::Selected && (transport.anyFailed || !package.HasEntry(index))) {
     std::abort();
   }

@@ -148,7 +148,7 @@ SelectOutcome SelectPackage(DriveBus& bus, const FirmwarePackage& package, std::
   std::memset(buffer, 0, inquiry::kLength);
   const CommandOutcome answer = bus.Inquiry(buffer, inquiry::kLength);
   if (!answer.Succeeded()) {
-    *failureText = answer.errorText;
+    if (failureText != nullptr) *failureText = answer.errorText;
     return SelectOutcome::CommandFailed;
   }
   if (checked != nullptr) {
@@ -161,7 +161,7 @@ SelectOutcome SelectPackage(DriveBus& bus, const FirmwarePackage& package, std::
   CommandOutcome failed;
   const Identity identity = QueryIdentity(bus, buffer, &failed);
   if (identity == Identity::CommandFailed) {
-    *failureText = failed.errorText;
+    if (failureText != nullptr) *failureText = failed.errorText;
     return SelectOutcome::CommandFailed;
   }
   // A reply cut short names no tag.

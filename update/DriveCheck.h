@@ -45,7 +45,8 @@ enum class SelectOutcome { Selected, CommandFailed, NoEntry, OtherDrive };
 
 // Repeats the identity reads and sets *index to the entry the tag selects
 // (EntryCount() when none matches, or when the identity reply came cut short
-// before its level). A failed command leaves its error text in *failureText.
+// before its level). A failed command leaves its error text in *failureText,
+// when one is given.
 // With checked, the drive must still be the one checked: when its INQUIRY
 // names another vendor, product, revision or device type, OtherDrive is
 // returned before the identity query (the first vendor page) is sent.
