@@ -161,6 +161,20 @@ _prefix_processes() {
   return 0
 }
 
+# session_ended: waits until no wineserver serves the prefix, for a step that
+# starts the program (or the program that holds a run's session) after
+# commands that each ran briefly. An idle server ends itself about 3 s after
+# its last process, and under load the next command can come just as it
+# does: that command then joins a session whose service manager and device
+# hosts are already being stopped, and the drive behind the test driver goes
+# away in the middle of the run, while the next command after it boots a
+# second session beside it. Waiting puts the run into a session of its own
+# from its boot on. Only where no process of the prefix is meant to run.
+session_ended() {
+  timeout 30 wineserver -w || fail "the prefix's session did not end"
+  log "session ended"
+}
+
 # Keeps the wineserver running when no process is left, as a real machine
 # keeps its registry: needed where HKEY_DYN_DATA must outlive a program.
 persistent_server() {
