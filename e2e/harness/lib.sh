@@ -164,12 +164,13 @@ _prefix_processes() {
 # session_ended: waits until no wineserver serves the prefix, for a step that
 # starts the program (or the program that holds a run's session) after
 # commands that each ran briefly. An idle server ends itself about 3 s after
-# its last process, and under load the next command can come just as it
-# does: that command then joins a session whose service manager and device
-# hosts are already being stopped, and the drive behind the test driver goes
-# away in the middle of the run, while the next command after it boots a
-# second session beside it. Waiting puts the run into a session of its own
-# from its boot on. Only where no process of the prefix is meant to run.
+# its last process, stopping the service manager and the device hosts; a
+# drive host that ends while the program runs takes the drive with it (the
+# update fails: nothing answers after that), and a command that arrives
+# while the server ends boots a second session beside it, whose own host
+# writes into the same drive state and log. Waiting here puts the run into a
+# session of its own from its boot on, with no end of a session due. Not
+# for a persistent server, which never ends by itself.
 session_ended() {
   timeout 30 wineserver -w || fail "the prefix's session did not end"
   log "session ended"

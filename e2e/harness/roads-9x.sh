@@ -42,6 +42,10 @@ roads9x_machine() {
   fi
 }
 
+# roads9x_run_session: nothing to wait for; the machine's server is
+# persistent and never ends by itself.
+roads9x_run_session() { :; }
+
 # install_aspi_layer [install-into-prefix options]: the test ASPI layer with
 # its request log among the artefacts and its state inside the prefix.
 install_aspi_layer() {

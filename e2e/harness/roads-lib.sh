@@ -244,7 +244,7 @@ roads_agreement() {
 # key, changes and journals the settings, writes "Changed", the resume entry
 # and the restart marker, and asks for the restart, which the guard holds.
 roads_first_start() {
-  session_ended
+  road_call run_session
   roads_agreement
   wait_window "$T_CAPTION" 30
   expect_text "$T_CAPTION" "$ID_REBOOT" "$T_REBOOT"
@@ -423,7 +423,7 @@ roads_update_at_once() {
   roads_machine "$@"
   roads_session_ready
   roads_export_everything before
-  session_ended
+  road_call run_session
   restart_guard_start
   roads_agreement
   wait_window "$T_CAPTION" 30

@@ -33,6 +33,10 @@ roadsnt_machine() {
   if [ "$E2E_LANGUAGE" = ja ]; then japanese_font_substitutes; fi
 }
 
+# roadsnt_run_session: the run's first program boots a session of its own
+# (the set-up's short commands end theirs by themselves).
+roadsnt_run_session() { session_ended; }
+
 roadsnt_export_settings() { nt_machine_export "$1"; }
 
 roadsnt_expect_same_settings() {
