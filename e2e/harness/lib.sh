@@ -164,13 +164,14 @@ _prefix_processes() {
 # session_ended: waits until no wineserver serves the prefix, for a step that
 # starts the program (or the program that holds a run's session) after
 # commands that each ran briefly. An idle server ends itself about 3 s after
-# its last process, stopping the service manager and the device hosts; a
-# drive host that ends while the program runs takes the drive with it (the
-# update fails: nothing answers after that), and a command that arrives
-# while the server ends boots a second session beside it, whose own host
-# writes into the same drive state and log. Waiting here puts the run into a
-# session of its own from its boot on, with no end of a session due. Not
-# for a persistent server, which never ends by itself.
+# its last process and stops the service manager and the device hosts with
+# it; a drive host that ends while the program runs takes the drive with it
+# (nothing answers after that and the update fails), and a command that
+# arrives while the server ends boots a second session beside it, whose own
+# host shares the drive's state and log. A run started just then may land in
+# the ending session; waiting here makes it boot a session of its own, with
+# no end of a session due while it runs. Not for a persistent server, which
+# never ends by itself.
 session_ended() {
   timeout 30 wineserver -w || fail "the prefix's session did not end"
   log "session ended"
