@@ -144,8 +144,8 @@ std::uint32_t LeanAspiApi::CallSendCommand(EntryPoint, void* requestBlock) {
   if (header->SRB_Cmd == aspi::kScHaInquiry) {
     auto* inquiry = static_cast<aspi::SRB_HAInquiry*>(requestBlock);
     if (inquiry->SRB_HaId >= hostAdapters_) {
-      inquiry->SRB_Status = status::kInvalidHostAdapter;
-      return status::kInvalidHostAdapter;
+      inquiry->SRB_Status = status::kNoSuchAdapter;
+      return status::kNoSuchAdapter;
     }
     inquiry->HA_Count = static_cast<std::uint8_t>(hostAdapters_);
     inquiry->HA_SCSI_ID = 7;
@@ -153,16 +153,16 @@ std::uint32_t LeanAspiApi::CallSendCommand(EntryPoint, void* requestBlock) {
     return aspi::kSsComp;
   }
   if (header->SRB_Cmd != aspi::kScExecScsiCmd) {
-    header->SRB_Status = status::kInvalidSrb;
-    return status::kInvalidSrb;
+    header->SRB_Status = status::kMalformedRequest;
+    return status::kMalformedRequest;
   }
   auto* srb = static_cast<aspi::SRB_ExecSCSICmd*>(requestBlock);
   sim::VirtualDrive* drive = srb->SRB_HaId < 7 && srb->SRB_Target < 7 && srb->SRB_Lun == 0
                                  ? drives_[srb->SRB_HaId][srb->SRB_Target]
                                  : nullptr;
   if (drive == nullptr) {
-    srb->SRB_Status = status::kNoDevice;
-    return status::kNoDevice;
+    srb->SRB_Status = status::kNoSuchDevice;
+    return status::kNoSuchDevice;
   }
   void* data = srb->SRB_BufPointer >= 1 && srb->SRB_BufPointer <= kAddressSlots
                    ? addresses_[srb->SRB_BufPointer - 1]

@@ -223,7 +223,7 @@ CommandOutcome AspiTransport::Send(const CommandRequest& request) {
   if (request.cdb == nullptr || request.cdbLength == 0 ||
       request.cdbLength > sizeof(aspi::SRB_ExecSCSICmd::CDBByte)) {
     // No CDB the request block can carry: nothing is sent.
-    outcome.status = status::kInvalidSrb;
+    outcome.status = status::kMalformedRequest;
   } else {
     outcome = SendWithUnitAttentionRetry(request.cdb, lun_,
                                          [&] { return Attempt(request, &refusedBusy); });
@@ -258,7 +258,7 @@ CommandOutcome AspiTransport::Attempt(const CommandRequest& request, bool* refus
   CommandOutcome outcome;
   ReleaseFinishedParked();
   if (!Initialised()) {
-    outcome.status = status::kNotInitialised;
+    outcome.status = status::kTransportNotReady;
     return outcome;
   }
   // A null buffer moves nothing, whatever its length says.
@@ -267,25 +267,25 @@ CommandOutcome AspiTransport::Attempt(const CommandRequest& request, bool* refus
   // Longer data would not fit the bounce buffer: refused before anything is
   // taken or sent.
   if (transferLength > aspi::kBounceUsable) {
-    outcome.status = status::kBufferTooBig;
+    outcome.status = status::kTransferTooLarge;
     return outcome;
   }
 
   std::atomic<bool>& busy = BusyMark(hostAdapter_, target_);
   if (busy.exchange(true)) {
     *refusedBusy = true;
-    outcome.status = status::kDeviceBusy;
+    outcome.status = status::kDriveInUse;
     return outcome;
   }
 
-  std::uint8_t result = status::kComplete;
+  std::uint8_t result = status::kSucceeded;
   const EventHandle event = aspi_.CreateEvent();
   void* memory = nullptr;
   if (event == EventHandle::Null) {
-    result = status::kDeviceBusy;
+    result = status::kDriveInUse;
   } else {
     memory = aspi_.AllocateZeroed(sizeof(AspiAttemptBlock));
-    if (memory == nullptr) result = status::kNoMemory;
+    if (memory == nullptr) result = status::kOutOfMemory;
   }
   if (memory == nullptr) {
     if (event != EventHandle::Null) aspi_.CloseEvent(event);

@@ -18,7 +18,7 @@ namespace fwu {
 inline constexpr std::uint8_t kOutcomeSenseSize = 32;
 
 struct CommandOutcome {
-  std::uint8_t status = status::kError;  // 01h success; see CommandStatus.h
+  std::uint8_t status = status::kCommandFailed;  // 01h success; see CommandStatus.h
   // Fixed-format sense of the last attempt that reached the device.
   std::uint8_t sense[kOutcomeSenseSize] = {};
   std::uint32_t senseLength = 0;  // sense bytes the transport or the drive tells of
@@ -32,7 +32,7 @@ struct CommandOutcome {
   std::uint32_t transferred = 0;
   std::string errorText;  // empty on success
 
-  bool Succeeded() const { return status == status::kComplete; }
+  bool Succeeded() const { return status == status::kSucceeded; }
   std::uint8_t Asc() const { return sense[12]; }
   std::uint8_t Ascq() const { return sense[13]; }
 };

@@ -125,7 +125,7 @@ CommandOutcome PassThroughTransport::Send(const CommandRequest& request) {
       request.cdbLength > sizeof(ScsiPassThroughDirect::cdb)) {
     // No CDB the request block can carry: nothing is sent.
     CommandOutcome refused;
-    refused.status = status::kInvalidSrb;
+    refused.status = status::kMalformedRequest;
     refused.errorText = kInvalidCdbText;
     return refused;
   }
@@ -181,7 +181,7 @@ CommandOutcome PassThroughTransport::RunRequest(const CommandRequest& request) {
   CommandOutcome outcome;
   DeviceSlot& slot = slots[currentSlot_];
   if (!MarkBusy(slot)) {
-    outcome.status = status::kDeviceBusy;
+    outcome.status = status::kDriveInUse;
     outcome.errorText = "Inuse";
     return outcome;
   }
@@ -189,7 +189,7 @@ CommandOutcome PassThroughTransport::RunRequest(const CommandRequest& request) {
   std::uint8_t* const caller = request.data;
   const std::uint32_t length = caller != nullptr ? request.dataLength : 0;
   if (length > slot.transferLimit || length > kMaxPassThroughData) {
-    outcome.status = status::kBufferTooBig;
+    outcome.status = status::kTransferTooLarge;
     outcome.errorText = "Buffer Too Big";
     ClearBusy(slot);
     return outcome;
@@ -234,7 +234,7 @@ CommandOutcome PassThroughTransport::RunRequest(const CommandRequest& request) {
   }
 
   outcome.scsiStatus = block.sptd.scsiStatus;
-  outcome.status = outcome.scsiStatus == 0 ? status::kComplete : status::kError;
+  outcome.status = outcome.scsiStatus == 0 ? status::kSucceeded : status::kCommandFailed;
   // Sense byte 7 plus 8: what the drive says it gave; all 24 bytes asked for
   // are kept, so that the sense suffix can show byte 19.
   outcome.senseLength = static_cast<std::uint32_t>(block.sense[7]) + 8;

@@ -116,7 +116,7 @@ std::string ComposeAspiErrorText(const AspiFailure& failure, AspiNotices& notice
   std::string text = failure.label ? failure.label : "";
   text += " Status : ";
   switch (failure.requestStatus) {
-    case status::kPending:
+    case status::kStillRunning:
       text += "Aspi Timeout Error.";
       break;
     case status::kAborted:
@@ -125,7 +125,7 @@ std::string ComposeAspiErrorText(const AspiFailure& failure, AspiNotices& notice
     case status::kAbortFailed:
       text += "Failed Abort.";
       break;
-    case status::kError:
+    case status::kCommandFailed:
       if (failure.hostAdapterStatus != 0) {
         text += HostAdapterStatusText(failure.hostAdapterStatus);
       } else if (failure.targetStatus != 0) {
@@ -135,25 +135,25 @@ std::string ComposeAspiErrorText(const AspiFailure& failure, AspiNotices& notice
         text += "Scsi Error.";
       }
       break;
-    case status::kInvalidHostAdapter:
+    case status::kNoSuchAdapter:
       text += "Invalid Ha.";
       break;
-    case status::kNoDevice:
+    case status::kNoSuchDevice:
       text += "No Device.";
       break;
-    case status::kInvalidSrb:
+    case status::kMalformedRequest:
       text += "Invalid SRB.";
       break;
-    case status::kNotInitialised:
+    case status::kTransportNotReady:
       text += "Faild Initailize.";
       break;
-    case status::kAspiBusy:
+    case status::kTransportBusy:
       text += "Aspi is busy.";
       break;
-    case status::kDeviceBusy:
+    case status::kDriveInUse:
       text += "This target is executing now.";
       break;
-    case status::kNoMemory:
+    case status::kOutOfMemory:
       text += "Memory Allocation Error.";
       break;
     case 0xFF:

@@ -46,13 +46,13 @@ class FuzzTransport : public Transport {
 
   CommandOutcome Send(const CommandRequest& request) override {
     ++commands;
-    const std::uint8_t first = input_.Empty() ? status::kError : input_.Byte();
+    const std::uint8_t first = input_.Empty() ? status::kCommandFailed : input_.Byte();
     // Half the answers succeed, the others carry any status byte at all.
-    const std::uint8_t result = (first & 1) != 0 ? status::kComplete : first;
+    const std::uint8_t result = (first & 1) != 0 ? status::kSucceeded : first;
     CommandOutcome outcome;
     outcome.status = result;
     outcome.senseLength = kFuzzSenseLength;
-    if (result != status::kComplete) {
+    if (result != status::kSucceeded) {
       input_.Bytes(outcome.sense, kFuzzSenseLength);
       outcome.errorText = "fuzz";
     }
@@ -64,10 +64,10 @@ class FuzzTransport : public Transport {
       input_.Bytes(copy.data(), reply < length ? reply : length);
       std::memcpy(request.data, copy.data(), length);
     }
-    if (result != status::kComplete) anyFailed = true;
+    if (result != status::kSucceeded) anyFailed = true;
     if (request.cdb != nullptr) {
       ++sent[request.cdb[0]];
-      if (result == status::kComplete) ++completed[request.cdb[0]];
+      if (result == status::kSucceeded) ++completed[request.cdb[0]];
     }
     return outcome;
   }

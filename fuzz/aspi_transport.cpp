@@ -242,13 +242,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::uint8_t result = outcome.status;
       if (!command.GuardKept()) std::abort();
       if (layer.executes > kUnitAttentionAttempts) std::abort();
-      if (!command.CdbFits() && (result != status::kInvalidSrb || layer.executes != 0)) std::abort();
+      if (!command.CdbFits() && (result != status::kMalformedRequest || layer.executes != 0)) std::abort();
       if (command.Moved() > aspi::kBounceUsable && layer.executes != 0) std::abort();
-      if (result == status::kComplete &&
+      if (result == status::kSucceeded &&
           (layer.executes == 0 || !layer.lastFinishedInTime || layer.lastStatus != aspi::kSsComp)) {
         std::abort();
       }
-      if (layer.executes > 0 && layer.lastFinishedInTime && result != status::kDeviceBusy) {
+      if (layer.executes > 0 && layer.lastFinishedInTime && result != status::kDriveInUse) {
         if (outcome.Asc() != layer.lastSense[12] || outcome.Ascq() != layer.lastSense[13]) {
           std::abort();
         }

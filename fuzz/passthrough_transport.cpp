@@ -131,7 +131,7 @@ class FuzzDevices : public PassThroughApi {
     const CommandRequest request = fuzz::FixedRequest(cdb, 6, buffer.get(), length, CdbDirection::In);
     const int requestsBefore = requests;
     const int handlesBefore = openHandles;
-    if (transport->Send(request).status != status::kDeviceBusy) std::abort();
+    if (transport->Send(request).status != status::kDriveInUse) std::abort();
     if (requests != requestsBefore || openHandles != handlesBefore) std::abort();
     for (std::uint32_t i = 0; i < length; ++i) {
       if (buffer[i] != 0xA5) std::abort();
@@ -164,13 +164,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!command.GuardKept()) std::abort();
     if (devices.openHandles != 0) std::abort();
     if (devices.requests > kUnitAttentionAttempts) std::abort();
-    if (!command.CdbFits() && (result != status::kInvalidSrb || devices.requests != 0)) std::abort();
+    if (!command.CdbFits() && (result != status::kMalformedRequest || devices.requests != 0)) std::abort();
     const std::uint32_t moved = command.Moved();
     if ((moved > TransportPeek::TransferLimit(slot) || moved > kMaxPassThroughData) &&
         devices.requests != 0) {
       std::abort();
     }
-    if (result == status::kComplete && (!devices.lastCompleted || devices.lastStatus != 0)) {
+    if (result == status::kSucceeded && (!devices.lastCompleted || devices.lastStatus != 0)) {
       std::abort();
     }
     if (devices.requests > 0 && devices.lastCompleted) {

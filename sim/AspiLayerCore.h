@@ -44,7 +44,7 @@ inline bool FinishExecuteRequest(aspi::SRB_ExecSCSICmd* srb, std::uint8_t* data,
     if (length > result.senseLength) length = result.senseLength;
     for (std::uint32_t i = 0; i < length; ++i) srb->SenseArea[i] = result.sense[i];
   }
-  const std::uint8_t status = result.status == kScsiGood ? status::kComplete : status::kError;
+  const std::uint8_t status = result.status == kScsiGood ? status::kSucceeded : status::kCommandFailed;
   __atomic_store_n(&srb->SRB_Status, status, __ATOMIC_RELEASE);
   return true;
 }

@@ -101,7 +101,7 @@ std::uint32_t FakeAspiApi::CallSupportInfo(EntryPoint entry) {
 std::uint32_t FakeAspiApi::CallSendCommand(EntryPoint entry, void* requestBlock) {
   if (entry != static_cast<EntryPoint>(kSendCommandEntryPoint) || loadCount_ == 0) {
     violations.emplace_back("SendASPI32Command called through a wrong entry point");
-    return status::kInvalidSrb;
+    return status::kMalformedRequest;
   }
   auto* header = static_cast<aspi::SRB_Header*>(requestBlock);
   switch (header->SRB_Cmd) {
@@ -112,8 +112,8 @@ std::uint32_t FakeAspiApi::CallSendCommand(EntryPoint entry, void* requestBlock)
     case aspi::kScAbortSrb:
       return Abort(static_cast<aspi::SRB_Abort*>(requestBlock));
     default:
-      header->SRB_Status = status::kInvalidSrb;
-      return status::kInvalidSrb;
+      header->SRB_Status = status::kMalformedRequest;
+      return status::kMalformedRequest;
   }
 }
 
@@ -129,8 +129,8 @@ std::uint8_t FakeAspiApi::HostAdapterInquiry(aspi::SRB_HAInquiry* block) {
   hostAdapterInquiries.push_back(block->SRB_HaId);
   Trace(ClockStep::AdapterInquiry, block->SRB_HaId);
   if (block->SRB_HaId >= AdapterCount() || block->SRB_HaId >= adapters.size()) {
-    block->SRB_Status = status::kInvalidHostAdapter;
-    return status::kInvalidHostAdapter;
+    block->SRB_Status = status::kNoSuchAdapter;
+    return status::kNoSuchAdapter;
   }
   const FakeHostAdapter& adapter = adapters[block->SRB_HaId];
   if (adapter.pendingPumps == 0) {
@@ -174,18 +174,18 @@ std::uint8_t FakeAspiApi::Execute(aspi::SRB_ExecSCSICmd* block) {
   executes.push_back(record);
 
   if (block->SRB_HaId >= AdapterCount()) {
-    block->SRB_Status = status::kInvalidHostAdapter;
-    return status::kInvalidHostAdapter;
+    block->SRB_Status = status::kNoSuchAdapter;
+    return status::kNoSuchAdapter;
   }
   const auto drive = drives_.find(DriveKey(block->SRB_HaId, block->SRB_Target));
   if (drive == drives_.end() || drive->second == nullptr || block->SRB_Lun != 0) {
-    block->SRB_Status = status::kNoDevice;
-    return status::kNoDevice;
+    block->SRB_Status = status::kNoSuchDevice;
+    return status::kNoSuchDevice;
   }
   if (block->SRB_BufLen > record.bufferRoom) {
     violations.emplace_back("SRB_BufLen larger than the memory SRB_BufPointer names");
-    block->SRB_Status = status::kInvalidSrb;
-    return status::kInvalidSrb;
+    block->SRB_Status = status::kMalformedRequest;
+    return status::kMalformedRequest;
   }
 
   Pending request{block, block->SRB_PostProc, drive->second, -1};
@@ -194,7 +194,7 @@ std::uint8_t FakeAspiApi::Execute(aspi::SRB_ExecSCSICmd* block) {
       if (Answer(block, *drive->second)) {
         if (hostAdapterStatus != 0) {
           block->SRB_HaStat = hostAdapterStatus;
-          block->SRB_Status = status::kError;
+          block->SRB_Status = status::kCommandFailed;
         }
         return block->SRB_Status;
       }
@@ -227,8 +227,8 @@ std::uint8_t FakeAspiApi::Abort(aspi::SRB_Abort* block) {
     break;
   }
   aborts.push_back(record);
-  block->SRB_Status = status::kComplete;
-  return status::kComplete;
+  block->SRB_Status = status::kSucceeded;
+  return status::kSucceeded;
 }
 
 void FakeAspiApi::Finish(const Pending& request, std::uint8_t statusOverride) {
@@ -243,7 +243,7 @@ void FakeAspiApi::Finish(const Pending& request, std::uint8_t statusOverride) {
     violations.emplace_back("layer writes into a bounce buffer that was released");
   }
   bool finished = false;
-  if (statusOverride == status::kComplete) {
+  if (statusOverride == status::kSucceeded) {
     finished = Answer(block, *request.drive);
   }
   if (!finished) block->SRB_Status = status::kAborted;
@@ -263,7 +263,7 @@ bool FakeAspiApi::Answer(aspi::SRB_ExecSCSICmd* block, VirtualDrive& drive) {
 void FakeAspiApi::CompletePending() {
   std::vector<Pending> finishing;
   finishing.swap(pending_);
-  for (const Pending& request : finishing) Finish(request, status::kComplete);
+  for (const Pending& request : finishing) Finish(request, status::kSucceeded);
 }
 
 void FakeAspiApi::Signal(std::uint32_t event) {

@@ -184,8 +184,8 @@ CommandOutcome SgIoTransport::SendCommand(std::uint8_t* cdb, std::uint8_t cdbLen
     // No CDB the request can carry: no request is made, so nothing is sent
     // and the observer is not told.
     CommandOutcome refused;
-    refused.status = status::kInvalidSrb;
-    refused.errorText = AspiRequestStatusText(status::kInvalidSrb);
+    refused.status = status::kMalformedRequest;
+    refused.errorText = AspiRequestStatusText(status::kMalformedRequest);
     return refused;
   }
   // A null buffer holds nothing, whatever its length says.
@@ -239,12 +239,12 @@ CommandOutcome SgIoTransport::ExecuteRequest(const std::uint8_t* cdb, std::uint8
   CommandOutcome refused;
   const SgIoDevice* device = Selected();
   if (device == nullptr) {
-    refused.status = status::kNoDevice;
-    refused.errorText = AspiRequestStatusText(status::kNoDevice);
+    refused.status = status::kNoSuchDevice;
+    refused.errorText = AspiRequestStatusText(status::kNoSuchDevice);
     return Refused(refused, std::string(), cdb, cdbLength, dataLength, direction, label);
   }
   if (dataLength > device->node.transferLimit) {
-    refused.status = status::kBufferTooBig;
+    refused.status = status::kTransferTooLarge;
     refused.errorText = "Buffer Too Big";
     return Refused(refused, device->node.genericPath, cdb, cdbLength, dataLength, direction,
                    label);
@@ -366,7 +366,7 @@ CommandOutcome SgIoTransport::RunRequest(NodeHandle node, const std::string& pat
         ComposePassThroughErrorText(outcome.scsiStatus, outcome.sense, kSenseBytesShown, prefix);
     return outcome;
   }
-  outcome.status = status::kComplete;
+  outcome.status = status::kSucceeded;
   return outcome;
 }
 

@@ -289,7 +289,7 @@ DWORD WINAPI CompleteLater(void* parameter) {
 DWORD HostAdapterInquiry(aspi::SRB_HAInquiry* srb) {
   Log("inquiry ha=%u", srb->SRB_HaId);
   if (srb->SRB_HaId >= config.adapters) {
-    srb->SRB_Status = status::kInvalidHostAdapter;
+    srb->SRB_Status = status::kNoSuchAdapter;
     return srb->SRB_Status;
   }
   srb->HA_Count = static_cast<std::uint8_t>(config.adapters);
@@ -298,7 +298,7 @@ DWORD HostAdapterInquiry(aspi::SRB_HAInquiry* srb) {
   std::memcpy(srb->HA_ManagerId, "ASPI for WIN32", 14);
   std::memset(srb->HA_Identifier, ' ', sizeof srb->HA_Identifier);
   std::memcpy(srb->HA_Identifier, "QK4410 TEST HA", 14);
-  srb->SRB_Status = status::kComplete;
+  srb->SRB_Status = status::kSucceeded;
   return srb->SRB_Status;
 }
 
@@ -316,10 +316,10 @@ DWORD Execute(aspi::SRB_ExecSCSICmd* srb) {
     Log("page 88 %02X/%02X length %02X%02X", sent[5], sent[6], sent[2], sent[3]);
   }
   if (srb->SRB_HaId >= config.adapters) {
-    srb->SRB_Status = status::kInvalidHostAdapter;
+    srb->SRB_Status = status::kNoSuchAdapter;
   } else if (srb->SRB_HaId != config.hostAdapter || srb->SRB_Target != config.target ||
              srb->SRB_Lun != 0) {
-    srb->SRB_Status = status::kNoDevice;
+    srb->SRB_Status = status::kNoSuchDevice;
   } else if (config.pendingMs == 0) {
     auto* data = reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(srb->SRB_BufPointer));
     const std::uint32_t before = drive->CommandCount();
@@ -330,20 +330,20 @@ DWORD Execute(aspi::SRB_ExecSCSICmd* srb) {
       return srb->SRB_Status;
     }
     srb->SRB_Status = aspi::kSsPending;
-    if (!AddPending(srb)) srb->SRB_Status = status::kAspiBusy;
+    if (!AddPending(srb)) srb->SRB_Status = status::kTransportBusy;
     Log("drive timed out srb=%08lX", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(srb)));
     return srb->SRB_Status;
   } else {
     srb->SRB_Status = aspi::kSsPending;
     if (!AddPending(srb)) {
-      srb->SRB_Status = status::kAspiBusy;
+      srb->SRB_Status = status::kTransportBusy;
     } else if (config.pendingMs > 0) {
       HANDLE thread = CreateThread(nullptr, 0, CompleteLater, srb, 0, nullptr);
       if (thread != nullptr) {
         CloseHandle(thread);
       } else {
         RemovePending(srb);
-        srb->SRB_Status = status::kAspiBusy;
+        srb->SRB_Status = status::kTransportBusy;
       }
     }
     Log("pending srb=%08lX status=%02X",
@@ -363,7 +363,7 @@ DWORD Abort(aspi::SRB_Abort* srb, HANDLE* event) {
     target->SRB_Status = status::kAborted;
     *event = EventOf(target);
   }
-  srb->SRB_Status = status::kComplete;
+  srb->SRB_Status = status::kSucceeded;
   return srb->SRB_Status;
 }
 
@@ -372,14 +372,14 @@ DWORD Abort(aspi::SRB_Abort* srb, HANDLE* event) {
 extern "C" DWORD __cdecl GetASPI32SupportInfo(void) {
   Lock held;
   StartOnce();
-  const DWORD count = config.supportStatus == status::kComplete ? config.adapters : 0;
+  const DWORD count = config.supportStatus == status::kSucceeded ? config.adapters : 0;
   Log("support info status=%02X adapters=%lu", config.supportStatus,
       static_cast<unsigned long>(count));
   return (static_cast<DWORD>(config.supportStatus) << 8) | count;
 }
 
 extern "C" DWORD __cdecl SendASPI32Command(void* request) {
-  if (request == nullptr) return status::kInvalidSrb;
+  if (request == nullptr) return status::kMalformedRequest;
   HANDLE event = nullptr;
   DWORD result;
   {
@@ -398,8 +398,8 @@ extern "C" DWORD __cdecl SendASPI32Command(void* request) {
         break;
       default:
         Log("unknown command %02X", header->SRB_Cmd);
-        header->SRB_Status = status::kInvalidSrb;
-        result = status::kInvalidSrb;
+        header->SRB_Status = status::kMalformedRequest;
+        result = status::kMalformedRequest;
         break;
     }
   }

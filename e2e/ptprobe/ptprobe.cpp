@@ -66,10 +66,10 @@ int Identify(fwu::DriveBus& bus, const fwu::DriveDescription& drive) {
   const std::uint8_t identity = identityOutcome.status;
   std::printf("identity %02X tag \"%s\" level %02X\n", identity,
               Escaped(std::string(reinterpret_cast<char*>(buffer) + 6, 2)).c_str(), buffer[15]);
-  if (identity != fwu::status::kComplete) {
+  if (identity != fwu::status::kSucceeded) {
     std::printf("last error \"%s\"\n", Escaped(identityOutcome.errorText).c_str());
   }
-  return inquiry == fwu::status::kComplete && identity == fwu::status::kComplete ? 0 : 1;
+  return inquiry == fwu::status::kSucceeded && identity == fwu::status::kSucceeded ? 0 : 1;
 }
 
 }  // namespace

@@ -113,13 +113,13 @@ TEST_F(ExecutionTest, DataGoesThroughTheBounceBufferBothWays) {
   StartSelected();
   // In: the drive's INQUIRY reply reaches the caller.
   std::uint8_t reply[36] = {};
-  ASSERT_EQ(bus->Inquiry(reply, sizeof reply).status, status::kComplete);
+  ASSERT_EQ(bus->Inquiry(reply, sizeof reply).status, status::kSucceeded);
   EXPECT_EQ(reply[0] & 0x1F, 5);
   EXPECT_EQ(std::memcmp(reply + 8, "VANTRIX OPTIC-RW QK-44101A12", 28), 0);
 
   // Out: the identity query page reaches the drive.
   std::uint8_t page[8] = {0x88, 0x00, 0x00, 0x04, 0x00, 0x40, 0x00, 0x00};
-  ASSERT_EQ(bus->SendDiagnostic(0, page, sizeof page).status, status::kComplete);
+  ASSERT_EQ(bus->SendDiagnostic(0, page, sizeof page).status, status::kSucceeded);
   const sim::LogEntry& sent = drive->LogAt(drive->LogSize() - 1);
   EXPECT_TRUE(sent.hasPage);
   EXPECT_EQ(sent.pageFunction, 0x40);
@@ -128,9 +128,9 @@ TEST_F(ExecutionTest, DataGoesThroughTheBounceBufferBothWays) {
 
 TEST_F(ExecutionTest, CommandsWithoutDataMoveNone) {
   StartSelected();
-  EXPECT_EQ(bus->PreventAllowMediumRemoval(0).status, status::kComplete);
-  EXPECT_EQ(bus->TestUnitReady().status, status::kComplete);
-  EXPECT_EQ(bus->StartStopUnit(1, 0, 0).status, status::kComplete);
+  EXPECT_EQ(bus->PreventAllowMediumRemoval(0).status, status::kSucceeded);
+  EXPECT_EQ(bus->TestUnitReady().status, status::kSucceeded);
+  EXPECT_EQ(bus->StartStopUnit(1, 0, 0).status, status::kSucceeded);
   ASSERT_EQ(aspi.executes.size(), 3u);
   for (const sim::ExecRecord& r : aspi.executes) EXPECT_EQ(r.block.SRB_BufLen, 0u);
 }
@@ -150,13 +150,13 @@ TEST_F(ExecutionTest, HostAdapterStatusReachesTheTextAndTheKeptBytes) {
     SCOPED_TRACE(c.text);
     aspi.hostAdapterStatus = c.hostAdapter;
     const CommandOutcome outcome = bus->TestUnitReady();
-    EXPECT_EQ(outcome.status, status::kError);
+    EXPECT_EQ(outcome.status, status::kCommandFailed);
     EXPECT_EQ(outcome.errorText, c.text);
     EXPECT_EQ(outcome.hostStatus, c.hostAdapter);
   }
   aspi.hostAdapterStatus = 0;
   const CommandOutcome outcome = bus->TestUnitReady();
-  EXPECT_EQ(outcome.status, status::kComplete);
+  EXPECT_EQ(outcome.status, status::kSucceeded);
   EXPECT_EQ(outcome.hostStatus, 0);
 }
 
@@ -188,7 +188,7 @@ TEST_F(ExecutionTest, DataIsCopiedInAndBackWhateverTheDirection) {
     SCOPED_TRACE(c.name);
     aspi.dataOutScribble = c.scribble;
     std::vector<std::uint8_t> buffer = c.sent;
-    ASSERT_EQ(c.run(*bus, buffer.data()).status, status::kComplete);
+    ASSERT_EQ(c.run(*bus, buffer.data()).status, status::kSucceeded);
     for (std::size_t i = c.from; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], c.expected) << i;
   }
   // The drive read the page before the layer wrote over it.
@@ -202,7 +202,7 @@ TEST_F(ExecutionTest, ImmediateNoDeviceEndsAtOnce) {
   aspi.Attach(0, 0, nullptr);
   const std::int64_t before = aspi.Now();
   const CommandOutcome outcome = bus->TestUnitReady();
-  EXPECT_EQ(outcome.status, status::kNoDevice);
+  EXPECT_EQ(outcome.status, status::kNoSuchDevice);
   EXPECT_EQ(outcome.errorText, "Test Unit Ready Status : No Device.");
   EXPECT_EQ(aspi.Now(), before);  // no wait at all
   EXPECT_EQ(aspi.executes.size(), 1u);
@@ -213,7 +213,7 @@ TEST_F(ExecutionTest, PendingRequestCompletesThroughItsEvent) {
   aspi.completion = sim::AspiCompletion::AfterPolls;
   aspi.pendingPolls = 5;
   std::uint8_t reply[36] = {};
-  EXPECT_EQ(bus->Inquiry(reply, sizeof reply).status, status::kComplete);
+  EXPECT_EQ(bus->Inquiry(reply, sizeof reply).status, status::kSucceeded);
   EXPECT_EQ(std::memcmp(reply + 8, "VANTRIX ", 8), 0);
   EXPECT_EQ(aspi.LiveAllocations(), 0u);
   EXPECT_EQ(aspi.OpenEvents(), 0u);
@@ -226,7 +226,7 @@ TEST_F(ExecutionTest, PendingCheckConditionKeepsStatusBytesAndSense) {
   aspi.completion = sim::AspiCompletion::AfterPolls;
   drive->InjectFault(sim::Fault::Check(0x1E, 0x05, 0x53, 0x02));
   const CommandOutcome outcome = bus->PreventAllowMediumRemoval(1);
-  EXPECT_EQ(outcome.status, status::kError);
+  EXPECT_EQ(outcome.status, status::kCommandFailed);
   EXPECT_EQ(outcome.scsiStatus, 0x02);
   EXPECT_EQ(outcome.hostStatus, 0x00);
   EXPECT_EQ(outcome.Asc(), 0x53);
@@ -256,7 +256,7 @@ class TimeoutTest : public AspiFixture {
 TEST_F(TimeoutTest, AbortedInTimeReportsTimeoutAndReleasesEverything) {
   aspi.abortAnswer = sim::AspiAbortAnswer::Honoured;
   const CommandOutcome outcome = Read();
-  EXPECT_EQ(outcome.status, status::kPending);
+  EXPECT_EQ(outcome.status, status::kStillRunning);
   EXPECT_EQ(outcome.errorText, "Read(Group1)(10)(1) Status : Aspi Timeout Error.");
   ASSERT_EQ(aspi.aborts.size(), 1u);
   EXPECT_TRUE(aspi.aborts[0].namesPendingRequest);
@@ -270,7 +270,7 @@ TEST_F(TimeoutTest, AbortedInTimeReportsTimeoutAndReleasesEverything) {
 TEST_F(TimeoutTest, UnfinishedRequestStaysValidUntilTheLayerLetsGo) {
   aspi.abortAnswer = sim::AspiAbortAnswer::Ignored;
   const CommandOutcome outcome = Read();
-  EXPECT_EQ(outcome.status, status::kPending);
+  EXPECT_EQ(outcome.status, status::kStillRunning);
   EXPECT_EQ(outcome.errorText, "Read(Group1)(10)(1) Status : Aspi Timeout Error.");
   EXPECT_EQ(aspi.aborts.size(), 1u);
   EXPECT_EQ(TransportPeek::ParkedRequests(*transport), 1u);
@@ -285,7 +285,7 @@ TEST_F(TimeoutTest, UnfinishedRequestStaysValidUntilTheLayerLetsGo) {
 
   // The next command gives the finished block back.
   aspi.completion = sim::AspiCompletion::Immediate;
-  EXPECT_EQ(bus->TestUnitReady().status, status::kComplete);
+  EXPECT_EQ(bus->TestUnitReady().status, status::kSucceeded);
   EXPECT_EQ(TransportPeek::ParkedRequests(*transport), 0u);
   EXPECT_EQ(aspi.LiveAllocations(), 0u);
   EXPECT_EQ(aspi.OpenEvents(), 0u);
@@ -302,29 +302,29 @@ TEST_F(TimeoutTest, DeviceStaysBusyUntilTheLayerLetsAParkedRequestGo) {
   bus->SelectDevice(drives[0]);
   aspi.completion = sim::AspiCompletion::Held;
   aspi.abortAnswer = sim::AspiAbortAnswer::Ignored;
-  EXPECT_EQ(ReadWithTimeout(2).status, status::kPending);
+  EXPECT_EQ(ReadWithTimeout(2).status, status::kStillRunning);
   aspi.completion = sim::AspiCompletion::Immediate;
   aspi.executes.clear();
   // The layer may still be executing the parked request on this device.
   const CommandOutcome outcome = bus->TestUnitReady();
-  EXPECT_EQ(outcome.status, status::kDeviceBusy);
+  EXPECT_EQ(outcome.status, status::kDriveInUse);
   EXPECT_EQ(outcome.errorText, "Test Unit Ready Status : This target is executing now.");
   EXPECT_TRUE(aspi.executes.empty());
   // Another device is free.
   bus->SelectDevice(drives[1]);
-  EXPECT_EQ(bus->TestUnitReady().status, status::kComplete);
+  EXPECT_EQ(bus->TestUnitReady().status, status::kSucceeded);
   bus->SelectDevice(drives[0]);
   EXPECT_EQ(TransportPeek::ParkedRequests(*transport), 1u);
   // Once the layer lets go, the device takes commands again.
   aspi.CompletePending();
-  EXPECT_EQ(bus->TestUnitReady().status, status::kComplete);
+  EXPECT_EQ(bus->TestUnitReady().status, status::kSucceeded);
   EXPECT_EQ(TransportPeek::ParkedRequests(*transport), 0u);
   EXPECT_TRUE(aspi.violations.empty());
 }
 
 TEST_F(TimeoutTest, DestructionNeverReleasesWhatTheLayerStillHolds) {
   aspi.abortAnswer = sim::AspiAbortAnswer::Ignored;
-  EXPECT_EQ(ReadWithTimeout(2).status, status::kPending);
+  EXPECT_EQ(ReadWithTimeout(2).status, status::kStillRunning);
   bus.reset();
   transport.reset();
   EXPECT_EQ(aspi.LiveAllocations(), 1u);
@@ -339,7 +339,7 @@ TEST_F(TimeoutTest, ADriveThatNeverAnswersTimesOutLikeAHeldRequest) {
   aspi.completion = sim::AspiCompletion::Immediate;
   aspi.abortAnswer = sim::AspiAbortAnswer::Honoured;
   drive->InjectFault(sim::Fault::Of(sim::FaultKind::Timeout, 0x28));
-  EXPECT_EQ(ReadWithTimeout(4).status, status::kPending);
+  EXPECT_EQ(ReadWithTimeout(4).status, status::kStillRunning);
   EXPECT_EQ(aspi.aborts.size(), 1u);
   EXPECT_EQ(aspi.LiveAllocations(), 0u);
   EXPECT_TRUE(aspi.violations.empty());
@@ -372,7 +372,7 @@ TEST_F(ExecutionTest, DataLongerThanTheBounceBufferIsRefused) {
       EXPECT_EQ(LastBlock().SRB_BufLen, c.length);
       continue;
     }
-    EXPECT_EQ(outcome.status, status::kBufferTooBig);
+    EXPECT_EQ(outcome.status, status::kTransferTooLarge);
     EXPECT_TRUE(aspi.executes.empty());
     EXPECT_EQ(outcome.errorText.substr(outcome.errorText.find(" Status : ")),
               " Status : ASPI Error");
@@ -395,7 +395,7 @@ TEST_F(ExecutionTest, SecondRequestOnABusyDeviceIsRefused) {
   aspi.executes.clear();
   drive->ClearLog();
   std::uint8_t reply[36] = {};
-  ASSERT_EQ(bus->Inquiry(reply, sizeof reply).status, status::kComplete);
+  ASSERT_EQ(bus->Inquiry(reply, sizeof reply).status, status::kSucceeded);
   std::uint8_t nested = 0xFF;
   std::uint8_t otherDevice = 0xFF;
   std::string nestedText;
@@ -413,13 +413,13 @@ TEST_F(ExecutionTest, SecondRequestOnABusyDeviceIsRefused) {
     otherDevice = bus->TestUnitReady().status;
     bus->SelectDevice(drives[0]);
   };
-  EXPECT_EQ(bus->TestUnitReady().status, status::kComplete);
-  EXPECT_EQ(nested, status::kDeviceBusy);
+  EXPECT_EQ(bus->TestUnitReady().status, status::kSucceeded);
+  EXPECT_EQ(nested, status::kDriveInUse);
   EXPECT_EQ(nestedText, "Test Unit Ready Status : This target is executing now.");
   EXPECT_EQ(rawText, "Inquiry Status : This target is executing now.");
-  EXPECT_EQ(otherDevice, status::kComplete);  // the mark is per device
+  EXPECT_EQ(otherDevice, status::kSucceeded);  // the mark is per device
   // The first request's mark is cleared when it ends.
-  EXPECT_EQ(bus->TestUnitReady().status, status::kComplete);
+  EXPECT_EQ(bus->TestUnitReady().status, status::kSucceeded);
 }
 
 TEST_F(ExecutionTest, RefusalsBeforeTheLayerCarryNoSenseOfAnEarlierCommand) {
@@ -430,16 +430,16 @@ TEST_F(ExecutionTest, RefusalsBeforeTheLayerCarryNoSenseOfAnEarlierCommand) {
     const char* text;
   };
   const Case cases[] = {
-      {"no event", [](sim::FakeAspiApi& a) { a.failEvents = 1; }, status::kDeviceBusy,
+      {"no event", [](sim::FakeAspiApi& a) { a.failEvents = 1; }, status::kDriveInUse,
        "Test Unit Ready Status : This target is executing now."},
-      {"no memory", [](sim::FakeAspiApi& a) { a.failAllocations = 1; }, status::kNoMemory,
+      {"no memory", [](sim::FakeAspiApi& a) { a.failAllocations = 1; }, status::kOutOfMemory,
        "Test Unit Ready Status : Memory Allocation Error."},
   };
   StartSelected();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     drive->InjectFault(sim::Fault::Check(0x00, 0x02, 0x3A, 0x00));
-    ASSERT_EQ(bus->TestUnitReady().status, status::kError);
+    ASSERT_EQ(bus->TestUnitReady().status, status::kCommandFailed);
     aspi.executes.clear();
     c.breakLayer(aspi);
     const CommandOutcome refused = bus->TestUnitReady();
@@ -453,7 +453,7 @@ TEST_F(ExecutionTest, RefusalsBeforeTheLayerCarryNoSenseOfAnEarlierCommand) {
     EXPECT_EQ(aspi.LiveAllocations(), 0u);
     EXPECT_EQ(aspi.OpenEvents(), 0u);
     // The busy mark was cleared: the next command goes out.
-    EXPECT_EQ(bus->TestUnitReady().status, status::kComplete);
+    EXPECT_EQ(bus->TestUnitReady().status, status::kSucceeded);
   }
 }
 
@@ -466,12 +466,12 @@ TEST_F(ExecutionTest, UnitAttentionRetry) {
     std::uint8_t asc;
   };
   const Case cases[] = {
-      {"once, then good", sim::Fault::UnitAttention(0x28, 1), status::kComplete, 2, 0x00},
-      {"six times, then good", sim::Fault::UnitAttention(0x28, 6), status::kComplete, 7, 0x00},
-      {"for ever", sim::Fault::UnitAttention(0x28, sim::kFaultAlways), status::kError, 7, 0x29},
-      {"not ready", sim::Fault::Check(0x28, 0x02, 0x3A, 0x00, sim::kFaultAlways), status::kError,
+      {"once, then good", sim::Fault::UnitAttention(0x28, 1), status::kSucceeded, 2, 0x00},
+      {"six times, then good", sim::Fault::UnitAttention(0x28, 6), status::kSucceeded, 7, 0x00},
+      {"for ever", sim::Fault::UnitAttention(0x28, sim::kFaultAlways), status::kCommandFailed, 7, 0x29},
+      {"not ready", sim::Fault::Check(0x28, 0x02, 0x3A, 0x00, sim::kFaultAlways), status::kCommandFailed,
        1, 0x3A},
-      {"busy", sim::Fault::Of(sim::FaultKind::Busy, 0x28, sim::kFaultAlways), status::kError, 1,
+      {"busy", sim::Fault::Of(sim::FaultKind::Busy, 0x28, sim::kFaultAlways), status::kCommandFailed, 1,
        0x00},
   };
   StartSelected();
@@ -516,7 +516,7 @@ TEST_F(ExecutionTest, RawExecutionsKeepTheLabelOfTheLastBuiltInCommand) {
     SCOPED_TRACE(s.name);
     s.builtIn(*bus, buffer);
     const CommandOutcome outcome = bus->ExecuteCdb6(modeSense, 0, buffer, sizeof buffer);
-    EXPECT_EQ(outcome.status, status::kError);
+    EXPECT_EQ(outcome.status, status::kCommandFailed);
     EXPECT_EQ(outcome.errorText,
               std::string(s.label) + " Status : Check Condition. 20-00 (00)");
   }

@@ -114,7 +114,7 @@ TEST_F(LoadingTest, NtFamilyLoadsNothingShowsNothingAndRefusesEveryCommand) {
       bus->ExecuteCdb10(cdb10, 0, buffer, sizeof buffer),
       bus->ExecuteCdb12(cdb12, 0),
   };
-  for (const CommandOutcome& result : results) EXPECT_EQ(result.status, status::kNotInitialised);
+  for (const CommandOutcome& result : results) EXPECT_EQ(result.status, status::kTransportNotReady);
   EXPECT_TRUE(aspi.executes.empty());
   EXPECT_EQ(results[0].errorText, "Test Unit Ready Status : Faild Initailize.");
   // The raw execution names the last built-in command.
@@ -143,7 +143,7 @@ TEST_P(LoadFailureTest, ShowsOneMessageAndLeavesTheTransportUnloaded) {
   EXPECT_EQ(asked, GetParam().sendCommandAsked);
 
   EXPECT_TRUE(bus->ScanDevices().empty());
-  EXPECT_EQ(bus->TestUnitReady().status, status::kNotInitialised);
+  EXPECT_EQ(bus->TestUnitReady().status, status::kTransportNotReady);
   EXPECT_TRUE(aspi.executes.empty());
   EXPECT_TRUE(aspi.hostAdapterInquiries.empty());
   EXPECT_EQ(system.messageBoxes.size(), 1u);

@@ -49,7 +49,7 @@ TEST_F(ScanTest, ListsTheSupportedDriveWithItsAddressAndIdentification) {
   EXPECT_EQ(TransportPeek::SelectedHostAdapter(*transport), 1);
   EXPECT_EQ(TransportPeek::SelectedTarget(*transport), 0);
   aspi.executes.clear();
-  EXPECT_EQ(bus->TestUnitReady().status, status::kComplete);
+  EXPECT_EQ(bus->TestUnitReady().status, status::kSucceeded);
   ASSERT_EQ(aspi.executes.size(), 1u);
   EXPECT_EQ(LastBlock().SRB_HaId, 1);
   EXPECT_EQ(LastBlock().SRB_Target, 0);
@@ -252,7 +252,7 @@ TEST_F(ScanTest, RescanReplacesTheList) {
 
 TEST_F(ScanTest, AFailingHostAdapterInquiryEndsTheWalk) {
   aspi.adapters.resize(3);
-  aspi.adapters[1].status = status::kInvalidHostAdapter;
+  aspi.adapters[1].status = status::kNoSuchAdapter;
   sim::VirtualDrive behind = MakeDrive();
   aspi.Attach(2, 0, &behind);
   Start();

@@ -101,7 +101,7 @@ class OwnTimeOutTest : public AspiFixture, public ::testing::WithParamInterface<
     aspi.traceClock = true;
     std::uint8_t reply[16] = {};
     std::uint8_t cdb[10] = {0x28, 0, 0, 0, 0, 0x10, 0, 0, 1, 0};
-    EXPECT_EQ(bus->ExecuteCdb10(cdb, 4, reply, sizeof reply).status, status::kPending);
+    EXPECT_EQ(bus->ExecuteCdb10(cdb, 4, reply, sizeof reply).status, status::kStillRunning);
     EXPECT_EQ(aspi.aborts.size(), 1u);
   }
   // The second host adapter never finishes its inquiry: the walk ends there,
@@ -158,7 +158,7 @@ TEST_F(CallerTimeOutTest, EndsAfterTheTimeOutInWholeCalendarSeconds) {
     aspi.clockTrace.clear();
     aspi.traceClock = true;
     std::uint8_t cdb[10] = {0x28, 0, 0, 0, 0, 0x10, 0, 0, 1, 0};
-    EXPECT_EQ(bus->ExecuteCdb10(cdb, seconds, reply, sizeof reply).status, status::kPending);
+    EXPECT_EQ(bus->ExecuteCdb10(cdb, seconds, reply, sizeof reply).status, status::kStillRunning);
     ExpectWaited(WaitAfter(aspi.clockTrace, ClockStep::Submission, 0x28, ClockStep::Poll), seconds);
   }
 }
@@ -175,7 +175,7 @@ TEST_F(CallerTimeOutTest, DefaultAndCallerTimeouts) {
     aspi.clockTrace.clear();
     aspi.traceClock = true;
     std::uint8_t cdb[6] = {0x00};
-    EXPECT_EQ(bus->ExecuteCdb6(cdb, c.given).status, status::kPending);
+    EXPECT_EQ(bus->ExecuteCdb6(cdb, c.given).status, status::kStillRunning);
     ExpectWaited(WaitAfter(aspi.clockTrace, ClockStep::Submission, 0x00, ClockStep::Poll),
                  c.waited);
   }

@@ -46,10 +46,10 @@ TEST_P(TransportGuardTest, ACdbTheRequestCannotCarryIsRefusedBeforeTheSeam) {
     std::uint8_t status;
   };
   const Case cases[] = {
-      {"null CDB", nullptr, 6, status::kInvalidSrb},
-      {"no bytes", cdb, 0, status::kInvalidSrb},
-      {"17 bytes", cdb, 17, status::kInvalidSrb},
-      {"16 bytes", cdb, 16, status::kComplete},
+      {"null CDB", nullptr, 6, status::kMalformedRequest},
+      {"no bytes", cdb, 0, status::kMalformedRequest},
+      {"17 bytes", cdb, 17, status::kMalformedRequest},
+      {"16 bytes", cdb, 16, status::kSucceeded},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -61,7 +61,7 @@ TEST_P(TransportGuardTest, ACdbTheRequestCannotCarryIsRefusedBeforeTheSeam) {
     request.label = "Raw";
     const CommandOutcome outcome = rig->Carrier().Send(request);
     EXPECT_EQ(outcome.status, c.status);
-    const bool refused = c.status == status::kInvalidSrb;
+    const bool refused = c.status == status::kMalformedRequest;
     EXPECT_EQ(rig->Reached() - before, refused ? 0u : 1u);
     if (refused) {
       EXPECT_EQ(outcome.errorText, rig->InvalidCdbText("Raw"));
@@ -78,7 +78,7 @@ TEST_P(TransportGuardTest, ANullBufferMovesNothingWhateverItsLength) {
   request.timeoutSeconds = 30;
   request.dataLength = 0x24;
   request.direction = CdbDirection::In;
-  EXPECT_EQ(rig->Carrier().Send(request).status, status::kComplete);
+  EXPECT_EQ(rig->Carrier().Send(request).status, status::kSucceeded);
   ASSERT_EQ(rig->Reached(), 1u);
   EXPECT_EQ(rig->LastDataLength(), 0u);
   rig->ExpectSeamClean("after the null buffer");
@@ -110,7 +110,7 @@ TEST_P(TransportGuardTest, ADescriptionTheScanDidNotGiveLeavesTheSelection) {
     request.cdb = cdb;
     request.cdbLength = 6;
     request.timeoutSeconds = 30;
-    EXPECT_EQ(rig->Carrier().Send(request).status, status::kComplete);
+    EXPECT_EQ(rig->Carrier().Send(request).status, status::kSucceeded);
     EXPECT_EQ(rig->Drive().CountLogged(0x00), before + 1) << "the listed drive stays selected";
   }
   rig->ExpectSeamClean("after the selections");

@@ -72,7 +72,7 @@ TEST(UnitAttentionRetry, MergesTheLogicalUnitIntoByteOneBeforeTheFirstAttempt) {
     SendWithUnitAttentionRetry(cdb, c.lun, [&] {
       seen = cdb[1];
       CommandOutcome outcome;
-      outcome.status = status::kComplete;
+      outcome.status = status::kSucceeded;
       return outcome;
     });
     EXPECT_EQ(seen, c.expected);

@@ -92,8 +92,8 @@ void TwoAtOnce(const std::function<std::uint8_t(int)>& send, Overlap& overlap,
 
 void Count(RoundFigures* figures, const std::uint8_t results[2], const std::string& where) {
   ++figures->rounds;
-  const int ran = (results[0] == status::kComplete) + (results[1] == status::kComplete);
-  const int refused = (results[0] == status::kDeviceBusy) + (results[1] == status::kDeviceBusy);
+  const int ran = (results[0] == status::kSucceeded) + (results[1] == status::kSucceeded);
+  const int refused = (results[0] == status::kDriveInUse) + (results[1] == status::kDriveInUse);
   if (ran == 1 && refused == 1) {
     ++figures->exactlyOne;
   } else if (ran == 2) {
@@ -153,7 +153,7 @@ RoundFigures CommandRounds(test::InFlightRig& rig, const std::string& name) {
         << where << ": the refused command reached the seam";
     EXPECT_EQ(overlap.Held(), 1) << where;
     for (int who = 0; who < 2; ++who) {
-      if (results[who] != status::kDeviceBusy) continue;
+      if (results[who] != status::kDriveInUse) continue;
       EXPECT_EQ(views[who].text, rig.BusyText()) << where;
       EXPECT_EQ(views[who].asc, 0) << where;
       EXPECT_EQ(views[who].ascq, 0) << where;
@@ -162,7 +162,7 @@ RoundFigures CommandRounds(test::InFlightRig& rig, const std::string& name) {
   }
   // The mark is clear again: a lone command runs.
   std::uint8_t cdb[6] = {0x00, 0, 0, 0, 0, 0};
-  EXPECT_EQ(rig.Carrier().Send(TestUnitReady(cdb)).status, status::kComplete) << name;
+  EXPECT_EQ(rig.Carrier().Send(TestUnitReady(cdb)).status, status::kSucceeded) << name;
   return figures;
 }
 
@@ -226,14 +226,14 @@ struct DataCallers {
 void CountDataRound(RoundFigures* figures, const std::uint8_t results[2], const DataCallers& callers,
                     const sim::VirtualDrive& drive, std::size_t logBefore, const std::string& where) {
   ++figures->rounds;
-  const int refused = (results[0] == status::kDeviceBusy) + (results[1] == status::kDeviceBusy);
+  const int refused = (results[0] == status::kDriveInUse) + (results[1] == status::kDriveInUse);
   if (refused != 1) {
     ++figures->neither;
     ADD_FAILURE() << where << ": statuses " << int{results[0]} << " and " << int{results[1]};
     return;
   }
   ++figures->exactlyOne;
-  const int ran = results[0] == status::kDeviceBusy ? 1 : 0;
+  const int ran = results[0] == status::kDriveInUse ? 1 : 0;
   EXPECT_TRUE(callers.Untouched(1 - ran)) << where << ": the refused caller's buffer changed";
   ASSERT_EQ(drive.LogSize(), logBefore + 1) << where;
   const sim::LogEntry& entry = drive.LogAt(drive.LogSize() - 1);
@@ -271,7 +271,7 @@ RoundFigures DataRounds(test::InFlightRig& rig, const std::string& name) {
     rig.DuringNextRequest(nullptr);
     CountDataRound(&figures, results, callers, rig.Drive(), logBefore, where);
     for (int who = 0; who < 2; ++who) {
-      if (results[who] != status::kDeviceBusy) continue;
+      if (results[who] != status::kDriveInUse) continue;
       EXPECT_EQ(texts[who], rig.BusyText()) << where;
     }
     rig.ExpectSeamClean(where);

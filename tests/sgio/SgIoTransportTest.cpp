@@ -194,7 +194,7 @@ TEST_F(SgIoTransportTest, AShortReplyLeavesNoStaleBytes) {
     ASSERT_TRUE(rig.drive.InjectFault(cut));
     std::memset(data, 0xA5, sizeof data);
     const CommandOutcome outcome = c.run(bus, data);
-    EXPECT_EQ(outcome.status, status::kComplete);
+    EXPECT_EQ(outcome.status, status::kSucceeded);
     EXPECT_EQ(outcome.transferred, c.received) << "the outcome tells how much came";
     for (std::uint32_t i = c.received; i < c.length; ++i) {
       ASSERT_EQ(data[i], 0x00) << "byte " << i;
@@ -247,37 +247,37 @@ TEST_F(SgIoTransportTest, EveryEndOfARequestGivesItsStatusSenseAndText) {
   fixed24[19] = 0x7E;
   const std::vector<std::uint8_t> descriptor = {0x72, 0x05, 0x26, 0x02, 0, 0, 0, 0};
   const Case cases[] = {
-      {"good", nullptr, status::kComplete, "", 0, 0},
-      {"check condition, fixed sense", sense(fixed), status::kError, "Inquiry 24-01 (00)", 0x24,
+      {"good", nullptr, status::kSucceeded, "", 0, 0},
+      {"check condition, fixed sense", sense(fixed), status::kCommandFailed, "Inquiry 24-01 (00)", 0x24,
        0x01},
-      {"check condition, byte 19 shown", sense(fixed24), status::kError, "Inquiry 24-01 (7E)", 0x24,
+      {"check condition, byte 19 shown", sense(fixed24), status::kCommandFailed, "Inquiry 24-01 (7E)", 0x24,
        0x01},
-      {"check condition, descriptor sense", sense(descriptor), status::kError, "Inquiry 26-02 (00)",
+      {"check condition, descriptor sense", sense(descriptor), status::kCommandFailed, "Inquiry 26-02 (00)",
        0x26, 0x02},
-      {"target busy", [](sg_io_hdr_t* h) { h->status = 0x08; }, status::kError,
+      {"target busy", [](sg_io_hdr_t* h) { h->status = 0x08; }, status::kCommandFailed,
        "InquiryTarget Busy.", 0, 0},
-      {"reservation conflict", [](sg_io_hdr_t* h) { h->status = 0x18; }, status::kError,
+      {"reservation conflict", [](sg_io_hdr_t* h) { h->status = 0x18; }, status::kCommandFailed,
        "InquiryReservation Conflict.", 0, 0},
-      {"unknown status", [](sg_io_hdr_t* h) { h->status = 0x30; }, status::kError,
+      {"unknown status", [](sg_io_hdr_t* h) { h->status = 0x30; }, status::kCommandFailed,
        "InquiryUnknown Target status:30", 0, 0},
-      {"no connect", [](sg_io_hdr_t* h) { h->host_status = 0x01; }, status::kError,
+      {"no connect", [](sg_io_hdr_t* h) { h->host_status = 0x01; }, status::kCommandFailed,
        "Inquiry Status : Selection timeout.", 0, 0},
-      {"host time-out", [](sg_io_hdr_t* h) { h->host_status = 0x03; }, status::kError,
+      {"host time-out", [](sg_io_hdr_t* h) { h->host_status = 0x03; }, status::kCommandFailed,
        "Inquiry Status : Timeout.", 0, 0},
-      {"host error", [](sg_io_hdr_t* h) { h->host_status = 0x07; }, status::kError,
+      {"host error", [](sg_io_hdr_t* h) { h->host_status = 0x07; }, status::kCommandFailed,
        "Inquiry Status : Unknown Host status:07", 0, 0},
       {"host status wins over a check condition",
        [](sg_io_hdr_t* h) {
          h->host_status = 0x01;
          h->status = 0x02;
        },
-       status::kError, "Inquiry Status : Selection timeout.", 0, 0},
-      {"driver time-out", [](sg_io_hdr_t* h) { h->driver_status = 0x06; }, status::kError,
+       status::kCommandFailed, "Inquiry Status : Selection timeout.", 0, 0},
+      {"driver time-out", [](sg_io_hdr_t* h) { h->driver_status = 0x06; }, status::kCommandFailed,
        "Inquiry Status : Timeout.", 0, 0},
-      {"driver error", [](sg_io_hdr_t* h) { h->driver_status = 0x04; }, status::kError,
+      {"driver error", [](sg_io_hdr_t* h) { h->driver_status = 0x04; }, status::kCommandFailed,
        "Inquiry Status : Unknown Driver status:04", 0, 0},
       {"sense flag alone on a good status",
-       [](sg_io_hdr_t* h) { h->driver_status = sim::kDriverSense; }, status::kComplete, "", 0, 0},
+       [](sg_io_hdr_t* h) { h->driver_status = sim::kDriverSense; }, status::kSucceeded, "", 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -309,11 +309,11 @@ TEST_F(SgIoTransportTest, TheVirtualDrivesRefusalComesBackAsItsSense) {
   rig.transport.SetObserver(&record);
   rig.drive.InjectFault(sim::Fault::Check(0x1D, 0x05, 0x26, 0x00));
   const CommandOutcome outcome = bus.SendDiagnostic(0, data, 8);
-  EXPECT_EQ(outcome.status, status::kError);
+  EXPECT_EQ(outcome.status, status::kCommandFailed);
   rig.transport.SetObserver(nullptr);
   EXPECT_EQ(outcome.errorText, "Send Diagnostic 26-00 (00)");
   ASSERT_EQ(record.outcomes.size(), 1u) << "sense key 5 is not retried";
-  EXPECT_EQ(record.outcomes[0].status, status::kError);
+  EXPECT_EQ(record.outcomes[0].status, status::kCommandFailed);
   EXPECT_EQ(record.outcomes[0].scsiStatus, 0x02);
   EXPECT_EQ(record.outcomes[0].hostStatus, 0);
   EXPECT_EQ(record.outcomes[0].osError, 0);
@@ -329,8 +329,8 @@ TEST_F(SgIoTransportTest, UnitAttentionIsRetriedUpToSevenAttempts) {
     std::uint8_t status;
     std::size_t requests;
   };
-  for (const Case c : {Case{1, status::kComplete, 2}, Case{6, status::kComplete, 7},
-                       Case{sim::kFaultAlways, status::kError, 7}}) {
+  for (const Case c : {Case{1, status::kSucceeded, 2}, Case{6, status::kSucceeded, 7},
+                       Case{sim::kFaultAlways, status::kCommandFailed, 7}}) {
     SCOPED_TRACE(c.attentions);
     rig.drive.ClearFaults();
     rig.devices.ClearRecords();
@@ -360,7 +360,7 @@ TEST_F(SgIoTransportTest, SystemErrorsGiveTheErrnoAndTheNode) {
     rig.devices.FailOpen(sg, c.onOpen ? c.error : 0);
     rig.devices.FailRequests(sg, c.onOpen ? 0 : c.error);
     const CommandOutcome outcome = Inquiry();
-    EXPECT_EQ(outcome.status, status::kError);
+    EXPECT_EQ(outcome.status, status::kCommandFailed);
     EXPECT_EQ(outcome.errorText, c.text);
     EXPECT_EQ(outcome.osError, c.error);
     EXPECT_EQ(rig.devices.OpenHandles(), 0);
@@ -368,7 +368,7 @@ TEST_F(SgIoTransportTest, SystemErrorsGiveTheErrnoAndTheNode) {
   rig.devices.FailOpen(sg, 0);
   rig.devices.FailRequests(sg, 0);
   const CommandOutcome recovered = Inquiry();
-  EXPECT_EQ(recovered.status, status::kComplete);
+  EXPECT_EQ(recovered.status, status::kSucceeded);
   EXPECT_EQ(recovered.osError, 0) << "errno belongs to its own command only";
   EXPECT_EQ(recovered.errorText, "");
 }
@@ -383,7 +383,7 @@ TEST(SgIoTransportLimit, AnOverLongTransferIsRefusedBeforeTheDeviceIsTouched) {
   rig.devices.ClearRecords();
 
   const CommandOutcome outcome = bus.SendDiagnostic(0, data, 0x4001);
-  EXPECT_EQ(outcome.status, status::kBufferTooBig);
+  EXPECT_EQ(outcome.status, status::kTransferTooLarge);
   EXPECT_EQ(outcome.errorText, "Buffer Too Big");
   EXPECT_TRUE(rig.devices.Opens().empty());
   EXPECT_TRUE(rig.devices.Requests().empty());
@@ -396,7 +396,7 @@ TEST(SgIoTransportLimit, WithoutASelectionNothingIsSent) {
   SgIoRig rig;
   DriveBus bus(rig.transport);
   const CommandOutcome outcome = bus.TestUnitReady();
-  EXPECT_EQ(outcome.status, status::kNoDevice);
+  EXPECT_EQ(outcome.status, status::kNoSuchDevice);
   EXPECT_EQ(outcome.errorText, "No Device.");
   EXPECT_TRUE(rig.devices.Opens().empty());
 }
@@ -409,8 +409,8 @@ TEST_F(SgIoTransportTest, ClaimHoldsBothNodesExclusivelyAndCommandsUseTheHeldNod
   EXPECT_EQ(rig.devices.Opens()[1].path, rig.Dev("sg0"));
   EXPECT_EQ(rig.devices.Opens()[1].flags, O_RDWR | O_NONBLOCK | O_EXCL);
 
-  EXPECT_EQ(Inquiry().status, status::kComplete);
-  EXPECT_EQ(Inquiry().status, status::kComplete);
+  EXPECT_EQ(Inquiry().status, status::kSucceeded);
+  EXPECT_EQ(Inquiry().status, status::kSucceeded);
   EXPECT_EQ(rig.devices.Opens().size(), 2u) << "no open per command while claimed";
 
   rig.transport.Release();
@@ -460,7 +460,7 @@ TEST_F(SgIoTransportTest, ReadOnlyNodesWouldBeFilteredSoTheTransportNeverUsesThe
   rig.devices.Close(readOnly);
 
   std::memcpy(data, "\x88\x00\x00\x04\x00\x40\x00\x00", 8);
-  EXPECT_EQ(bus.SendDiagnostic(0, data, 8).status, status::kComplete);
+  EXPECT_EQ(bus.SendDiagnostic(0, data, 8).status, status::kSucceeded);
 }
 
 }  // namespace
