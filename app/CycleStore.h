@@ -6,6 +6,9 @@
 // action (app/RestartCycle.h).
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "app/CycleState.h"
 #include "app/Profile.h"
 #include "platform/RegistryApi.h"
@@ -20,10 +23,13 @@ class CycleStore {
   CycleState Read();
 
  private:
-  // The profile key's findings, "Changed" and the journal; the record of
-  // who made the company key when it reads.
-  void ReadProfile(CycleState* state, bool* profileRead, bool* recordRead,
-                   std::uint32_t* record);
+  // What the profile key holds of the record of who made the company key.
+  struct RecordReading {
+    bool profileRead = false;  // the profile key opened
+    std::optional<std::uint32_t> record;
+  };
+  // The profile key's findings, "Changed" and the journal into state.
+  RecordReading ReadProfile(CycleState* state);
 
   RegistryApi& registry_;
   const Profile& profile_;
