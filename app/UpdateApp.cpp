@@ -91,6 +91,9 @@ bool UpdateApp::RunStartup() {
     return false;
   }
 
+  // Read once, before the start acts on it: the actions taken before the
+  // plan is carried out to its end (the marker's removal, the claim of the
+  // resume entry) touch nothing the plan goes by.
   const CycleState state = CycleStore(registry_, profile_).Read();
   if (!HandleRestartMarker(PlanStart(state, nullptr))) return false;
 
