@@ -193,10 +193,12 @@ TEST(CycleRules, EachStateOnEveryFamilyGetsItsPlan) {
       const CycleState state = CycleStore(machine.registry, profile).Read();
 
       // Before the search the plan holds only what the start does at the
-      // marker.
+      // marker: no claim, and none of the actions of an end without a
+      // target (their description when none is asked for).
+      const std::string noEndAction = "resume entry stays, \"not found\"";
       const StartPlan early = PlanStart(state, nullptr);
       EXPECT_FALSE(early.claimResumeEntry);
-      EXPECT_EQ(Describe(early), "resume entry stays, \"not found\"");
+      EXPECT_EQ(Describe(early), noEndAction);
       std::string done;
       if (early.atMarker == MarkerStep::SendAway) {
         done = "\"different user\", end";
@@ -208,7 +210,7 @@ TEST(CycleRules, EachStateOnEveryFamilyGetsItsPlan) {
           EXPECT_FALSE(plan.claimResumeEntry);
           done += Describe(plan);
         } else {
-          EXPECT_EQ(Describe(plan), "resume entry stays, \"not found\"");  // no end actions
+          EXPECT_EQ(Describe(plan), noEndAction);
           std::optional<ResumeClaim> claim;
           if (plan.claimResumeEntry && c.modulePath) {
             sim::ScriptedSystem system;
