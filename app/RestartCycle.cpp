@@ -1,53 +1,13 @@
-// The questions and actions of the restart cycle on the registry.
+// The actions of the restart cycle on the registry.
 #include "app/RestartCycle.h"
 
-#include <algorithm>
 #include <string>
 
 #include "app/RegistryKey.h"
 
 namespace fwu {
 
-namespace {
-
-bool KeyExists(RegistryApi& registry, const std::string& path) {
-  RegistryKey key(registry);
-  return key.Open(kHkeyCurrentUser, path.c_str(), reg::kKeyRead) != err::kFileNotFound;
-}
-
-// Removes the subkey name of the per-user key at parentPath when it opens
-// and holds nothing at all.
-void RemoveIfEmpty(RegistryApi& registry, const std::string& parentPath, const char* name) {
-  RegistryKey parent(registry);
-  if (parent.Open(kHkeyCurrentUser, parentPath.c_str()) != err::kSuccess) return;
-  RegistryKey key(registry);
-  std::uint32_t subKeys = 0;
-  std::uint32_t values = 0;
-  if (key.Open(parent.Handle(), name, reg::kKeyRead) != err::kSuccess ||
-      key.QueryCounts(&subKeys, &values) != err::kSuccess || subKeys != 0 || values != 0) {
-    return;
-  }
-  (void)key.Close();
-  (void)parent.DeleteSubKey(name);  // a key that stays is only an empty key
-}
-
-}  // namespace
-
 void YieldAfterRegistryAction(SystemApi& system) { system.Sleep(0); }
-
-bool RestartCycle::MarkerPresent() {
-  RegistryKey marker(registry_);
-  return marker.Open(kHkeyLocalMachine, kRestartMarkerPath) == err::kSuccess;
-}
-
-bool RestartCycle::ProfileOpens() {
-  RegistryKey profileKey(registry_);
-  return profileKey.Open(kHkeyCurrentUser, profile_.Path().c_str()) == err::kSuccess;
-}
-
-bool RestartCycle::CompanyKeyExists() { return KeyExists(registry_, Profile::CompanyPath()); }
-
-bool RestartCycle::ProfileKeyExists() { return KeyExists(registry_, profile_.Path()); }
 
 bool RestartCycle::RemoveMarker() {
   RegistryKey software(registry_);
@@ -63,59 +23,6 @@ bool RestartCycle::RemoveMarker() {
   // The system writes each hive when it chooses: a deletion that is not on
   // disk could come back after a power cut, when the profile is gone.
   return software.Flush() == err::kSuccess;
-}
-
-bool RestartCycle::KeepParentKey() {
-  RegistryKey company(registry_);
-  if (company.Open(kHkeyCurrentUser, Profile::CompanyPath().c_str()) != err::kSuccess) {
-    return false;
-  }
-  RegistryKey profileKey(registry_);
-  // The company key holds somebody else's key but not ours yet.
-  if (profileKey.Open(kHkeyCurrentUser, profile_.Path().c_str()) != err::kSuccess) return true;
-  std::uint32_t keep = 0;
-  // An earlier settings road recorded the answer. Without it nobody can
-  // tell who made the company key, so it is kept.
-  if (profileKey.QueryDword(&keep, kKeepParentValue) != err::kSuccess) return true;
-  return keep == 1;
-}
-
-bool RestartCycle::ProfileHoldsOnlyItsRecord() {
-  RegistryKey profileKey(registry_);
-  std::uint32_t subKeys = 0;
-  std::uint32_t values = 0;
-  if (profileKey.Open(kHkeyCurrentUser, profile_.Path().c_str(), reg::kKeyRead) !=
-          err::kSuccess ||
-      profileKey.QueryCounts(&subKeys, &values) != err::kSuccess || subKeys != 0) {
-    return false;
-  }
-  std::uint32_t keep = 0;
-  return values == 0 ||
-         (values == 1 && profileKey.QueryDword(&keep, kKeepParentValue) == err::kSuccess);
-}
-
-bool RestartCycle::Unfinished() {
-  // Only the settings road writes "Changed" and the journal.
-  RegistryKey profileKey(registry_);
-  if (profileKey.Open(kHkeyCurrentUser, profile_.Path().c_str(), reg::kKeyRead) !=
-      err::kSuccess) {
-    return false;
-  }
-  std::uint32_t changed = 0;
-  if (profileKey.QueryDword(&changed, kChangedValue) == err::kSuccess) return true;
-  RegistryKey change(registry_);
-  return change.Open(profileKey.Handle(), kJournalKey, reg::kKeyRead) == err::kSuccess;
-}
-
-std::uint32_t RestartCycle::JournalledCount() {
-  std::uint32_t entries = 0;
-  RegistryKey change(registry_);
-  if (change.Open(kHkeyCurrentUser, profile_.JournalPath().c_str(), reg::kKeyRead) ==
-          err::kSuccess &&
-      change.QueryCounts(&entries, nullptr) != err::kSuccess) {
-    entries = 0;  // the count of "Changed" is all there is to go by
-  }
-  return std::max(profile_.ReadInt("", kChangedValue, 0), entries);
 }
 
 bool RestartCycle::JournalIsEmpty() {
@@ -215,11 +122,6 @@ void RestartCycle::RemoveUserKeys(bool keepParentKey) {
   if (software.Open(kHkeyCurrentUser, kSoftwareKey) != err::kSuccess) return;
   // What a failure leaves, the next start finds as an unfinished cycle.
   (void)software.DeleteTree(kCompanyKey, isNt_);
-}
-
-void RestartCycle::RemoveKeysMadeByRead(bool companyExisted, bool profileExisted) {
-  if (!profileExisted) RemoveIfEmpty(registry_, Profile::CompanyPath(), profile_.AppName().c_str());
-  if (!companyExisted) RemoveIfEmpty(registry_, kSoftwareKey, kCompanyKey);
 }
 
 }  // namespace fwu

@@ -1,9 +1,9 @@
 // RestartCycle: the registry items that carry an update across the restart
 // (the restart marker, the per-user profile with its journal and the record
 // of who made the company key, the resume entry) and every action on them:
-// the questions a start asks of them, the beginning of a cycle by the
-// settings road and its end by the update road or by a start that finds no
-// drive to update. It holds no state of its own; the registry is the state.
+// the beginning of a cycle by the settings road and its end by the update
+// road or by a start that finds no drive to update. What a start finds of
+// them, CycleStore reads (app/CycleStore.h); it holds no state of its own.
 #pragma once
 
 #include <cstdint>
@@ -39,29 +39,6 @@ class RestartCycle {
                ResumePlace place)
       : system_(system), registry_(registry), profile_(profile), isNt_(isNt), place_(place) {}
 
-  // --- what a start asks --------------------------------------------------
-  bool MarkerPresent();
-  // Whether the profile key opens for writing: the user who ran the
-  // settings road is the one logged on.
-  bool ProfileOpens();
-  // Whether a per-user key is there; one that does not open for another
-  // reason counts as there, so that nothing is removed on a guess.
-  bool CompanyKeyExists();
-  bool ProfileKeyExists();
-  // Whether the profile key holds no key and no value but the record of who
-  // made the company key: what a removal of the per-user keys cut short
-  // leaves, or a settings road cut right after its first write.
-  bool ProfileHoldsOnlyItsRecord();
-  // Whether the profile shows a settings road whose cycle has not ended.
-  bool Unfinished();
-  // Whether the company key is somebody else's to keep: the record of an
-  // earlier settings road, or kept when nobody can tell.
-  bool KeepParentKey();
-  // The entries to restore: "Changed", or the journal's own count when that
-  // is larger (a cut between journalling and writing "Changed" left it low).
-  std::uint32_t JournalledCount();
-
-  // --- the actions --------------------------------------------------------
   // Deletes the restart marker when it is there and puts the deletion on
   // disk; true when it is gone for good.
   bool RemoveMarker();
@@ -79,10 +56,6 @@ class RestartCycle {
   // entry is left and the restart marker is gone, the per-user keys go.
   void Finish(bool keepParentKey, std::uint32_t* changeCount);
   void RemoveUserKeys(bool keepParentKey);
-  // Removes the keys that the update road's read of "Changed" made when
-  // nothing was changed: the profile key unless it existed before, then the
-  // company key unless it existed before; each only while it holds nothing.
-  void RemoveKeysMadeByRead(bool companyExisted, bool profileExisted);
 
   SettingsJournal Journal() { return SettingsJournal(registry_, profile_, isNt_); }
 

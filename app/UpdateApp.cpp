@@ -4,6 +4,7 @@
 
 #include "app/AppTexts.h"
 #include "app/CycleRules.h"
+#include "app/CycleStore.h"
 #include "app/ProgramPath.h"
 #include "platform/CodePage.h"
 #include "product/Product.h"
@@ -90,18 +91,20 @@ bool UpdateApp::RunStartup() {
     return false;
   }
 
-  if (!HandleRestartMarker()) return false;
+  // Read once, before the start acts on it: the actions taken before the
+  // plan is carried out to its end (the marker's removal, the claim of the
+  // resume entry) touch nothing the plan goes by.
+  const CycleState state = CycleStore(registry_, profile_).Read();
+  if (!HandleRestartMarker(PlanStart(state, nullptr))) return false;
 
   SwitchScreenSaverOff();
-  RunUpdateRoads();
+  RunUpdateRoads(state);
   RestoreScreenSaver();
   return false;
 }
 
-bool UpdateApp::HandleRestartMarker() {
-  RestartCycle cycle = Cycle();
-  const bool markerPresent = cycle.MarkerPresent();
-  switch (DecideAtMarker(markerPresent, markerPresent && cycle.ProfileOpens())) {
+bool UpdateApp::HandleRestartMarker(const StartPlan& plan) {
+  switch (plan.atMarker) {
     case MarkerStep::Continue:
       return true;
     case MarkerStep::SendAway:
@@ -111,7 +114,7 @@ bool UpdateApp::HandleRestartMarker() {
       // A marker that stays only means the next start asks for the profile
       // again, which this user keeps until the marker is gone: the end of
       // the cycle tries again before it removes the profile.
-      (void)cycle.RemoveMarker();
+      (void)Cycle().RemoveMarker();
       return true;
   }
   return true;

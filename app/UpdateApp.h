@@ -5,15 +5,18 @@
 // gives the mutex back; RestartSystem asks the system to restart.
 //
 // Everything it touches is handed in: the system, the registry, the dialogs,
-// the drive bus and the firmware package. At each step that concerns the
-// restart cycle it asks RestartCycle for the facts, the rules of
-// app/CycleRules.h what to do, and RestartCycle again to do it; the cycle
-// is built on the registry and the profile once the platform is known.
+// the drive bus and the firmware package. Past the start-up checks it reads
+// the restart cycle's state once (app/CycleStore.h), asks app/CycleRules.h
+// for the plan of the start, at the marker and again after the target
+// search, and carries it out through RestartCycle, which is built on the
+// registry and the profile once the platform is known.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "app/CycleRules.h"
+#include "app/CycleState.h"
 #include "app/Dialogs.h"
 #include "app/Profile.h"
 #include "app/RestartCycle.h"
@@ -66,19 +69,19 @@ class UpdateApp {
   void ShowMessage(const char* text);
   // The restart marker and the user check: false when the run must end
   // (another user than the one who ran the settings road is logged on).
-  bool HandleRestartMarker();
+  bool HandleRestartMarker(const StartPlan& plan);
   void SwitchScreenSaverOff();
   // Switches the screen saver back on when it was on at start.
   void RestoreScreenSaver();
 
   // The target search and the roads after it.
-  void RunUpdateRoads();
+  void RunUpdateRoads(const CycleState& state);
   // The Run-key text naming this program's own file; false when the module
   // path cannot be read or does not fit.
   bool BuildResumePath(char* out, std::uint32_t size);
   // The search found no drive to update: an unfinished cycle is ended here
   // unless a drive of the model may still answer, then the message.
-  void EndWithoutTarget(const TargetSearchResult& search);
+  void EndWithoutTarget(const StartPlan& plan);
   RestartCycle Cycle() { return RestartCycle(system_, registry_, profile_, isNt_, resumePlace_); }
 
   SystemApi& system_;

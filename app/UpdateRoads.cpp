@@ -3,6 +3,7 @@
 // settings, register the resume entry, restart) or the update road (the main
 // window, then restore the journalled settings and restart).
 #include <cstdio>
+#include <optional>
 
 #include "app/AppTexts.h"
 #include "app/CycleRules.h"
@@ -20,59 +21,45 @@ bool UpdateApp::BuildResumePath(char* out, std::uint32_t size) {
   return BuildResumeEntry(modulePath, out, size);
 }
 
-void UpdateApp::EndWithoutTarget(const TargetSearchResult& search) {
+void UpdateApp::EndWithoutTarget(const StartPlan& plan) {
   RestartCycle cycle = Cycle();
-  const EndPlan plan = PlanEndWithoutTarget(cycle.Unfinished(), search);
-  if (plan.removeResumeEntry) cycle.RemoveResumeEntry();
-  if (plan.sweepLeftoverProfile && cycle.ProfileKeyExists() && cycle.RemoveMarker() &&
-      cycle.ProfileHoldsOnlyItsRecord()) {
-    cycle.RemoveUserKeys(cycle.KeepParentKey());
+  const EndPlan& end = plan.withoutTarget;
+  if (end.removeResumeEntry) cycle.RemoveResumeEntry();
+  if (end.removeMarker && cycle.RemoveMarker() && end.removeLeftoverProfile) {
+    cycle.RemoveUserKeys(plan.keepParentKey);
   }
-  if (plan.finishCycle) {
-    const bool keepParentKey = cycle.KeepParentKey();
-    changeCount_ = cycle.JournalledCount();
-    cycle.Finish(keepParentKey, &changeCount_);
+  if (end.finishCycle) {
+    changeCount_ = plan.entriesToRestore;
+    cycle.Finish(plan.keepParentKey, &changeCount_);
   }
-  if (plan.message == AppMessage::FirmwareCurrent) {
-    ShowMessage(AppMessageText(plan.message, Japanese()));
+  if (end.message == AppMessage::FirmwareCurrent) {
+    ShowMessage(AppMessageText(end.message, Japanese()));
     return;
   }
   char text[1024];
-  std::snprintf(text, sizeof(text), AppMessageText(plan.message, Japanese()), kModelName);
+  std::snprintf(text, sizeof(text), AppMessageText(end.message, Japanese()), kModelName);
   ShowMessage(text);
 }
 
-void UpdateApp::RunUpdateRoads() {
+void UpdateApp::RunUpdateRoads(const CycleState& state) {
   const TargetSearchResult search = SearchTarget(bus_, package_, searchBuffer_);
+  const StartPlan plan = PlanStart(state, &search);
   if (!search.targetFound) {
-    EndWithoutTarget(search);
+    EndWithoutTarget(plan);
     return;
   }
   RestartCycle cycle = Cycle();
 
   // The resume entry names this program's own file, wherever the user's
-  // current directory happens to be. The entry written before the restart
-  // has done its work once the start got this far.
+  // current directory happens to be.
   char resumePath[kPathBufferSize] = {};
-  ResumeFinding resume = ResumeFinding::NoPath;
-  if (BuildResumePath(resumePath, sizeof(resumePath))) {
-    switch (cycle.ClaimResumeEntry()) {
-      case ResumeClaim::NoPlace:
-        resume = ResumeFinding::NoPlace;
-        break;
-      case ResumeClaim::Claimed:
-        resume = ResumeFinding::Claimed;
-        break;
-      case ResumeClaim::Absent:
-        resume = ResumeFinding::Absent;
-        break;
-    }
+  std::optional<ResumeClaim> claim;
+  if (plan.claimResumeEntry && BuildResumePath(resumePath, sizeof(resumePath))) {
+    claim = cycle.ClaimResumeEntry();
   }
-  const RoadStart start = PlanRoadStart(resume);
+  const RoadStart start = PlanRoadStart(claim);
 
   if (start.askAgreement && dialogs_.RunAgreement(kModelName) == kDialogDeclined) return;
-
-  const bool keepParentKey = cycle.KeepParentKey();
 
   // Inspect only: no setting changes before the user agrees to the restart.
   SettingsJournal journal = cycle.Journal();
@@ -82,26 +69,20 @@ void UpdateApp::RunUpdateRoads() {
                             AppMessageText(start.rebootText, Japanese())) == kDialogDeclined) {
       return;
     }
-    cycle.Begin(journal, keepParentKey, start.writeResumeEntry ? resumePath : nullptr,
+    cycle.Begin(journal, plan.keepParentKey, start.writeResumeEntry ? resumePath : nullptr,
                 &changeCount_);
     RestoreScreenSaver();
     (void)RestartSystem();  // a refused restart leaves the state for the next start
     return;
   }
 
-  // The update road. A change cut short before "Changed" was written left
-  // entries that the count does not know of; they are restored all the same.
-  const bool companyExisted = cycle.CompanyKeyExists();
-  const bool profileExisted = cycle.ProfileKeyExists();
-  changeCount_ = cycle.JournalledCount();
+  // The update road.
+  changeCount_ = plan.entriesToRestore;
   (void)dialogs_.ShowNotice(NoticeKind::Warning, Japanese(), nullptr);
   if (dialogs_.RunUpdateWindow(bus_, static_cast<int>(changeCount_)) == UpdateResult::Leave) {
-    // Keys left empty would make a later settings road take the company key
-    // for another program's and keep it for ever.
-    cycle.RemoveKeysMadeByRead(companyExisted, profileExisted);
     return;
   }
-  cycle.Finish(keepParentKey, &changeCount_);
+  cycle.Finish(plan.keepParentKey, &changeCount_);
   RestoreScreenSaver();
   (void)RestartSystem();
 }

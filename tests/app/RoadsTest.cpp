@@ -270,10 +270,10 @@ TEST_P(RoadsTest, ASystemThatNeedsNoChangeGoesStraightToTheWindow) {
   EXPECT_FALSE(RunEntry());
 }
 
-// The read of "Changed" on the update road makes the profile key (and the
-// company key); with nothing changed they go again, and only those this
-// start made: what was there before stays as it was.
-TEST_P(RoadsTest, WithNothingChangedOnlyTheKeysTheStartMadeGo) {
+// With nothing changed the update road leaves the per-user keys as it found
+// them: no key made by a read of the start, and what was there before
+// stays as it was.
+TEST_P(RoadsTest, WithNothingChangedThePerUserKeysStayAsTheyWere) {
   struct Case {
     const char* name;
     std::function<void(MemoryRegistry&)> seed;

@@ -82,10 +82,10 @@ bool RecordMayBeMissing(const std::string& step) {
 
 // The reads whose failure may keep an empty company key this program made:
 // the opens by which the settings road writes the record (a failed write of
-// it), the opens and the read by which the end of the update reads it (a
-// record that does not read counts as missing), and the reads by which the
-// removal makes sure the company key holds nothing but the profile (one it
-// cannot make keeps the key, never removes it on a guess).
+// it), the opens and the read by which a start reads it with the cycle's
+// state (a record that does not read counts as missing), and the reads by
+// which the removal makes sure the company key holds nothing but the
+// profile (one it cannot make keeps the key, never removes it on a guess).
 bool CompanyKeyMayStayAfter(const std::string& read) {
   return read == "open key Software" || read == std::string("open key ") + kCompanyPath ||
          read == std::string("open key ") + kProfilePath ||
