@@ -151,7 +151,8 @@ TEST_P(TargetSearchTest, EachPolicyTakesItsDriveAndTellsTheOthers) {
           drive.InjectFault(sim::Fault::UnitAttention(kRead10, sim::kFaultAlways, 0x29));
         }
         if (d.trouble == TableDrive::Broken) {
-          drive.InjectFault(sim::Fault::Check(kSendDiagnostic, 0x05, 0x24, 0x00, sim::kFaultAlways));
+          drive.InjectFault(
+              sim::Fault::Check(kSendDiagnostic, 0x05, 0x24, 0x00, sim::kFaultAlways));
         }
       }
       run_ = std::make_unique<ProgramRun>(machine_);
