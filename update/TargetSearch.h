@@ -4,7 +4,7 @@
 // CheckDrive), tells of every drive what it found, and stops at the first
 // drive that needs the carried firmware: no command goes to a later drive.
 // Only a drive whose scan description names the supported vendor and model
-// (IsSupportedModel) can be taken.
+// (IsSupportedModel) is ever updated.
 //
 // The Windows start-up (kStartupPolicy, through SearchTarget) looks at every
 // drive of the supported vendor, reads its pending unit attentions away by
@@ -14,12 +14,14 @@
 // model gave no answer to go by.
 //
 // The console program (kConsolePolicy) looks only at drives of the model and
-// takes the best verdict: one to update, else one that is current, else the
-// reason why none of the model can be updated. It runs no READ(10) rounds:
-// the kernel's own commands at attach (TEST UNIT READY, GET EVENT STATUS
-// NOTIFICATION) have read the power-on attention away, each command of ours
-// is sent again on a unit attention (drive/UnitAttentionRetry.h), and a
-// READ(10) of a disc is a command the update does not need.
+// takes the best verdict, so that it tells why none of the model can be
+// updated: one to update, else one that is current, else one of another
+// firmware line, else one its check refused, else one whose check failed or
+// that the scan could not ask; of equal ones the first. It runs no READ(10)
+// rounds: the kernel's own commands at attach (TEST UNIT READY, GET EVENT
+// STATUS NOTIFICATION) have read the power-on attention away, each command
+// of ours is sent again on a unit attention (drive/UnitAttentionRetry.h),
+// and a READ(10) of a disc is a command the update does not need.
 #pragma once
 
 #include <cstddef>
@@ -58,8 +60,8 @@ struct TargetPolicy {
   // A drive of the model that its check refused is asked its identity once
   // more when that alone tells a lasting refusal from a failed command.
   bool asksRefusedDrivesAgain;
-  // Without a drive that needs the update, the best verdict is taken (see
-  // the ranking in TargetSearch.cpp); otherwise no drive is.
+  // Without a drive that needs the update, the best verdict is taken;
+  // otherwise no drive is.
   bool takesBestVerdict;
 };
 
