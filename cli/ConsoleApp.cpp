@@ -43,6 +43,16 @@ std::string LogOpenReason(int error) {
   }
 }
 
+// Every finding of the finder, by the drive's position in its list.
+class FindingList : public FindingObserver {
+ public:
+  void DriveExamined(std::size_t position, const DriveFinding& finding) override {
+    findings.resize(position + 1);
+    findings[position] = finding;
+  }
+  std::vector<DriveFinding> findings;
+};
+
 // Keeps the drive claimed until the update returns, whichever way.
 class HeldDrive {
  public:
@@ -157,14 +167,15 @@ bool ConsoleApp::PackageIsSound(std::string* why) {
   return false;
 }
 
-ScannedDrive ConsoleApp::Scanned(std::size_t index) const {
+bool ConsoleApp::Asked(std::size_t index) const {
   const SgIoDevice& device = drives_.Inventory()[index];
-  return ScannedDrive{drives_.Describe(index), device.openError == 0 && device.inquired};
+  return device.openError == 0 && device.inquired;
 }
 
 Examined ConsoleApp::Examine(std::size_t index) {
   return ExaminedFrom(index, drives_.Inventory()[index],
-                      ExamineDrive(bus_, package_, buffer_, Scanned(index), kConsolePolicy));
+                      ExamineDrive(bus_, package_, buffer_, drives_.Describe(index), Asked(index),
+                                   kConsolePolicy));
 }
 
 int ConsoleApp::PickDrive(const Options& options, Examined* examined) {
@@ -190,8 +201,9 @@ int ConsoleApp::PickDrive(const Options& options, Examined* examined) {
     return Decline(options, "not-optical", kNotOpticalDrive, {options.device}, kExitNotSupported);
   }
   if (inventory.empty()) return Decline(options, "not-found", kNoOpticalDrive, {}, kExitNotFound);
-  std::vector<ScannedDrive> candidates;
-  std::vector<std::size_t> where;
+  DriveList candidates;
+  std::vector<bool> unasked;
+  std::vector<std::size_t> where;  // the inventory entry of each candidate
   for (std::size_t i = 0; i < inventory.size(); ++i) {
     // A drive that cannot be opened counts only when sysfs names the vendor
     // and the model.
@@ -200,15 +212,16 @@ int ConsoleApp::PickDrive(const Options& options, Examined* examined) {
          inventory[i].node.vendor != Trim(kVendorName))) {
       continue;
     }
-    candidates.push_back(Scanned(i));
+    candidates.push_back(drives_.Describe(i));
+    unasked.push_back(!Asked(i));
     where.push_back(i);
   }
-  const TargetFinding found = FindTarget(bus_, package_, buffer_, candidates, kConsolePolicy);
-  if (found.taken < 0) {
-    return Decline(options, "not-found", kNoDriveOfModel, {kModelName}, kExitNotFound);
-  }
-  const std::size_t index = where[static_cast<std::size_t>(found.taken)];
-  *examined = ExaminedFrom(index, inventory[index], found.drives[found.taken]);
+  FindingList found;
+  const int taken =
+      FindTarget(bus_, package_, buffer_, candidates, unasked, kConsolePolicy, found);
+  if (taken < 0) return Decline(options, "not-found", kNoDriveOfModel, {kModelName}, kExitNotFound);
+  const std::size_t position = static_cast<std::size_t>(taken);
+  *examined = ExaminedFrom(where[position], inventory[where[position]], found.findings[position]);
   return -1;
 }
 

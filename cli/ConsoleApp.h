@@ -56,8 +56,9 @@ class ConsoleApp {
   // under the console's policy (update/TargetSearch.h). -1 with *examined
   // filled, or an exit code after a message.
   int PickDrive(const Options& options, Examined* examined);
-  // Inventory entry index as the finder is given it, and as it examines it.
-  ScannedDrive Scanned(std::size_t index) const;
+  // Whether the scan could ask inventory entry index (its node opened and
+  // its INQUIRY answered).
+  bool Asked(std::size_t index) const;
   Examined Examine(std::size_t index);
   int Decline(const Options& options, const char* verdict, const Text& text,
               std::initializer_list<std::string> arguments, int code);

@@ -50,7 +50,7 @@ Examined ExaminedFrom(std::size_t index, const SgIoDevice& device, const DriveFi
   Examined examined;
   examined.index = index;
   switch (finding.examination) {
-    case Examination::Unanswered:
+    case Examination::Unasked:
       if (device.openError != 0) {
         examined.finding = Finding::OpenFailed;
         examined.error = device.openError;

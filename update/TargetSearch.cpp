@@ -96,14 +96,14 @@ bool IsSupportedModel(const DriveDescription& drive) {
 }
 
 DriveFinding ExamineDrive(DriveBus& bus, const FirmwarePackage& package, std::uint8_t* buffer,
-                          const ScannedDrive& scanned, const TargetPolicy& policy) {
+                          const DriveDescription& drive, bool asked, const TargetPolicy& policy) {
   DriveFinding finding;
-  if (!scanned.answered) {
-    finding.examination = Examination::Unanswered;
+  if (!asked) {
+    finding.examination = Examination::Unasked;
     return finding;
   }
-  if (!policy.looksAt(scanned.drive)) return finding;
-  bus.SelectDevice(scanned.drive);
+  if (!policy.looksAt(drive)) return finding;
+  bus.SelectDevice(drive);
   if (policy.settlesUnitAttentions && !SettleUnitAttentions(bus, buffer)) {
     finding.examination = Examination::Unsettled;
     return finding;
@@ -116,53 +116,69 @@ DriveFinding ExamineDrive(DriveBus& bus, const FirmwarePackage& package, std::ui
   finding.failed = record.failed;
   const bool refused = finding.verdict == DriveVerdict::NotSupported ||
                        finding.verdict == DriveVerdict::FirmwareNotSupported;
-  if (refused && policy.asksRefusedDrivesAgain && IsSupportedModel(scanned.drive)) {
+  if (refused && policy.asksRefusedDrivesAgain && IsSupportedModel(drive)) {
     finding.lastingRefusal = LastingRefusal(finding.verdict, record, bus, package, buffer);
   }
   return finding;
 }
 
-TargetFinding FindTarget(DriveBus& bus, const FirmwarePackage& package, std::uint8_t* buffer,
-                         const std::vector<ScannedDrive>& drives, const TargetPolicy& policy) {
-  TargetFinding found;
-  for (const ScannedDrive& drive : drives) {
-    const DriveFinding finding = ExamineDrive(bus, package, buffer, drive, policy);
-    found.drives.push_back(finding);
-    const int position = static_cast<int>(found.drives.size()) - 1;
+int FindTarget(DriveBus& bus, const FirmwarePackage& package, std::uint8_t* buffer,
+               const DriveList& drives, const std::vector<bool>& unasked,
+               const TargetPolicy& policy, FindingObserver& observer) {
+  int taken = -1;
+  int takenRank = 0;
+  for (std::size_t position = 0; position < drives.size(); ++position) {
+    const bool asked = position >= unasked.size() || !unasked[position];
+    const DriveFinding finding =
+        ExamineDrive(bus, package, buffer, drives[position], asked, policy);
+    observer.DriveExamined(position, finding);
     if (finding.examination == Examination::Checked &&
         finding.verdict == DriveVerdict::UpdateNeeded) {
-      found.taken = position;
-      break;
+      return static_cast<int>(position);
     }
-    // The first of equal rank stays taken.
+    // Of equal rank the first stays taken.
     if (policy.takesBestVerdict && finding.examination != Examination::PassedOver &&
-        (found.taken < 0 || Rank(finding) > Rank(found.drives[found.taken]))) {
-      found.taken = position;
+        Rank(finding) > takenRank) {
+      taken = static_cast<int>(position);
+      takenRank = Rank(finding);
     }
   }
-  return found;
+  return taken;
 }
 
-TargetSearchResult SearchTarget(DriveBus& bus, const FirmwarePackage& package,
-                                std::uint8_t* buffer) {
-  const DriveList scan = bus.ScanDevices();
-  std::vector<ScannedDrive> drives;
-  for (const DriveDescription& drive : scan) drives.push_back(ScannedDrive{drive, true});
-  const TargetFinding found = FindTarget(bus, package, buffer, drives, kStartupPolicy);
-  TargetSearchResult result;
-  result.targetFound = found.taken >= 0;
-  result.targetIndex = found.taken;
-  for (std::size_t i = 0; i < found.drives.size(); ++i) {
-    const DriveFinding& finding = found.drives[i];
+namespace {
+
+// What the start-up learns of the drives that are not its target.
+class StartupWatch : public FindingObserver {
+ public:
+  StartupWatch(const DriveList& drives, TargetSearchResult& result)
+      : drives_(drives), result_(result) {}
+
+  void DriveExamined(std::size_t position, const DriveFinding& finding) override {
     const bool checked = finding.examination == Examination::Checked;
     if (checked && finding.verdict == DriveVerdict::UpdateNotNeeded) {
-      result.currentDriveSeen = true;
+      result_.currentDriveSeen = true;
     }
     const bool answered =
         checked && (finding.verdict == DriveVerdict::UpdateNeeded ||
                     finding.verdict == DriveVerdict::UpdateNotNeeded || finding.lastingRefusal);
-    if (IsSupportedModel(scan[i]) && !answered) result.modelDriveUnusable = true;
+    if (IsSupportedModel(drives_[position]) && !answered) result_.modelDriveUnusable = true;
   }
+
+ private:
+  const DriveList& drives_;
+  TargetSearchResult& result_;
+};
+
+}  // namespace
+
+TargetSearchResult SearchTarget(DriveBus& bus, const FirmwarePackage& package,
+                                std::uint8_t* buffer) {
+  TargetSearchResult result;
+  const DriveList drives = bus.ScanDevices();
+  StartupWatch watch(drives, result);
+  result.targetIndex = FindTarget(bus, package, buffer, drives, {}, kStartupPolicy, watch);
+  result.targetFound = result.targetIndex >= 0;
   return result;
 }
 

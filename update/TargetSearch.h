@@ -68,18 +68,10 @@ struct TargetPolicy {
 inline constexpr TargetPolicy kStartupPolicy{IsSupportedVendor, true, true, false};
 inline constexpr TargetPolicy kConsolePolicy{IsSupportedModel, false, false, true};
 
-// One drive of a scan as the finder is given it. A drive the scan could not
-// ask (its node did not open, its INQUIRY failed) is not answered: no command
-// goes to it, its description says nothing of it.
-struct ScannedDrive {
-  DriveDescription drive;
-  bool answered = true;
-};
-
 enum class Examination {
   Checked,     // its check gave the verdict
   PassedOver,  // not a drive the policy looks at: no command went to it
-  Unanswered,  // the scan could not ask it
+  Unasked,     // the scan could not ask it: no command went to it
   Unsettled,   // its unit attentions never stopped: not checked
 };
 
@@ -95,22 +87,32 @@ struct DriveFinding {
   bool lastingRefusal = false;
 };
 
-struct TargetFinding {
-  // One finding per drive given, in its order, up to the first drive that
-  // needs the update.
-  std::vector<DriveFinding> drives;
-  int taken = -1;  // the position of the drive the policy takes; -1 for none
+// Told of every drive the finder examined, in the order of the list.
+class FindingObserver {
+ public:
+  // position: the drive's place in the list. The finding stays valid only
+  // during the call.
+  virtual void DriveExamined(std::size_t position, const DriveFinding& finding) = 0;
+
+ protected:
+  ~FindingObserver() = default;
 };
 
-// Examines one drive under policy (selecting it first when it looks at it).
+// Examines one drive under policy, selecting it first when the policy looks
+// at it. asked: false for a drive the scan could not ask (its node did not
+// open, its INQUIRY failed); its description then says nothing of it.
 // buffer: kSearchBufferSize bytes, the work buffer of every command.
 DriveFinding ExamineDrive(DriveBus& bus, const FirmwarePackage& package, std::uint8_t* buffer,
-                          const ScannedDrive& drive, const TargetPolicy& policy);
+                          const DriveDescription& drive, bool asked, const TargetPolicy& policy);
 
-// Examines the drives in their order and takes one under policy. The drive
-// taken is left selected only when it needs the update.
-TargetFinding FindTarget(DriveBus& bus, const FirmwarePackage& package, std::uint8_t* buffer,
-                         const std::vector<ScannedDrive>& drives, const TargetPolicy& policy);
+// Examines the drives of a scan in their order up to the first that needs
+// the update, tells observer of each, and returns the position of the drive
+// the policy takes (-1 for none); it stays selected when it needs the update.
+// unasked: the drives the scan could not ask, by position; empty when it
+// asked every drive it lists.
+int FindTarget(DriveBus& bus, const FirmwarePackage& package, std::uint8_t* buffer,
+               const DriveList& drives, const std::vector<bool>& unasked,
+               const TargetPolicy& policy, FindingObserver& observer);
 
 struct TargetSearchResult {
   bool targetFound = false;       // the target is the selected device

@@ -58,8 +58,8 @@ std::string Word(const DriveFinding& finding) {
   switch (finding.examination) {
     case Examination::PassedOver:
       return "passed";
-    case Examination::Unanswered:
-      return "unanswered";
+    case Examination::Unasked:
+      return "unasked";
     case Examination::Unsettled:
       return "unsettled";
     case Examination::Checked:
@@ -81,6 +81,16 @@ std::string Word(const DriveFinding& finding) {
   return finding.lastingRefusal ? word + "+lasting" : word;
 }
 
+// Each finding in a word, in the order the finder told them; a position
+// told twice or out of order is told as such.
+class FindingWords : public FindingObserver {
+ public:
+  void DriveExamined(std::size_t position, const DriveFinding& finding) override {
+    words.push_back(position == words.size() ? Word(finding) : "out of order");
+  }
+  std::vector<std::string> words;
+};
+
 // One drive of a table machine: a virtual drive, or (revision null) a drive
 // the scan could not ask, as the console program hands one on.
 struct TableDrive {
@@ -100,7 +110,7 @@ struct PolicyCase {
 };
 
 TEST_P(TargetSearchTest, EachPolicyTakesItsDriveAndTellsTheOthers) {
-  const TableDrive unanswered{nullptr};
+  const TableDrive unasked{nullptr};
   const TableDrive restless{"1A12", "VANTRIX ", "pm", TableDrive::Restless};
   const TableDrive broken{"1A12", "VANTRIX ", "pm", TableDrive::Broken};
   const PolicyCase cases[] = {
@@ -134,11 +144,11 @@ TEST_P(TargetSearchTest, EachPolicyTakesItsDriveAndTellsTheOthers) {
        -1, {"refused+lasting", "failed"},
        0, {"refused", "failed"}},
       {"a drive that gave no answer is told, and outranked",
-       {unanswered, {"1B12"}, unanswered},
-       -1, {"unanswered", "firmware+lasting", "unanswered"},
-       1, {"unanswered", "firmware", "unanswered"}},
-      {"of equal rank the first stays", {unanswered, broken}, -1, {"unanswered", "failed"}, 0,
-       {"unanswered", "failed"}},
+       {unasked, {"1B12"}, unasked},
+       -1, {"unasked", "firmware+lasting", "unasked"},
+       1, {"unasked", "firmware", "unasked"}},
+      {"of equal rank the first stays", {unasked, broken}, -1, {"unasked", "failed"}, 0,
+       {"unasked", "failed"}},
   };
   for (const PolicyCase& c : cases) {
     for (const bool console : {false, true}) {
@@ -157,34 +167,35 @@ TEST_P(TargetSearchTest, EachPolicyTakesItsDriveAndTellsTheOthers) {
       }
       run_ = std::make_unique<ProgramRun>(machine_);
       const DriveList scan = run_->Bus().ScanDevices();
-      std::vector<ScannedDrive> given;
+      DriveList given;
+      std::vector<bool> unasked;
       std::vector<sim::VirtualDrive*> behind;  // the virtual drive of each one given
       std::size_t next = 0;
       for (const TableDrive& d : c.drives) {
         if (d.revision == nullptr) {
-          given.push_back(ScannedDrive{DriveDescription(), false});
+          given.push_back(DriveDescription());
+          unasked.push_back(true);
           behind.push_back(nullptr);
         } else {
           ASSERT_LT(next, scan.size());
-          given.push_back(ScannedDrive{scan[next], true});
+          given.push_back(scan[next]);
+          unasked.push_back(false);
           behind.push_back(machine_.Drives()[next++]);
         }
       }
       for (sim::VirtualDrive* drive : machine_.Drives()) drive->ClearLog();
 
-      const TargetFinding found = FindTarget(run_->Bus(), CarriedPackage(), buffer_, given,
-                                             console ? kConsolePolicy : kStartupPolicy);
-      EXPECT_EQ(found.taken, console ? c.consoleTakes : c.startupTakes);
-      std::vector<std::string> words;
-      for (const DriveFinding& finding : found.drives) words.push_back(Word(finding));
+      FindingWords told;
+      const int taken = FindTarget(run_->Bus(), CarriedPackage(), buffer_, given, unasked,
+                                   console ? kConsolePolicy : kStartupPolicy, told);
+      EXPECT_EQ(taken, console ? c.consoleTakes : c.startupTakes);
       const std::vector<const char*>& expected = console ? c.consoleFindings : c.startupFindings;
-      EXPECT_EQ(words, std::vector<std::string>(expected.begin(), expected.end()));
+      EXPECT_EQ(told.words, std::vector<std::string>(expected.begin(), expected.end()));
       // A drive passed over, and every drive after the stop, saw no command;
       // the console program sends no READ(10).
       for (std::size_t i = 0; i < behind.size(); ++i) {
         if (behind[i] == nullptr) continue;
-        const bool untouched = i >= found.drives.size() ||
-                               found.drives[i].examination == Examination::PassedOver;
+        const bool untouched = i >= told.words.size() || told.words[i] == "passed";
         if (untouched) {
           EXPECT_EQ(behind[i]->LogSize(), 0u) << "drive " << i;
         }
@@ -193,8 +204,8 @@ TEST_P(TargetSearchTest, EachPolicyTakesItsDriveAndTellsTheOthers) {
         }
       }
       // The drive to update stays selected.
-      if (found.taken >= 0 && Word(found.drives[found.taken]) == "update") {
-        EXPECT_EQ(SelectedRevision(), c.drives[found.taken].revision);
+      if (taken >= 0 && told.words[static_cast<std::size_t>(taken)] == "update") {
+        EXPECT_EQ(SelectedRevision(), c.drives[static_cast<std::size_t>(taken)].revision);
       }
     }
   }
