@@ -69,7 +69,7 @@ bool LastingRefusal(DriveVerdict verdict, const CheckRecord& record, DriveBus& b
 
 // The console program's order of what it would rather report: a drive to
 // update, a current one, firmware of another line, a drive the check
-// refused, and last a drive that gave no answer at all.
+// refused, and last a drive whose check failed or that gave no answer.
 int Rank(const DriveFinding& finding) {
   if (finding.examination != Examination::Checked) return 1;
   switch (finding.verdict) {
