@@ -1,8 +1,9 @@
 // The target finder over real transports and virtual drives: one table of
 // machines with the drive each program's policy takes and what it tells of
 // the others; then the start-up's search in detail: the vendor filter, the
-// unit-attention clearing with its bound, and the verdicts that make a drive
-// the target or a current one, on both platforms.
+// unit-attention clearing with its bound, the verdicts that make a drive the
+// target or a current one, and the drives of the model that gave no answer
+// to go by, on both platforms.
 #include "update/TargetSearch.h"
 
 #include <gtest/gtest.h>
@@ -329,6 +330,34 @@ TEST_P(TargetSearchTest, ADriveThatNeverSettlesIsSkipped) {
             static_cast<std::uint32_t>(kUnitAttentionRounds * kAttemptsPerCommand));
   // The skipped drive is never checked.
   EXPECT_EQ(restless.CountLogged(kSendDiagnostic), 0u);
+}
+
+TEST_P(TargetSearchTest, OnlyAModelDriveWithoutALastingAnswerIsUnusable) {
+  struct Case {
+    const char* name;
+    sim::DriveConfig drive;
+    bool identityFails;  // every SEND DIAGNOSTIC ends with a check condition
+    bool unusable;
+  };
+  const Case cases[] = {
+      {"another firmware line", DriveWith("1B12"), false, false},
+      {"another model line", DriveWith("2A12"), false, false},
+      {"a tag of no entry", DriveWith("1A12", "VANTRIX ", "zz"), false, false},
+      {"a current drive", DriveWith("1A14"), false, false},
+      {"an identity query that fails", DriveWith("1A12"), true, true},
+      {"another line whose identity query would fail", DriveWith("1B12"), true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    machine_.TakeOutDrives();
+    sim::VirtualDrive& drive = machine_.AddDrive(c.drive);
+    if (c.identityFails) {
+      drive.InjectFault(sim::Fault::Check(kSendDiagnostic, 0x05, 0x24, 0x00, sim::kFaultAlways));
+    }
+    const TargetSearchResult result = Search();
+    EXPECT_FALSE(result.targetFound);
+    EXPECT_EQ(result.modelDriveUnusable, c.unusable);
+  }
 }
 
 TEST_P(TargetSearchTest, AFailingDriveOnlyMovesTheSearchOn) {
