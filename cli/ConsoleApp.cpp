@@ -31,8 +31,6 @@ std::string Trim(std::string text) {
   return text;
 }
 
-bool IsAccessError(int error) { return error == EACCES || error == EPERM; }
-
 std::string LogOpenReason(int error) {
   switch (error) {
     case ELOOP:
@@ -45,13 +43,14 @@ std::string LogOpenReason(int error) {
   }
 }
 
-// Records what the version check learned on its way.
-class CheckRecord : public CheckObserver {
+// Every finding of the finder, by the drive's position in its list.
+class FindingList : public FindingObserver {
  public:
-  void PackageMatched(int entry) override { this->entry = entry; }
-  void CommandFailed(const CommandOutcome& outcome) override { failed = outcome; }
-  int entry = kNoPackage;
-  CommandOutcome failed;  // errorText empty while no command failed
+  void DriveExamined(std::size_t position, const DriveFinding& finding) override {
+    findings.resize(position + 1);
+    findings[position] = finding;
+  }
+  std::vector<DriveFinding> findings;
 };
 
 // Keeps the drive claimed until the update returns, whichever way.
@@ -146,63 +145,40 @@ int ConsoleApp::Run(const std::vector<std::string>& arguments) {
 }
 
 bool ConsoleApp::PackageIsSound(std::string* why) {
-  if (package_.EntryCount() <= 0) {
-    *why = "no entry";
-    return false;
-  }
   const std::unique_ptr<std::uint8_t[]> send(new std::uint8_t[kSendImageSize]());
-  for (int entry = 0; entry < package_.EntryCount(); ++entry) {
-    const std::string name = "entry " + std::to_string(entry);
-    switch (CheckEntry(package_, entry, send.get())) {
-      case EntryFault::None:
-        continue;
-      case EntryFault::NoSuchEntry:  // the loop stays within the entries
-      case EntryFault::MalformedIdentity:
-        *why = name + ": tag or version malformed";
-        return false;
-      case EntryFault::BlockCount:
-        *why = name + ": block count";
-        return false;
-      case EntryFault::Checksums:
-        *why = name + ": checksums";
-        return false;
-    }
+  const PackageFault found = FirstFaultyEntry(package_, send.get());
+  const std::string name = "entry " + std::to_string(found.entry);
+  switch (found.fault) {
+    case EntryFault::None:
+      return true;
+    case EntryFault::NoSuchEntry:  // only a package without an entry
+      *why = "no entry";
+      break;
+    case EntryFault::MalformedIdentity:
+      *why = name + ": tag or version malformed";
+      break;
+    case EntryFault::BlockCount:
+      *why = name + ": block count";
+      break;
+    case EntryFault::Checksums:
+      *why = name + ": checksums";
+      break;
   }
-  return true;
+  return false;
+}
+
+bool ConsoleApp::Asked(std::size_t index) const {
+  const SgIoDevice& device = drives_.Inventory()[index];
+  return device.openError == 0 && device.inquired;
 }
 
 Examined ConsoleApp::Examine(std::size_t index) {
-  Examined examined;
-  examined.index = index;
-  const SgIoDevice& device = drives_.Inventory()[index];
-  if (device.openError != 0) {
-    examined.finding = Finding::OpenFailed;
-    examined.error = device.openError;
-    return examined;
-  }
-  if (!device.inquired) return examined;
-  // Only what the Windows program would take: the vendor too, not the
-  // product field alone.
-  if (!device.supported || !IsSupportedModel(drives_.Describe(index))) {
-    examined.finding = Finding::OtherModel;
-    return examined;
-  }
-  // The index comes from the inventory itself.
-  (void)drives_.SelectInventory(index);
-  CheckRecord record;
-  examined.verdict = CheckDrive(bus_, package_, buffer_, &record);
-  examined.entry = record.entry;
-  examined.finding = Finding::Checked;
-  if (examined.verdict == DriveVerdict::NotSupported && !record.failed.errorText.empty()) {
-    examined.error = record.failed.osError;
-    examined.errorText = record.failed.errorText;
-    examined.finding =
-        IsAccessError(examined.error) ? Finding::CommandRefused : Finding::CommandFailed;
-  }
-  return examined;
+  return ExaminedFrom(index, drives_.Inventory()[index],
+                      ExamineDrive(bus_, package_, buffer_, drives_.Describe(index), Asked(index),
+                                   kConsolePolicy));
 }
 
-int ConsoleApp::FindTarget(const Options& options, Examined* examined) {
+int ConsoleApp::PickDrive(const Options& options, Examined* examined) {
   // The inventory says more than the count of supported drives.
   (void)bus_.ScanDevices();
   const std::vector<SgIoDevice>& inventory = drives_.Inventory();
@@ -225,24 +201,9 @@ int ConsoleApp::FindTarget(const Options& options, Examined* examined) {
     return Decline(options, "not-optical", kNotOpticalDrive, {options.device}, kExitNotSupported);
   }
   if (inventory.empty()) return Decline(options, "not-found", kNoOpticalDrive, {}, kExitNotFound);
-  // The best drive of the machine: one to update, else one that is current,
-  // else the reason why none of the model can be updated.
-  auto rank = [](const Examined& e) {
-    if (e.finding != Finding::Checked) return e.finding == Finding::OtherModel ? 0 : 1;
-    switch (e.verdict) {
-      case DriveVerdict::UpdateNeeded:
-        return 5;
-      case DriveVerdict::UpdateNotNeeded:
-        return 4;
-      case DriveVerdict::FirmwareNotSupported:
-        return 3;
-      case DriveVerdict::NotSupported:
-        break;
-    }
-    return 2;
-  };
-  bool found = false;
-  Examined best;
+  DriveList candidates;
+  std::vector<bool> unasked;
+  std::vector<std::size_t> where;  // the inventory entry of each candidate
   for (std::size_t i = 0; i < inventory.size(); ++i) {
     // A drive that cannot be opened counts only when sysfs names the vendor
     // and the model.
@@ -251,14 +212,16 @@ int ConsoleApp::FindTarget(const Options& options, Examined* examined) {
          inventory[i].node.vendor != Trim(kVendorName))) {
       continue;
     }
-    const Examined candidate = Examine(i);
-    if (candidate.finding == Finding::OtherModel) continue;
-    if (!found || rank(candidate) > rank(best)) best = candidate;
-    found = true;
-    if (rank(best) == 5) break;
+    candidates.push_back(drives_.Describe(i));
+    unasked.push_back(!Asked(i));
+    where.push_back(i);
   }
-  if (!found) return Decline(options, "not-found", kNoDriveOfModel, {kModelName}, kExitNotFound);
-  *examined = best;
+  FindingList found;
+  const int taken =
+      FindTarget(bus_, package_, buffer_, candidates, unasked, kConsolePolicy, found);
+  if (taken < 0) return Decline(options, "not-found", kNoDriveOfModel, {kModelName}, kExitNotFound);
+  const std::size_t position = static_cast<std::size_t>(taken);
+  *examined = ExaminedFrom(where[position], inventory[where[position]], found.findings[position]);
   return -1;
 }
 
@@ -293,7 +256,7 @@ int ConsoleApp::RunCheck(const Options& options) {
     return report_.Decline(options, "refused", refused);
   }
   Examined examined;
-  const int code = FindTarget(options, &examined);
+  const int code = PickDrive(options, &examined);
   if (const int signal = system_.TakeSignal()) {
     return report_.Decline(options, "stopped", StoppedBySignal(signal));
   }
@@ -326,7 +289,7 @@ int ConsoleApp::RunUpdate(const Options& options) {
   if (const int signal = system_.TakeSignal()) return Tell(output_, StoppedBySignal(signal));
 
   Examined examined;
-  int code = FindTarget(options, &examined);
+  int code = PickDrive(options, &examined);
   if (const int signal = system_.TakeSignal()) return Tell(output_, StoppedBySignal(signal));
   if (code >= 0) return code;
   const SgIoDevice& device = drives_.Inventory()[examined.index];

@@ -24,6 +24,7 @@
 #include "platform/FileTreeApi.h"
 #include "update/DriveCheck.h"
 #include "update/FirmwarePackage.h"
+#include "update/TargetSearch.h"
 
 namespace fwu::cli {
 
@@ -51,9 +52,13 @@ class ConsoleApp {
   int RunUpdate(const Options& options);
 
   bool PackageIsSound(std::string* why);
-  // The drive an action works on: the one named, or the best of the machine.
-  // -1 with *examined filled, or an exit code after a message.
-  int FindTarget(const Options& options, Examined* examined);
+  // The drive an action works on: the one named, or the one the finder takes
+  // under the console's policy (update/TargetSearch.h). -1 with *examined
+  // filled, or an exit code after a message.
+  int PickDrive(const Options& options, Examined* examined);
+  // Whether the scan could ask inventory entry index (its node opened and
+  // its INQUIRY answered).
+  bool Asked(std::size_t index) const;
   Examined Examine(std::size_t index);
   int Decline(const Options& options, const char* verdict, const Text& text,
               std::initializer_list<std::string> arguments, int code);
@@ -68,7 +73,7 @@ class ConsoleApp {
   DriveBus bus_;
   ConsoleOutput output_;
   DriveReport report_;
-  std::uint8_t buffer_[256] = {};
+  std::uint8_t buffer_[kSearchBufferSize] = {};
 };
 
 }  // namespace fwu::cli

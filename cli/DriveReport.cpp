@@ -1,6 +1,7 @@
 // The words and the JSON of the drive list and the check, from one result.
 #include "cli/DriveReport.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -41,7 +42,39 @@ std::string Identification(const SgIoDevice& device) {
   return Vendor(device) + " " + Product(device);
 }
 
+bool IsAccessError(int error) { return error == EACCES || error == EPERM; }
+
 }  // namespace
+
+Examined ExaminedFrom(std::size_t index, const SgIoDevice& device, const DriveFinding& finding) {
+  Examined examined;
+  examined.index = index;
+  switch (finding.examination) {
+    case Examination::Unasked:
+      if (device.openError != 0) {
+        examined.finding = Finding::OpenFailed;
+        examined.error = device.openError;
+      }
+      return examined;
+    case Examination::PassedOver:
+      examined.finding = Finding::OtherModel;
+      return examined;
+    case Examination::Unsettled:  // the console program runs no READ(10) rounds
+      return examined;
+    case Examination::Checked:
+      break;
+  }
+  examined.verdict = finding.verdict;
+  examined.entry = finding.entry;
+  examined.finding = Finding::Checked;
+  if (finding.verdict == DriveVerdict::NotSupported && !finding.failed.errorText.empty()) {
+    examined.error = finding.failed.osError;
+    examined.errorText = finding.failed.errorText;
+    examined.finding =
+        IsAccessError(examined.error) ? Finding::CommandRefused : Finding::CommandFailed;
+  }
+  return examined;
+}
 
 std::string InquiryField(const std::uint8_t* bytes, std::size_t length) {
   return PrintableField(reinterpret_cast<const char*>(bytes), length);

@@ -16,6 +16,7 @@
 #include "platform/FileTreeApi.h"
 #include "update/DriveCheck.h"
 #include "update/FirmwarePackage.h"
+#include "update/TargetSearch.h"
 
 namespace fwu::cli {
 
@@ -30,6 +31,12 @@ struct Examined {
   int error = 0;
   std::string errorText;
 };
+
+// What the finder found of inventory entry index, in the words the report
+// tells it by: a node that did not open, a drive that gave no INQUIRY
+// answer, and a command of the check refused for want of permission or
+// failed otherwise.
+Examined ExaminedFrom(std::size_t index, const SgIoDevice& device, const DriveFinding& finding);
 
 // The text of an INQUIRY field (drive/PrintableText.h).
 std::string InquiryField(const std::uint8_t* bytes, std::size_t length);

@@ -21,7 +21,7 @@ LAYERS = [
     ("Application", "app/", "UpdateApp: start-up, roads, journal, RegistryKey, AspiMessages",
      [("update/", ""), ("drive/", "AspiNotices"), ("platform/", "RegistryApi, SystemApi, CodePage")]),
     ("Update engine", "update/",
-     "FirmwarePackage, PackageCheck, CheckDrive / SelectPackage, TargetSearch, DownloadWorker",
+     "FirmwarePackage, PackageCheck, CheckDrive / SelectPackage, FindTarget, DownloadWorker",
      [("drive/", ""), ("platform/", "Sleeper")]),
     ("Drive access", "drive/",
      "DriveBus on one Transport (typed scan, CommandRequest), Inquiry.h, AspiNotices; linux/: SgIo",

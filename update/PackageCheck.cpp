@@ -1,5 +1,5 @@
 // The package entry check shared by the download worker and the console
-// program.
+// program, and its loop over a whole package.
 #include "update/PackageCheck.h"
 
 #include <cstring>
@@ -18,6 +18,16 @@ EntryFault CheckEntry(const FirmwarePackage& package, int entry, std::uint8_t* s
   }
   package.BuildSendImage(entry, send);
   return package.VerifySendImage(entry, send) ? EntryFault::None : EntryFault::Checksums;
+}
+
+PackageFault FirstFaultyEntry(const FirmwarePackage& package, std::uint8_t* send) {
+  PackageFault found;
+  if (package.EntryCount() <= 0) found.fault = EntryFault::NoSuchEntry;
+  for (int entry = 0; entry < package.EntryCount() && found.fault == EntryFault::None; ++entry) {
+    found.fault = CheckEntry(package, entry, send);
+    if (found.fault != EntryFault::None) found.entry = entry;
+  }
+  return found;
 }
 
 }  // namespace fwu

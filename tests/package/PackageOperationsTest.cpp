@@ -1,6 +1,6 @@
 // The package operations on packages the tests lay out themselves: the tag
-// search over all entries, the send image, the class-sum verification and
-// the block addressing.
+// search over all entries, the send image, the class-sum verification, the
+// check of a whole package and the block addressing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 
 #include "tests/package/PackageTestSupport.h"
 #include "update/FirmwarePackage.h"
+#include "update/PackageCheck.h"
 
 namespace fwu {
 namespace {
@@ -42,6 +43,46 @@ class ThreeEntries : public ::testing::Test {
                   HandEntry{PatternFirmware(3), "pm", "1A99", -3, 0}}) {}
   OwnedPackage package_;
 };
+
+TEST(FirstFaultyEntry, NamesTheFirstEntryThatFailsItsCheckAndWhy) {
+  struct Case {
+    const char* name;
+    std::vector<HandEntry> entries;
+    int spoiledImage;  // an entry with one stored image byte changed; -1 for none
+    int entry;
+    EntryFault fault;
+  };
+  const HandEntry sound{PatternFirmware(1), "pm", "1A14", 0x20, 6};
+  HandEntry shortTag = sound;
+  shortTag.tag = "p";
+  HandEntry longVersion = sound;
+  longVersion.version = "1A145";
+  HandEntry noBlock = sound;
+  noBlock.blockCount = 0;
+  HandEntry sevenBlocks = sound;
+  sevenBlocks.blockCount = 7;
+  const Case cases[] = {
+      {"every entry sound", {sound, sound, sound}, -1, kNoPackage, EntryFault::None},
+      {"no entry at all", {}, -1, kNoPackage, EntryFault::NoSuchEntry},
+      {"a tag of one letter", {sound, shortTag}, -1, 1, EntryFault::MalformedIdentity},
+      {"a version of five", {longVersion, sound}, -1, 0, EntryFault::MalformedIdentity},
+      {"no block", {sound, sound, noBlock}, -1, 2, EntryFault::BlockCount},
+      {"more blocks than an image", {sound, sevenBlocks}, -1, 1, EntryFault::BlockCount},
+      {"a changed image byte", {sound, sound, sound}, 1, 1, EntryFault::Checksums},
+      {"the first of two faults", {sound, sound, noBlock}, 1, 1, EntryFault::Checksums},
+  };
+  std::vector<std::uint8_t> send(kSendImageSize);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OwnedPackage package(c.entries);
+    if (c.spoiledImage >= 0) {
+      package.ImageAt(static_cast<std::size_t>(c.spoiledImage))[0x100] ^= 0x5A;
+    }
+    const PackageFault found = FirstFaultyEntry(package.View(), send.data());
+    EXPECT_EQ(found.entry, c.entry);
+    EXPECT_EQ(found.fault, c.fault);
+  }
+}
 
 TEST_F(ThreeEntries, FindsTheFirstEntryCarryingTheTag) {
   const FirmwarePackage view = package_.View();
