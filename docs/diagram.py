@@ -16,7 +16,7 @@ LAYERS = [
      [("app/", ""), ("update/", ""), ("drive/", "DriveDescription"),
       ("platform/", "ThreadApi, Sleeper, SystemApi, CodePage")]),
     ("Console program (Linux)", "cli/", "ConsoleApp: list, check, update; options, UTF-8 texts",
-     [("update/", ""), ("drive/", "SgIoTransport"),
+     [("update/", ""), ("drive/", "Transport, LinuxDriveAccess"),
       ("platform/", "ConsoleSystemApi, FileTreeApi")]),
     ("Application", "app/", "UpdateApp: start-up, roads, journal, RegistryKey, AspiMessages",
      [("update/", ""), ("drive/", "AspiNotices"), ("platform/", "RegistryApi, SystemApi, CodePage")]),
