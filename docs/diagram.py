@@ -18,7 +18,7 @@ LAYERS = [
     ("Console program (Linux)", "cli/", "ConsoleApp: list, check, update; options, UTF-8 texts",
      [("update/", ""), ("drive/", "Transport, LinuxDriveAccess"),
       ("platform/", "ConsoleSystemApi, FileTreeApi")]),
-    ("Application", "app/", "UpdateApp: start-up, roads, journal, RegistryKey, AspiMessages",
+    ("Application", "app/", "UpdateApp: start-up, roads; restart cycle (CycleStore, PlanStart), journal, RegistryKey",
      [("update/", ""), ("drive/", "AspiNotices"), ("platform/", "RegistryApi, SystemApi, CodePage")]),
     ("Update engine", "update/",
      "FirmwarePackage, PackageCheck, CheckDrive / SelectPackage, FindTarget, DownloadWorker",
