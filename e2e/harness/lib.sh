@@ -245,6 +245,27 @@ built() {
   echo "$found"
 }
 
+# run_tool VARIABLE NAME ARGUMENTS...: runs the built test program NAME.exe
+# with its errors in NAME.log; its output, without Windows' CRs, goes into
+# VARIABLE and into steps.log; the status is the program's.
+run_tool() {
+  local variable=$1 name=$2 output status=0
+  shift 2
+  output=$(WINEDEBUG=-all wine "$(built "$name.exe")" "$@" 2>>"$E2E_ARTEFACTS/$name.log") ||
+    status=$?
+  output=$(printf '%s\n' "$output" | tr -d '\r')
+  printf -v "$variable" '%s' "$output"
+  log "$name $* -> $status"
+  printf '%s\n' "$output" | sed 's/^/    /' >>"$E2E_ARTEFACTS/steps.log"
+  return $status
+}
+
+# expect_output_line OUTPUT NAME LINE: the output of NAME holds exactly this
+# line.
+expect_output_line() {
+  printf '%s\n' "$1" | grep -qxF -- "$3" || fail "$2 did not print \"$3\""
+}
+
 PROGRAM_NAME=qk4410upd.exe
 PROGRAM_DIR='C:\fwu'
 

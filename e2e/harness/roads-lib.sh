@@ -182,12 +182,14 @@ roads_expect_screen_saver_back() {
   fi
 }
 
-# roads_expect_same_exports BEFORE AFTER: nothing changed in HKLM or HKCU.
-roads_expect_same_exports() {
+# roads_expect_exports_as BEFORE: HKLM and HKCU, exported now as after-*.reg,
+# are those exported as BEFORE: nothing changed.
+roads_expect_exports_as() {
   local hive
+  roads_export_everything after
   for hive in hklm hkcu; do
     diff <(_without_wine_session_state "$E2E_ARTEFACTS/$1-$hive.reg") \
-      <(_without_wine_session_state "$E2E_ARTEFACTS/$2-$hive.reg") \
+      <(_without_wine_session_state "$E2E_ARTEFACTS/after-$hive.reg") \
       >"$E2E_ARTEFACTS/diff-$hive.txt" || fail "$hive changed: see diff-$hive.txt"
   done
   roads_expect_screen_saver_back
@@ -353,6 +355,16 @@ roads_update_succeeded() {
   screenshot end-notice
 }
 
+# roads_cancel_notice [SCREENSHOT]: CANCEL in the main window of a start
+# whose settings were changed: the cancel notice, which says they will be
+# restored (taken as SCREENSHOT when one is named).
+roads_cancel_notice() {
+  click "$T_MAIN_TITLE" "$IDB_CLOSE_WINDOW"
+  wait_window "$T_CAPTION" 30
+  expect_text "$T_CAPTION" "$ID_CANCEL" "$T_CANCEL"
+  if [ -n "${1:-}" ]; then screenshot "$1"; fi
+}
+
 # roads_close_for_restore TITLE ID: a guard for the final restart; the last
 # button of the resumed program is clicked; it restores, ends and asks for
 # the restart, which the guard holds.
@@ -388,6 +400,15 @@ roads_final_restart() {
   expect_nothing_started_by_boot qk4410upd
 }
 
+# roads_restore_and_restart: OK on the notice the resumed program shows last
+# (the end or the cancel notice): the settings come back as seeded and the
+# held final restart goes on.
+roads_restore_and_restart() {
+  roads_close_for_restore "$T_CAPTION" "$IDOK"
+  roads_expect_restored
+  roads_final_restart
+}
+
 # roads_firmware_current: a new start finds the drive current, says so and
 # ends.
 roads_firmware_current() {
@@ -406,9 +427,7 @@ roads_update_across_restarts() {
   roads_resumed_start
   roads_start_update
   roads_update_succeeded
-  roads_close_for_restore "$T_CAPTION" "$IDOK"
-  roads_expect_restored
-  roads_final_restart
+  roads_restore_and_restart
   roads_firmware_current
   road_call expect_update_requests
   road_call expect_saved_as_seeded
@@ -443,8 +462,7 @@ roads_update_at_once() {
     fail "a restart was asked for (see program.log)"
   fi
   expect_restart_held 0 2
-  roads_export_everything after
-  roads_expect_same_exports before after
+  roads_expect_exports_as before
   road_call expect_at_once_requests
   roads_firmware_current
 }
@@ -468,6 +486,5 @@ roads_no_drive() {
   answer_msgbox "$T_NOT_FOUND" "$T_CAPTION"
   expect_exit 0 30
   wait_gone "$T_CAPTION"
-  roads_export_everything after
-  roads_expect_same_exports before after
+  roads_expect_exports_as before
 }

@@ -33,10 +33,7 @@ wait_window "$T_CAPTION" 30
 expect_text "$T_CAPTION" "$ID_START" "$T_START"
 click "$T_CAPTION" "$IDOK"
 expect_text "$T_MAIN_TITLE" "$IDT_STATUS" "$T_UPDATING"
-expect_text "$T_MAIN_TITLE" "$IDT_STATUS" "$T_COMPLETE" 200
-wait_window "$T_CAPTION" 30
-expect_text "$T_CAPTION" "$ID_END" "$T_END"
-screenshot end-notice
+roads_update_succeeded
 click "$T_CAPTION" "$IDOK"
 wait_program_exit 60
 

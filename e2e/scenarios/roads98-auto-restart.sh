@@ -34,10 +34,7 @@ click "$T_CAPTION" "$IDOK"
 
 wait_window "$T_MAIN_TITLE" 30
 roads_expect_state "$T_MAIN_TITLE" "$IDB_START_UPDATE" 11
-click "$T_MAIN_TITLE" "$IDB_CLOSE_WINDOW"
-wait_window "$T_CAPTION" 30
-expect_text "$T_CAPTION" "$ID_CANCEL" "$T_CANCEL"
-screenshot cancel-notice
+roads_cancel_notice cancel-notice
 since=$(wc -l <"$E2E_ARTEFACTS/program.log")
 click "$T_CAPTION" "$IDOK"
 wait_gone "$T_MAIN_TITLE" 30

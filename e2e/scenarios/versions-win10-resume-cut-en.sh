@@ -37,9 +37,5 @@ roads_logon_start
 roads_resumed_notice
 click "$T_CAPTION" "$IDOK"
 roads_main_window
-click "$T_MAIN_TITLE" "$IDB_CLOSE_WINDOW"
-wait_window "$T_CAPTION" 30
-expect_text "$T_CAPTION" "$ID_CANCEL" "$T_CANCEL"
-roads_close_for_restore "$T_CAPTION" "$IDOK"
-roads_expect_restored
-roads_final_restart
+roads_cancel_notice
+roads_restore_and_restart
