@@ -136,6 +136,14 @@ expect_nothing_started_by_boot() {
   fi
 }
 
+# roads_restart_asked LOG [LINE]: Wine's trace of the program's processes in
+# LOG shows, after line LINE, the end of the session that a restart asks for
+# (Wine runs wineboot --end-session for it).
+roads_restart_asked() {
+  tail -n +"$((${2:-0} + 1))" "$1" | grep -F 'CreateProcessInternalW app' |
+    grep -qF 'wineboot.exe --end-session'
+}
+
 # ---- registry -----------------------------------------------------------------
 
 # reg_tree KEY: reg.exe's listing of the key and everything below it.
@@ -270,20 +278,27 @@ roads_first_start() {
   reg_tree "$ROADS_COMPANY" >"$E2E_ARTEFACTS/profile-after-first-start.txt"
 }
 
-# roads_resumed_start: the held restart goes on; the program comes back from
-# its resume entry (no agreement, the warning notice) and shows the main
-# window with the drive that needs the update, ready to start. Sets
-# ROADS_RESUMED_PID.
-roads_resumed_start() {
+# roads_settings_restart: the held restart of the settings road goes on. Up
+# to XP its boot starts the resume entry; on 7 and 10 it starts nothing of
+# the program (the RunOnce entry is the logon's).
+roads_settings_restart() {
   restart_guard_release
   if roads_runonce_resumes; then
     wait_session_restarted 60
     wait_gone "$RESTART_GUARD_TITLE"
     expect_nothing_started_by_boot qk4410upd
-    roads_logon_start
   else
     expect_started_by_boot "$ROADS_RESUME_ENTRY"
   fi
+}
+
+# roads_resumed_start: the held restart goes on; the program comes back from
+# its resume entry (no agreement, the warning notice) and shows the main
+# window with the drive that needs the update, ready to start. Sets
+# ROADS_RESUMED_PID.
+roads_resumed_start() {
+  roads_settings_restart
+  if roads_runonce_resumes; then roads_logon_start; fi
   roads_resumed_notice
   click "$T_CAPTION" "$IDOK"
   roads_main_window
@@ -457,8 +472,7 @@ roads_update_at_once() {
   wait_gone "$T_MAIN_TITLE"
   # Nothing was changed, so nothing is restored and the system stays up: the
   # program's trace shows no end of the session asked for.
-  if grep -F 'CreateProcessInternalW app' "$E2E_ARTEFACTS/program.log" |
-    grep -qF 'wineboot.exe --end-session'; then
+  if roads_restart_asked "$E2E_ARTEFACTS/program.log"; then
     fail "a restart was asked for (see program.log)"
   fi
   expect_restart_held 0 2

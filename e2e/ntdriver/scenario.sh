@@ -56,7 +56,7 @@ NT_MACHINE_KEYS=(
 # and the test driver; no wineserver runs afterwards.
 nt_machine_install() {
   reg_import "$NT_MACHINE_FIXTURE"
-  timeout 30 wineserver -w || fail "the session did not end after the import"
+  session_ended
   qkvdrive_install "$@"
 }
 

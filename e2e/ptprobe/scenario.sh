@@ -15,7 +15,7 @@ cdrom_letter() {
   rm -f -- "$WINEPREFIX/dosdevices/$letter:" "$WINEPREFIX/dosdevices/$letter::"
   ln -s -- "$target" "$WINEPREFIX/dosdevices/$letter:"
   reg_add 'HKLM\Software\Wine\Drives' "$letter:" REG_SZ cdrom
-  timeout 30 wineserver -w || fail "the session did not end"
+  session_ended
   log "cdrom letter $letter: -> $target"
 }
 

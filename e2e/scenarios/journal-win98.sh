@@ -10,7 +10,7 @@
 
 begin win98 en
 # wineserver -p only starts a server: let the one of begin's set-up end first.
-timeout 30 wineserver -w || fail "the session did not end"
+session_ended
 persistent_server
 
 journaltool seed 9x || fail "seeding the 98 SE machine failed"

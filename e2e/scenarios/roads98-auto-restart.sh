@@ -40,8 +40,7 @@ click "$T_CAPTION" "$IDOK"
 wait_gone "$T_MAIN_TITLE" 30
 # The restored settings and the removed keys come before the restart.
 waited=0
-until tail -n +"$((since + 1))" "$E2E_ARTEFACTS/program.log" |
-  grep -F 'CreateProcessInternalW app' | grep -qF 'wineboot.exe --end-session'; do
+until roads_restart_asked "$E2E_ARTEFACTS/program.log" "$since"; do
   [ $waited -lt 300 ] || fail "no restart was asked for after the restore"
   sleep 0.1
   waited=$((waited + 1))

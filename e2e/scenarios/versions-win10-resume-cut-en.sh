@@ -14,10 +14,7 @@
 begin win10 en
 roads_machine
 roads_first_start
-restart_guard_release
-wait_session_restarted 60
-wait_gone "$RESTART_GUARD_TITLE"
-expect_nothing_started_by_boot qk4410upd
+roads_settings_restart
 
 # The cut: every process of the session dies at once. The server itself
 # stops on its interrupt and saves the registry as it holds it: what the
