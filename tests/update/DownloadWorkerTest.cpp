@@ -17,8 +17,8 @@
 namespace fwu {
 namespace {
 
-using test::DriveBench;
 using sim::DriveWith;
+using test::DriveBench;
 using test::PackageCopy;
 
 constexpr std::uint8_t kStartStopUnit = 0x1B;

@@ -11,8 +11,8 @@
 namespace fwu {
 namespace {
 
-using test::DriveBench;
 using sim::DriveWith;
+using test::DriveBench;
 
 constexpr std::uint8_t kInquiry = 0x12;
 constexpr std::uint8_t kSendDiagnostic = 0x1D;
