@@ -349,16 +349,26 @@ start_exe() {
   log "started $exe $* (pid $PROGRAM_PID)"
 }
 
-# wait_program_exit [SECONDS]: waits for the program started last; sets
-# PROGRAM_EXIT (Wine's exit status is the program's exit code).
-wait_program_exit() {
-  local seconds=${1:-30} waited=0
-  [ -n "$PROGRAM_PID" ] || fail "no program started"
-  while kill -0 "$PROGRAM_PID" 2>/dev/null; do
-    [ $waited -lt $((seconds * 10)) ] || fail "program still running after ${seconds}s"
+# wait_until SECONDS REASON COMMAND...: runs COMMAND every tenth of a second
+# until it succeeds; fails with REASON once it has run SECONDS times ten.
+wait_until() {
+  local seconds=$1 reason=$2 waited=0
+  shift 2
+  until "$@"; do
+    [ $waited -lt $((seconds * 10)) ] || fail "$reason"
     sleep 0.1
     waited=$((waited + 1))
   done
+}
+
+_program_ended() { ! kill -0 "$PROGRAM_PID" 2>/dev/null; }
+
+# wait_program_exit [SECONDS]: waits for the program started last; sets
+# PROGRAM_EXIT (Wine's exit status is the program's exit code).
+wait_program_exit() {
+  local seconds=${1:-30}
+  [ -n "$PROGRAM_PID" ] || fail "no program started"
+  wait_until "$seconds" "program still running after ${seconds}s" _program_ended
   local status=0
   wait "$PROGRAM_PID" || status=$?
   PROGRAM_EXIT=$status

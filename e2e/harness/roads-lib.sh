@@ -98,14 +98,12 @@ expect_restart_held() {
 # wait_session_restarted [SECONDS]: the restart's wineboot (ending the session
 # and starting the next, with its Run entries) has finished.
 wait_session_restarted() {
-  local seconds=${1:-60} waited=0
-  while [ -n "$(_prefix_processes 'wineboot.exe')" ]; do
-    [ $waited -lt $((seconds * 10)) ] || fail "the session did not restart within ${seconds}s"
-    sleep 0.1
-    waited=$((waited + 1))
-  done
+  local seconds=${1:-60}
+  wait_until "$seconds" "the session did not restart within ${seconds}s" _no_wineboot
   log "session restarted"
 }
+
+_no_wineboot() { [ -z "$(_prefix_processes 'wineboot.exe')" ]; }
 
 # restart_guard_release: the guard lets go and asks for the restart itself;
 # the session ends and the next one starts the Run entries.
@@ -117,14 +115,11 @@ restart_guard_release() {
 # expect_started_by_boot COMMAND_LINE: the restart let through last started
 # exactly this command line (the Run entry's text).
 expect_started_by_boot() {
-  local want=$1 escaped waited=0
+  local want=$1 escaped
   # Wine's trace prints the command line as a C string.
   escaped=$(printf '%s' "$want" | sed 's/\\/\\\\/g; s/"/\\"/g')
-  until grep -qF "CreateProcessInternalW app (null) cmdline L\"$escaped\"" "$ROADS_GUARD_LOG"; do
-    [ $waited -lt 300 ] || fail "the boot did not start $want (see $(basename "$ROADS_GUARD_LOG"))"
-    sleep 0.1
-    waited=$((waited + 1))
-  done
+  wait_until 30 "the boot did not start $want (see $(basename "$ROADS_GUARD_LOG"))" \
+    grep -qF "CreateProcessInternalW app (null) cmdline L\"$escaped\"" "$ROADS_GUARD_LOG"
   log "the boot started $want"
 }
 

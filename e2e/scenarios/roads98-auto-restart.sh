@@ -39,12 +39,8 @@ since=$(wc -l <"$E2E_ARTEFACTS/program.log")
 click "$T_CAPTION" "$IDOK"
 wait_gone "$T_MAIN_TITLE" 30
 # The restored settings and the removed keys come before the restart.
-waited=0
-until roads_restart_asked "$E2E_ARTEFACTS/program.log" "$since"; do
-  [ $waited -lt 300 ] || fail "no restart was asked for after the restore"
-  sleep 0.1
-  waited=$((waited + 1))
-done
+wait_until 30 "no restart was asked for after the restore" \
+  roads_restart_asked "$E2E_ARTEFACTS/program.log" "$since"
 sleep 3
 if tail -n +"$((since + 1))" "$E2E_ARTEFACTS/program.log" | grep 'CreateProcessInternalW app (null) cmdline' |
   grep -qiF qk4410upd; then
