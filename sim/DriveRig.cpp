@@ -1,9 +1,30 @@
 // Drives behind both transports and the bus the system chooses.
 #include "sim/DriveRig.h"
 
+#include <cstring>
+
 #include "drive/TransportChoice.h"
 
 namespace fwu::sim {
+
+namespace {
+
+void CopyText(char* out, std::size_t size, const char* text) {
+  std::memset(out, 0, size);
+  std::strncpy(out, text, size - 1);
+}
+
+}  // namespace
+
+DriveConfig DriveWith(const char* revision, const char* vendor, const char* tag,
+                      std::uint8_t level) {
+  DriveConfig config;
+  CopyText(config.revision, sizeof(config.revision), revision);
+  CopyText(config.vendor, sizeof(config.vendor), vendor);
+  CopyText(config.tag, sizeof(config.tag), tag);
+  config.level = level;
+  return config;
+}
 
 DriveRig::DriveRig(SystemApi& system, char firstLetter)
     : system_(system), aspiMessages_(system), nextLetter_(firstLetter) {}

@@ -23,6 +23,11 @@
 
 namespace fwu::sim {
 
+// A drive of the model with this identity, as the device list and the
+// identity query show it; the rest as DriveConfig starts.
+DriveConfig DriveWith(const char* revision, const char* vendor = "VANTRIX ",
+                      const char* tag = "pm", std::uint8_t level = 0x20);
+
 class DriveRig {
  public:
   // system must outlive the rig; the first drive attached gets firstLetter.

@@ -3,8 +3,10 @@
 // when a start asks for it.
 #include "sim/Machine.h"
 
-#include <cstring>
+#include <cstdio>
 
+#include "app/AppTexts.h"
+#include "drive/DriveModel.h"
 #include "platform/ThreadApi.h"
 #include "sim/RecordingView.h"
 #include "ui/presenter/UpdatePresenter.h"
@@ -13,11 +15,6 @@
 namespace fwu::sim {
 
 namespace {
-
-void CopyText(char* out, std::size_t size, const char* text) {
-  std::memset(out, 0, size);
-  std::strncpy(out, text, size - 1);
-}
 
 Platform PlatformOf(Family family) {
   return family == Family::Nt ? Platform::WinXp : Platform::Win98;
@@ -65,14 +62,11 @@ OsVersion VersionOf(Platform platform) {
 
 bool IsNt(Platform platform) { return platform != Platform::Win98; }
 
-DriveConfig DriveWith(const char* revision, const char* vendor, const char* tag,
-                      std::uint8_t level) {
-  DriveConfig config;
-  CopyText(config.revision, sizeof(config.revision), revision);
-  CopyText(config.vendor, sizeof(config.vendor), vendor);
-  CopyText(config.tag, sizeof(config.tag), tag);
-  config.level = level;
-  return config;
+std::string NotFoundText(bool japanese) {
+  char text[1024];
+  std::snprintf(text, sizeof(text), AppMessageText(AppMessage::TargetNotFound, japanese),
+                kModelName);
+  return text;
 }
 
 int StartOutcome::Count(const std::string& dialog) const {

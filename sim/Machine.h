@@ -50,9 +50,9 @@ const char* PlatformName(Platform platform);
 OsVersion VersionOf(Platform platform);
 bool IsNt(Platform platform);
 
-// The drive's identity as the device list and the identity query show it.
-DriveConfig DriveWith(const char* revision, const char* vendor = "VANTRIX ",
-                      const char* tag = "pm", std::uint8_t level = 0x20);
+// The message of a start that finds no drive to update, the model's name
+// filled in, as a message box shows it.
+std::string NotFoundText(bool japanese = false);
 
 // The program's names on every machine here.
 inline constexpr char kModulePath[] = "C:\\TOOLS\\QK4410UPD.exe";

@@ -513,6 +513,25 @@ std::optional<RegValue> MemoryRegistry::GetValue(KeyHandle root, std::string_vie
   return it->second.value;
 }
 
+std::optional<std::string> MemoryRegistry::GetText(KeyHandle root, std::string_view path,
+                                                   std::string_view name) const {
+  const std::optional<RegValue> value = GetValue(root, path, name);
+  if (!value) return std::nullopt;
+  std::string text(value->data.begin(), value->data.end());
+  if (!text.empty() && text.back() == '\0') text.pop_back();
+  return text;
+}
+
+std::optional<std::uint32_t> MemoryRegistry::GetDword(KeyHandle root, std::string_view path,
+                                                      std::string_view name) const {
+  const std::optional<RegValue> value = GetValue(root, path, name);
+  if (!value || value->data.size() != 4) return std::nullopt;
+  return static_cast<std::uint32_t>(value->data[0]) |
+         (static_cast<std::uint32_t>(value->data[1]) << 8) |
+         (static_cast<std::uint32_t>(value->data[2]) << 16) |
+         (static_cast<std::uint32_t>(value->data[3]) << 24);
+}
+
 void MemoryRegistry::PutValue(KeyHandle root, std::string_view path, std::string_view name,
                               std::uint32_t type, std::vector<std::uint8_t> data) {
   Node* base = RootNode(root);

@@ -116,6 +116,13 @@ class MemoryRegistry : public RegistryApi {
   bool KeyExists(KeyHandle root, std::string_view path) const;
   std::optional<RegValue> GetValue(KeyHandle root, std::string_view path,
                                    std::string_view name) const;
+  // A value's data as text, one terminating zero dropped, whatever its type.
+  std::optional<std::string> GetText(KeyHandle root, std::string_view path,
+                                     std::string_view name) const;
+  // A value of four bytes as a little-endian number; nothing for any other
+  // length.
+  std::optional<std::uint32_t> GetDword(KeyHandle root, std::string_view path,
+                                        std::string_view name) const;
   // Creates the key and its parents when missing.
   void PutValue(KeyHandle root, std::string_view path, std::string_view name,
                 std::uint32_t type, std::vector<std::uint8_t> data);

@@ -245,6 +245,27 @@ built() {
   echo "$found"
 }
 
+# run_tool VARIABLE NAME ARGUMENTS...: runs the built test program NAME.exe
+# with its errors in NAME.log; its output, without Windows' CRs, goes into
+# VARIABLE and into steps.log; the status is the program's.
+run_tool() {
+  local variable=$1 name=$2 output status=0
+  shift 2
+  output=$(WINEDEBUG=-all wine "$(built "$name.exe")" "$@" 2>>"$E2E_ARTEFACTS/$name.log") ||
+    status=$?
+  output=$(printf '%s\n' "$output" | tr -d '\r')
+  printf -v "$variable" '%s' "$output"
+  log "$name $* -> $status"
+  printf '%s\n' "$output" | sed 's/^/    /' >>"$E2E_ARTEFACTS/steps.log"
+  return $status
+}
+
+# expect_output_line OUTPUT NAME LINE: the output of NAME holds exactly this
+# line.
+expect_output_line() {
+  printf '%s\n' "$1" | grep -qxF -- "$3" || fail "$2 did not print \"$3\""
+}
+
 PROGRAM_NAME=qk4410upd.exe
 PROGRAM_DIR='C:\fwu'
 
@@ -328,16 +349,26 @@ start_exe() {
   log "started $exe $* (pid $PROGRAM_PID)"
 }
 
-# wait_program_exit [SECONDS]: waits for the program started last; sets
-# PROGRAM_EXIT (Wine's exit status is the program's exit code).
-wait_program_exit() {
-  local seconds=${1:-30} waited=0
-  [ -n "$PROGRAM_PID" ] || fail "no program started"
-  while kill -0 "$PROGRAM_PID" 2>/dev/null; do
-    [ $waited -lt $((seconds * 10)) ] || fail "program still running after ${seconds}s"
+# wait_until SECONDS REASON COMMAND...: runs COMMAND every tenth of a second
+# until it succeeds; fails with REASON once it has run SECONDS times ten.
+wait_until() {
+  local seconds=$1 reason=$2 waited=0
+  shift 2
+  until "$@"; do
+    [ $waited -lt $((seconds * 10)) ] || fail "$reason"
     sleep 0.1
     waited=$((waited + 1))
   done
+}
+
+_program_ended() { ! kill -0 "$PROGRAM_PID" 2>/dev/null; }
+
+# wait_program_exit [SECONDS]: waits for the program started last; sets
+# PROGRAM_EXIT (Wine's exit status is the program's exit code).
+wait_program_exit() {
+  local seconds=${1:-30}
+  [ -n "$PROGRAM_PID" ] || fail "no program started"
+  wait_until "$seconds" "program still running after ${seconds}s" _program_ended
   local status=0
   wait "$PROGRAM_PID" || status=$?
   PROGRAM_EXIT=$status

@@ -27,7 +27,7 @@ seed_dyndata() {
 # registry and the test ASPI layer with the drive at 1A12.
 roads9x_machine() {
   # wineserver -p only starts a server: the one of begin's set-up ends first.
-  timeout 30 wineserver -w || fail "the session of the set-up did not end"
+  session_ended
   persistent_server
   seed_dyndata
   reg_import "$ROADS_FIXTURES/win98-machine.reg"

@@ -98,14 +98,12 @@ expect_restart_held() {
 # wait_session_restarted [SECONDS]: the restart's wineboot (ending the session
 # and starting the next, with its Run entries) has finished.
 wait_session_restarted() {
-  local seconds=${1:-60} waited=0
-  while [ -n "$(_prefix_processes 'wineboot.exe')" ]; do
-    [ $waited -lt $((seconds * 10)) ] || fail "the session did not restart within ${seconds}s"
-    sleep 0.1
-    waited=$((waited + 1))
-  done
+  local seconds=${1:-60}
+  wait_until "$seconds" "the session did not restart within ${seconds}s" _no_wineboot
   log "session restarted"
 }
+
+_no_wineboot() { [ -z "$(_prefix_processes 'wineboot.exe')" ]; }
 
 # restart_guard_release: the guard lets go and asks for the restart itself;
 # the session ends and the next one starts the Run entries.
@@ -117,14 +115,11 @@ restart_guard_release() {
 # expect_started_by_boot COMMAND_LINE: the restart let through last started
 # exactly this command line (the Run entry's text).
 expect_started_by_boot() {
-  local want=$1 escaped waited=0
+  local want=$1 escaped
   # Wine's trace prints the command line as a C string.
   escaped=$(printf '%s' "$want" | sed 's/\\/\\\\/g; s/"/\\"/g')
-  until grep -qF "CreateProcessInternalW app (null) cmdline L\"$escaped\"" "$ROADS_GUARD_LOG"; do
-    [ $waited -lt 300 ] || fail "the boot did not start $want (see $(basename "$ROADS_GUARD_LOG"))"
-    sleep 0.1
-    waited=$((waited + 1))
-  done
+  wait_until 30 "the boot did not start $want (see $(basename "$ROADS_GUARD_LOG"))" \
+    grep -qF "CreateProcessInternalW app (null) cmdline L\"$escaped\"" "$ROADS_GUARD_LOG"
   log "the boot started $want"
 }
 
@@ -134,6 +129,14 @@ expect_nothing_started_by_boot() {
   if grep 'CreateProcessInternalW app (null) cmdline' "$ROADS_GUARD_LOG" | grep -qiF "$1"; then
     fail "the boot started $1 again (see $(basename "$ROADS_GUARD_LOG"))"
   fi
+}
+
+# roads_restart_asked LOG [LINE]: Wine's trace of the program's processes in
+# LOG shows, after line LINE, the end of the session that a restart asks for
+# (Wine runs wineboot --end-session for it).
+roads_restart_asked() {
+  tail -n +"$((${2:-0} + 1))" "$1" | grep -F 'CreateProcessInternalW app' |
+    grep -qF 'wineboot.exe --end-session'
 }
 
 # ---- registry -----------------------------------------------------------------
@@ -182,12 +185,14 @@ roads_expect_screen_saver_back() {
   fi
 }
 
-# roads_expect_same_exports BEFORE AFTER: nothing changed in HKLM or HKCU.
-roads_expect_same_exports() {
+# roads_expect_exports_as BEFORE: HKLM and HKCU, exported now as after-*.reg,
+# are those exported as BEFORE: nothing changed.
+roads_expect_exports_as() {
   local hive
+  roads_export_everything after
   for hive in hklm hkcu; do
     diff <(_without_wine_session_state "$E2E_ARTEFACTS/$1-$hive.reg") \
-      <(_without_wine_session_state "$E2E_ARTEFACTS/$2-$hive.reg") \
+      <(_without_wine_session_state "$E2E_ARTEFACTS/after-$hive.reg") \
       >"$E2E_ARTEFACTS/diff-$hive.txt" || fail "$hive changed: see diff-$hive.txt"
   done
   roads_expect_screen_saver_back
@@ -268,20 +273,27 @@ roads_first_start() {
   reg_tree "$ROADS_COMPANY" >"$E2E_ARTEFACTS/profile-after-first-start.txt"
 }
 
-# roads_resumed_start: the held restart goes on; the program comes back from
-# its resume entry (no agreement, the warning notice) and shows the main
-# window with the drive that needs the update, ready to start. Sets
-# ROADS_RESUMED_PID.
-roads_resumed_start() {
+# roads_settings_restart: the held restart of the settings road goes on. Up
+# to XP its boot starts the resume entry; on 7 and 10 it starts nothing of
+# the program (the RunOnce entry is the logon's).
+roads_settings_restart() {
   restart_guard_release
   if roads_runonce_resumes; then
     wait_session_restarted 60
     wait_gone "$RESTART_GUARD_TITLE"
     expect_nothing_started_by_boot qk4410upd
-    roads_logon_start
   else
     expect_started_by_boot "$ROADS_RESUME_ENTRY"
   fi
+}
+
+# roads_resumed_start: the held restart goes on; the program comes back from
+# its resume entry (no agreement, the warning notice) and shows the main
+# window with the drive that needs the update, ready to start. Sets
+# ROADS_RESUMED_PID.
+roads_resumed_start() {
+  roads_settings_restart
+  if roads_runonce_resumes; then roads_logon_start; fi
   roads_resumed_notice
   click "$T_CAPTION" "$IDOK"
   roads_main_window
@@ -353,6 +365,16 @@ roads_update_succeeded() {
   screenshot end-notice
 }
 
+# roads_cancel_notice [SCREENSHOT]: CANCEL in the main window of a start
+# whose settings were changed: the cancel notice, which says they will be
+# restored (taken as SCREENSHOT when one is named).
+roads_cancel_notice() {
+  click "$T_MAIN_TITLE" "$IDB_CLOSE_WINDOW"
+  wait_window "$T_CAPTION" 30
+  expect_text "$T_CAPTION" "$ID_CANCEL" "$T_CANCEL"
+  if [ -n "${1:-}" ]; then screenshot "$1"; fi
+}
+
 # roads_close_for_restore TITLE ID: a guard for the final restart; the last
 # button of the resumed program is clicked; it restores, ends and asks for
 # the restart, which the guard holds.
@@ -388,6 +410,15 @@ roads_final_restart() {
   expect_nothing_started_by_boot qk4410upd
 }
 
+# roads_restore_and_restart: OK on the notice the resumed program shows last
+# (the end or the cancel notice): the settings come back as seeded and the
+# held final restart goes on.
+roads_restore_and_restart() {
+  roads_close_for_restore "$T_CAPTION" "$IDOK"
+  roads_expect_restored
+  roads_final_restart
+}
+
 # roads_firmware_current: a new start finds the drive current, says so and
 # ends.
 roads_firmware_current() {
@@ -406,9 +437,7 @@ roads_update_across_restarts() {
   roads_resumed_start
   roads_start_update
   roads_update_succeeded
-  roads_close_for_restore "$T_CAPTION" "$IDOK"
-  roads_expect_restored
-  roads_final_restart
+  roads_restore_and_restart
   roads_firmware_current
   road_call expect_update_requests
   road_call expect_saved_as_seeded
@@ -438,13 +467,11 @@ roads_update_at_once() {
   wait_gone "$T_MAIN_TITLE"
   # Nothing was changed, so nothing is restored and the system stays up: the
   # program's trace shows no end of the session asked for.
-  if grep -F 'CreateProcessInternalW app' "$E2E_ARTEFACTS/program.log" |
-    grep -qF 'wineboot.exe --end-session'; then
+  if roads_restart_asked "$E2E_ARTEFACTS/program.log"; then
     fail "a restart was asked for (see program.log)"
   fi
   expect_restart_held 0 2
-  roads_export_everything after
-  roads_expect_same_exports before after
+  roads_expect_exports_as before
   road_call expect_at_once_requests
   roads_firmware_current
 }
@@ -468,6 +495,5 @@ roads_no_drive() {
   answer_msgbox "$T_NOT_FOUND" "$T_CAPTION"
   expect_exit 0 30
   wait_gone "$T_CAPTION"
-  roads_export_everything after
-  roads_expect_same_exports before after
+  roads_expect_exports_as before
 }

@@ -88,6 +88,11 @@ BLOCK_REQUESTS="$(for block in 1 2 3 4 5 6; do
   printf '1D 00 00 80 08 00 out 32776 page 88 C0/%02d length 8004 -> good moved 32776\n' "$block"
 done)
 1D 00 00 00 08 00 out 8 page 88 C0/00 length 0004 -> good moved 8"
+# One start that does the whole update.
+AT_ONCE_REQUESTS="$SEARCH_REQUESTS
+$WINDOW_REQUESTS
+$PREPARE_REQUESTS
+$BLOCK_REQUESTS"
 
 # expect_download_timing: the worker kept the drive quiet for the 122 s
 # after the eject and paced the prepare pages.
@@ -113,10 +118,7 @@ $SEARCH_REQUESTS"
 
 # roadsnt_expect_at_once_requests: one start did the whole update.
 roadsnt_expect_at_once_requests() {
-  expect_requests "$SEARCH_REQUESTS
-$WINDOW_REQUESTS
-$PREPARE_REQUESTS
-$BLOCK_REQUESTS"
+  expect_requests "$AT_ONCE_REQUESTS"
   expect_download_timing
   expect_download_digests "$QKVDRIVE_LOG" 6 image
 }
@@ -132,7 +134,7 @@ roadsnt_expect_saved_as_seeded() {
 # nt_expect_saved_as_seeded: with the session over, the settings keys that
 # the wineserver saved are byte for byte those it saved after the seeding.
 nt_expect_saved_as_seeded() {
-  timeout 30 wineserver -w || fail "the session did not end"
+  session_ended
   nt_machine_saved restored
   expect_same_file "$E2E_ARTEFACTS/restored-saved.reg" "$E2E_ARTEFACTS/seeded-saved.reg" \
     "the saved settings after the restore"

@@ -7,20 +7,25 @@ JOURNALTOOL_OUT=""
 JOURNAL_PROFILE='HKCU\Software\Vantrix_ODD\journaltool'
 
 # journaltool ARGUMENTS: output in JOURNALTOOL_OUT; the status is the tool's.
-journaltool() {
-  local status=0
-  JOURNALTOOL_OUT=$(WINEDEBUG=-all wine "$(built journaltool.exe)" "$@" \
-    2>>"$E2E_ARTEFACTS/journaltool.log") || status=$?
-  JOURNALTOOL_OUT=$(printf '%s\n' "$JOURNALTOOL_OUT" | tr -d '\r')
-  log "journaltool $* -> $status"
-  printf '%s\n' "$JOURNALTOOL_OUT" | sed 's/^/    /' >>"$E2E_ARTEFACTS/steps.log"
-  return $status
-}
+journaltool() { run_tool JOURNALTOOL_OUT journaltool "$@"; }
 
 # expect_journaltool_line LINE: the last run printed exactly this line.
-expect_journaltool_line() {
-  printf '%s\n' "$JOURNALTOOL_OUT" | grep -qxF -- "$1" ||
-    fail "journaltool did not print \"$1\""
+expect_journaltool_line() { expect_output_line "$JOURNALTOOL_OUT" journaltool "$1"; }
+
+# expect_journal_empty: the journal holds no entry.
+expect_journal_empty() {
+  journaltool journal || fail "listing the journal failed"
+  [ -z "$(printf '%s\n' "$JOURNALTOOL_OUT" | grep '^entry ')" ] || fail "entries left after the restore"
+}
+
+# expect_same_system KEY...: each exported key, restored-KEY.reg, is byte for
+# byte its seeded-KEY.reg.
+expect_same_system() {
+  local key
+  for key in "$@"; do
+    cmp -s "$E2E_ARTEFACTS/seeded-$key.reg" "$E2E_ARTEFACTS/restored-$key.reg" ||
+      fail "$key differs after the restore (see seeded-$key.reg and restored-$key.reg)"
+  done
 }
 
 # Wine rewrites its own display adapter's class entry (driver date, links)

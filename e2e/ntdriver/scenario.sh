@@ -24,20 +24,10 @@ qkvdrive_install() {
 
 # qkvdrive_ptcheck [ptcheck arguments]: output in PTCHECK_OUT; the status is
 # ptcheck's.
-qkvdrive_ptcheck() {
-  local status=0
-  PTCHECK_OUT=$(WINEDEBUG=-all wine "$(built ptcheck.exe)" "$@" 2>>"$E2E_ARTEFACTS/ptcheck.log") ||
-    status=$?
-  log "ptcheck $* -> $status"
-  printf '%s\n' "$PTCHECK_OUT" | tr -d '\r' | sed 's/^/    /' >>"$E2E_ARTEFACTS/steps.log"
-  PTCHECK_OUT=$(printf '%s\n' "$PTCHECK_OUT" | tr -d '\r')
-  return $status
-}
+qkvdrive_ptcheck() { run_tool PTCHECK_OUT ptcheck "$@"; }
 
 # expect_ptcheck_line LINE: ptcheck printed exactly this line.
-expect_ptcheck_line() {
-  printf '%s\n' "$PTCHECK_OUT" | grep -qxF -- "$1" || fail "ptcheck did not print \"$1\""
-}
+expect_ptcheck_line() { expect_output_line "$PTCHECK_OUT" ptcheck "$1"; }
 
 # qkvdrive_cdbs: the CDBs of the logged pass-through requests, one a line.
 qkvdrive_cdbs() {
@@ -66,7 +56,7 @@ NT_MACHINE_KEYS=(
 # and the test driver; no wineserver runs afterwards.
 nt_machine_install() {
   reg_import "$NT_MACHINE_FIXTURE"
-  timeout 30 wineserver -w || fail "the session did not end after the import"
+  session_ended
   qkvdrive_install "$@"
 }
 

@@ -15,22 +15,12 @@ cdrom_letter() {
   rm -f -- "$WINEPREFIX/dosdevices/$letter:" "$WINEPREFIX/dosdevices/$letter::"
   ln -s -- "$target" "$WINEPREFIX/dosdevices/$letter:"
   reg_add 'HKLM\Software\Wine\Drives' "$letter:" REG_SZ cdrom
-  timeout 30 wineserver -w || fail "the session did not end"
+  session_ended
   log "cdrom letter $letter: -> $target"
 }
 
 # ptprobe [arguments]: output in PTPROBE_OUT; the status is ptprobe's.
-ptprobe() {
-  local status=0
-  PTPROBE_OUT=$(WINEDEBUG=-all wine "$(built ptprobe.exe)" "$@" 2>>"$E2E_ARTEFACTS/ptprobe.log") ||
-    status=$?
-  PTPROBE_OUT=$(printf '%s\n' "$PTPROBE_OUT" | tr -d '\r')
-  log "ptprobe $* -> $status"
-  printf '%s\n' "$PTPROBE_OUT" | sed 's/^/    /' >>"$E2E_ARTEFACTS/steps.log"
-  return $status
-}
+ptprobe() { run_tool PTPROBE_OUT ptprobe "$@"; }
 
 # expect_ptprobe_line LINE: ptprobe printed exactly this line.
-expect_ptprobe_line() {
-  printf '%s\n' "$PTPROBE_OUT" | grep -qxF -- "$1" || fail "ptprobe did not print \"$1\""
-}
+expect_ptprobe_line() { expect_output_line "$PTPROBE_OUT" ptprobe "$1"; }

@@ -10,7 +10,7 @@
 
 begin win98 en
 # wineserver -p only starts a server: let the one of begin's set-up end first.
-timeout 30 wineserver -w || fail "the session did not end"
+session_ended
 persistent_server
 
 journaltool seed 9x || fail "seeding the 98 SE machine failed"
@@ -36,10 +36,6 @@ expect_eq "$(reg_value "$entry" Value)" 0x1 "entry 1 old byte"
 journaltool restore || fail "restore failed"
 expect_journaltool_line 'count 0'
 export_9x_system restored
-for key in Enum Class; do
-  cmp -s "$E2E_ARTEFACTS/seeded-$key.reg" "$E2E_ARTEFACTS/restored-$key.reg" ||
-    fail "$key differs after the restore (see seeded-$key.reg and restored-$key.reg)"
-done
-journaltool journal || fail "listing the journal failed"
-[ -z "$(printf '%s\n' "$JOURNALTOOL_OUT" | grep '^entry ')" ] || fail "entries left after the restore"
+expect_same_system Enum Class
+expect_journal_empty
 log "journal-win98 passed"

@@ -64,12 +64,8 @@ journaltool restore || fail "restore failed"
 expect_journaltool_line 'count 0'
 expect_eq "$(reg_value "$JOURNAL_PROFILE" Changed)" 0x0 "Changed after the restore"
 export_nt_system restored
-for key in atapi Class Cdrom; do
-  cmp -s "$E2E_ARTEFACTS/seeded-$key.reg" "$E2E_ARTEFACTS/restored-$key.reg" ||
-    fail "$key differs after the restore (see seeded-$key.reg and restored-$key.reg)"
-done
-journaltool journal || fail "listing the journal failed"
-[ -z "$(printf '%s\n' "$JOURNALTOOL_OUT" | grep '^entry ')" ] || fail "entries left after the restore"
+expect_same_system atapi Class Cdrom
+expect_journal_empty
 reg_query "$JOURNAL_PROFILE\\Change" >/dev/null || fail "the Change key itself should stay"
 
 journaltool inspect || fail "inspect after the restore failed"

@@ -31,7 +31,7 @@ expect_eq "$(qkvdrive_cdbs | tr '\n' ',')" \
 
 # The session ends with the last process; the next one starts the driver
 # afresh from its state file.
-timeout 30 wineserver -w || fail "the session did not end"
+session_ended
 qkvdrive_ptcheck || fail "ptcheck failed after the session ended"
 expect_ptcheck_line 'inquiry type 05 identification "VANTRIX OPTIC-RW QK-44101A14"'
 expect_ptcheck_line 'read10 #1 ok returned 72 status 02 sense 6/29/00'
@@ -39,7 +39,7 @@ expect_log_line 'start: saved state taken, revision 1A14, received blocks 1'
 
 # A smaller transfer limit: the driver refuses the 8008h-byte block page as a
 # port driver does, and the caller sees ERROR_INVALID_PARAMETER.
-timeout 30 wineserver -w || fail "the session did not end"
+session_ended
 qkvdrive_install --limit 16384 --keep-state
 expect_status 1 qkvdrive_ptcheck --flash 1A15
 expect_ptcheck_line 'capabilities ok returned 24 limit 16384'
@@ -48,7 +48,7 @@ expect_log_line 'out 32776 refused: data length above the transfer limit'
 
 # Two CD-ROM letters, the drive on the second: E: is Wine's own empty CD-ROM
 # drive, which opens but answers no pass-through request.
-timeout 30 wineserver -w || fail "the session did not end"
+session_ended
 qkvdrive_install --letter F --cdrom E
 expect_status 1 qkvdrive_ptcheck E
 expect_ptcheck_line 'drive type E: 5'

@@ -21,7 +21,7 @@ ptprobe || fail "ptprobe failed with an empty CD-ROM letter"
 expect_ptprobe_line 'count 0'
 expect_ptprobe_line 'last error "Error opening . Error: 50\nRequest not supported.\r\n\n"'
 
-timeout 30 wineserver -w || fail "the session did not end"
+session_ended
 qkvdrive_install --letter F --cdrom E
 ptprobe identify || fail "ptprobe could not identify the drive on F:"
 expect_ptprobe_line 'count 1'

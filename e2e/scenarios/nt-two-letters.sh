@@ -33,10 +33,7 @@ wait_window "$T_CAPTION" 30
 expect_text "$T_CAPTION" "$ID_START" "$T_START"
 click "$T_CAPTION" "$IDOK"
 expect_text "$T_MAIN_TITLE" "$IDT_STATUS" "$T_UPDATING"
-expect_text "$T_MAIN_TITLE" "$IDT_STATUS" "$T_COMPLETE" 200
-wait_window "$T_CAPTION" 30
-expect_text "$T_CAPTION" "$ID_END" "$T_END"
-screenshot end-notice
+roads_update_succeeded
 click "$T_CAPTION" "$IDOK"
 wait_program_exit 60
 
@@ -46,10 +43,7 @@ reg_missing "$ROADS_COMPANY" || fail "the company key was left behind"
 reg_missing "$ROADS_MARKER" || fail "a restart marker was written"
 reg_missing "$ROADS_RUN_KEY" qk4410upd || fail "a resume entry was written"
 
-expect_requests "$SEARCH_REQUESTS
-$WINDOW_REQUESTS
-$PREPARE_REQUESTS
-$BLOCK_REQUESTS"
+expect_requests "$AT_ONCE_REQUESTS"
 
 qkvdrive_ptcheck F || fail "ptcheck failed on F:"
 expect_ptcheck_line 'inquiry type 05 identification "VANTRIX OPTIC-RW QK-44101A14"'

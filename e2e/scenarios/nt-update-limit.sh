@@ -20,13 +20,8 @@ expect_text "$T_MAIN_TITLE" "$IDT_STATUS" "$T_FAILED_STATUS" 200
 screenshot update-failed
 answer_msgbox "$T_FAILED" "$T_CAPTION"
 expect_status 3 ui click "$T_MAIN_TITLE" "$IDB_START_UPDATE"
-click "$T_MAIN_TITLE" "$IDB_CLOSE_WINDOW"
-wait_window "$T_CAPTION" 30
-expect_text "$T_CAPTION" "$ID_CANCEL" "$T_CANCEL"
-screenshot cancel-notice
-roads_close_for_restore "$T_CAPTION" "$IDOK"
-roads_expect_restored
-roads_final_restart
+roads_cancel_notice cancel-notice
+roads_restore_and_restart
 
 expect_requests "$SEARCH_REQUESTS
 $SEARCH_REQUESTS

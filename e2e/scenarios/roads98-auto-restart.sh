@@ -34,21 +34,13 @@ click "$T_CAPTION" "$IDOK"
 
 wait_window "$T_MAIN_TITLE" 30
 roads_expect_state "$T_MAIN_TITLE" "$IDB_START_UPDATE" 11
-click "$T_MAIN_TITLE" "$IDB_CLOSE_WINDOW"
-wait_window "$T_CAPTION" 30
-expect_text "$T_CAPTION" "$ID_CANCEL" "$T_CANCEL"
-screenshot cancel-notice
+roads_cancel_notice cancel-notice
 since=$(wc -l <"$E2E_ARTEFACTS/program.log")
 click "$T_CAPTION" "$IDOK"
 wait_gone "$T_MAIN_TITLE" 30
 # The restored settings and the removed keys come before the restart.
-waited=0
-until tail -n +"$((since + 1))" "$E2E_ARTEFACTS/program.log" |
-  grep -F 'CreateProcessInternalW app' | grep -qF 'wineboot.exe --end-session'; do
-  [ $waited -lt 300 ] || fail "no restart was asked for after the restore"
-  sleep 0.1
-  waited=$((waited + 1))
-done
+wait_until 30 "no restart was asked for after the restore" \
+  roads_restart_asked "$E2E_ARTEFACTS/program.log" "$since"
 sleep 3
 if tail -n +"$((since + 1))" "$E2E_ARTEFACTS/program.log" | grep 'CreateProcessInternalW app (null) cmdline' |
   grep -qiF qk4410upd; then

@@ -26,13 +26,8 @@ screenshot failed-window
 failed_pixels=$(highlight_pixels)
 [ "$failed_pixels" -lt "$ROADS_UPDATING_PIXELS" ] ||
   fail "the progress bar was not set back ($failed_pixels highlight pixels, $ROADS_UPDATING_PIXELS while updating)"
-click "$T_MAIN_TITLE" "$IDB_CLOSE_WINDOW"
-wait_window "$T_CAPTION" 30
-expect_text "$T_CAPTION" "$ID_CANCEL" "$T_CANCEL"
-screenshot cancel-notice
-roads_close_for_restore "$T_CAPTION" "$IDOK"
-roads_expect_restored
-roads_final_restart
+roads_cancel_notice cancel-notice
+roads_restore_and_restart
 
 start_program
 wait_window "$T_AGREEMENT_TITLE" 60

@@ -17,7 +17,6 @@ expect_exit 0 30
 wait_gone "$T_AGREEMENT_TITLE"
 roads9x_export_settings after
 roads9x_expect_same_settings seeded after
-roads_export_everything after
-roads_expect_same_exports before after
+roads_expect_exports_as before
 reg_missing "$ROADS_MARKER" || fail "a restart marker was written"
 expect_aspi_requests "$(aspi_pids)" "the declined start" "$(search_requests)"

@@ -14,10 +14,7 @@
 begin win10 en
 roads_machine
 roads_first_start
-restart_guard_release
-wait_session_restarted 60
-wait_gone "$RESTART_GUARD_TITLE"
-expect_nothing_started_by_boot qk4410upd
+roads_settings_restart
 
 # The cut: every process of the session dies at once. The server itself
 # stops on its interrupt and saves the registry as it holds it: what the
@@ -37,9 +34,5 @@ roads_logon_start
 roads_resumed_notice
 click "$T_CAPTION" "$IDOK"
 roads_main_window
-click "$T_MAIN_TITLE" "$IDB_CLOSE_WINDOW"
-wait_window "$T_CAPTION" 30
-expect_text "$T_CAPTION" "$ID_CANCEL" "$T_CANCEL"
-roads_close_for_restore "$T_CAPTION" "$IDOK"
-roads_expect_restored
-roads_final_restart
+roads_cancel_notice
+roads_restore_and_restart

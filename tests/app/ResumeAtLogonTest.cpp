@@ -46,19 +46,11 @@ const PlaceCase kPlaces[] = {
     {Platform::Win10, kRunOnceKeyPath, "!QK4410UPD", kRunKeyPath},
 };
 
-std::optional<std::string> Text(const Machine& m, const char* path, const std::string& name) {
-  const std::optional<RegValue> v = m.registry.GetValue(kHkeyCurrentUser, path, name);
-  if (!v) return std::nullopt;
-  std::string text(v->data.begin(), v->data.end());
-  if (!text.empty() && text.back() == '\0') text.pop_back();
-  return text;
-}
-
 // Values of the key that name the program's file.
 int EntriesOfProgram(const Machine& m, const char* path) {
   int n = 0;
   for (const std::string& name : m.registry.ValueNames(kHkeyCurrentUser, path)) {
-    n += Text(m, path, name) == std::string(kModulePath) ? 1 : 0;
+    n += m.registry.GetText(kHkeyCurrentUser, path, name) == std::string(kModulePath) ? 1 : 0;
   }
   return n;
 }
@@ -108,7 +100,8 @@ TEST_P(ResumeAtLogon, TheLogonAfterTheSettingsRestartStartsTheUpdate) {
   const PlaceCase& c = GetParam();
   World w(c.platform);
   w.SettingsRoad();
-  EXPECT_EQ(Text(w.machine, c.keyPath, c.valueName), std::string(kModulePath));
+  EXPECT_EQ(w.machine.registry.GetText(kHkeyCurrentUser, c.keyPath, c.valueName),
+            std::string(kModulePath));
   EXPECT_EQ(EntriesOfProgram(w.machine, c.keyPath), 1);
   EXPECT_EQ(EntriesOfProgram(w.machine, c.otherKeyPath), 0);
 
@@ -136,7 +129,8 @@ TEST_P(ResumeAtLogon, ANextStartByHandFinishesWhenTheLogonStartDoesNotCome) {
       ASSERT_TRUE(m.registry.RemoveValue(kHkeyCurrentUser, c.keyPath, c.valueName));
     } else if (c.keyPath == kRunOnceKeyPath) {
       EXPECT_FALSE(LogOn(m, {}, Consent::Refused).programStarted);
-      EXPECT_TRUE(Text(m, c.keyPath, c.valueName)) << "a refused start dropped the entry";
+      EXPECT_TRUE(m.registry.GetText(kHkeyCurrentUser, c.keyPath, c.valueName))
+          << "a refused start dropped the entry";
     }
     EXPECT_EQ(m.Hklm(), hklmChanged);
 
@@ -161,7 +155,8 @@ TEST_P(ResumeAtLogon, ACutBeforeTheResumedStartClaimsItLeavesTheEntryForTheNextL
   ASSERT_TRUE(m.power.Cut());
   m.Restart();
   m.power.Restore();
-  EXPECT_TRUE(Text(m, c.keyPath, c.valueName)) << "the cut lost the entry";
+  EXPECT_TRUE(m.registry.GetText(kHkeyCurrentUser, c.keyPath, c.valueName))
+      << "the cut lost the entry";
 
   const LogonOutcome next = LogOn(m);
   ASSERT_TRUE(next.programStarted) << "the next logon did not start the program";
@@ -214,7 +209,8 @@ TEST(ResumeAtLogonWithoutRunOnceKey, OnlyTheEntryItselfMakesTheKey) {
         continue;
       }
       EXPECT_EQ(first.dialogs, kSettingsRoad);
-      EXPECT_EQ(Text(m, kRunOnceKeyPath, "!QK4410UPD"), std::string(kModulePath));
+      EXPECT_EQ(m.registry.GetText(kHkeyCurrentUser, kRunOnceKeyPath, "!QK4410UPD"),
+                std::string(kModulePath));
       m.Restart();
       const LogonOutcome logon = LogOn(m);
       ASSERT_TRUE(logon.programStarted);

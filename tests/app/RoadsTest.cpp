@@ -25,6 +25,7 @@ using sim::IsNt;
 using sim::kExeName;
 using sim::kModulePath;
 using sim::Machine;
+using sim::NotFoundText;
 using sim::Platform;
 using sim::ProgramRun;
 using sim::Setup;
@@ -39,32 +40,7 @@ constexpr std::uint8_t kRead10 = 0x28;
 // The bus sends a failing command this often before it reports the failure.
 constexpr int kAttemptsPerCommand = 7;
 
-std::string NotFoundText() {
-  char text[1024];
-  std::snprintf(text, sizeof(text), AppMessageText(AppMessage::TargetNotFound, false),
-                kModelName);
-  return text;
-}
-
 std::string CurrentText() { return AppMessageText(AppMessage::FirmwareCurrent, false); }
-
-std::optional<std::string> TextValue(const MemoryRegistry& r, KeyHandle root, const char* path,
-                                     const char* name) {
-  const std::optional<RegValue> v = r.GetValue(root, path, name);
-  if (!v) return std::nullopt;
-  std::string text(v->data.begin(), v->data.end());
-  if (!text.empty() && text.back() == '\0') text.pop_back();
-  return text;
-}
-
-std::optional<std::uint32_t> DwordValue(const MemoryRegistry& r, KeyHandle root,
-                                        const char* path, const char* name) {
-  const std::optional<RegValue> v = r.GetValue(root, path, name);
-  if (!v || v->data.size() != 4) return std::nullopt;
-  return static_cast<std::uint32_t>(v->data[0]) | (static_cast<std::uint32_t>(v->data[1]) << 8) |
-         (static_cast<std::uint32_t>(v->data[2]) << 16) |
-         (static_cast<std::uint32_t>(v->data[3]) << 24);
-}
 
 std::vector<std::string> Shown(const ProgramRun& run) {
   std::vector<std::string> shown;
@@ -109,7 +85,7 @@ class RoadsTest : public ::testing::TestWithParam<Platform> {
   MemoryRegistry& Registry() { return machine_.registry; }
   bool Marker() const { return machine_.registry.KeyExists(kHkeyLocalMachine, kRestartMarkerPath); }
   std::optional<std::string> RunEntry(const char* name = kExeName) const {
-    return TextValue(machine_.registry, kHkeyCurrentUser, kRunKeyPath, name);
+    return machine_.registry.GetText(kHkeyCurrentUser, kRunKeyPath, name);
   }
   std::size_t JournalEntries() const {
     return machine_.registry.SubKeyNames(kHkeyCurrentUser, std::string(kProfile) + "\\Change").size();
@@ -174,8 +150,8 @@ TEST_P(RoadsTest, TwoStartsChangeRestartUpdateRestoreAndRestart) {
   EXPECT_TRUE(first->Messages().empty());
   const std::size_t entries = JournalEntries();
   EXPECT_GT(entries, 0u);
-  EXPECT_EQ(DwordValue(Registry(), kHkeyCurrentUser, kProfile, "Changed"), entries);
-  EXPECT_EQ(DwordValue(Registry(), kHkeyCurrentUser, kProfile, "Vantrix_ODD_Add"), 0u);
+  EXPECT_EQ(Registry().GetDword(kHkeyCurrentUser, kProfile, "Changed"), entries);
+  EXPECT_EQ(Registry().GetDword(kHkeyCurrentUser, kProfile, "Vantrix_ODD_Add"), 0u);
   EXPECT_EQ(RunEntry(), std::string(kModulePath));
   EXPECT_TRUE(Marker());
   EXPECT_NE(Hklm(), machineBefore_);
@@ -310,7 +286,7 @@ TEST_P(RoadsTest, AStartThatChangedNothingLeavesNoCompanyKeyToKeep) {
   Start();
   Reseed(NeedsChange());
   SettingsRoad();
-  EXPECT_EQ(DwordValue(Registry(), kHkeyCurrentUser, kProfile, "Vantrix_ODD_Add"), 0u);
+  EXPECT_EQ(Registry().GetDword(kHkeyCurrentUser, kProfile, "Vantrix_ODD_Add"), 0u);
   Start();
   EXPECT_FALSE(Registry().KeyExists(kHkeyCurrentUser, "Software\\Vantrix_ODD"));
 }
@@ -395,17 +371,17 @@ TEST_P(RoadsTest, AResumeEntryWithNothingToResumeGoesWhenNoTargetIsFound) {
 TEST_P(RoadsTest, AForeignKeyUnderTheCompanyKeyIsKept) {
   Registry().PutString(kHkeyCurrentUser, "Software\\Vantrix_ODD\\OtherTool", "Path", "C:\\OT");
   SettingsRoad();
-  EXPECT_EQ(DwordValue(Registry(), kHkeyCurrentUser, kProfile, "Vantrix_ODD_Add"), 1u);
+  EXPECT_EQ(Registry().GetDword(kHkeyCurrentUser, kProfile, "Vantrix_ODD_Add"), 1u);
   Start();
   EXPECT_FALSE(Registry().KeyExists(kHkeyCurrentUser, kProfile));
-  EXPECT_EQ(TextValue(Registry(), kHkeyCurrentUser, "Software\\Vantrix_ODD\\OtherTool", "Path"),
+  EXPECT_EQ(Registry().GetText(kHkeyCurrentUser, "Software\\Vantrix_ODD\\OtherTool", "Path"),
             std::string("C:\\OT"));
   EXPECT_EQ(Hklm(), machineBefore_);
 }
 
 TEST_P(RoadsTest, TheCompanyKeyThisProgramMadeGoesWithIt) {
   SettingsRoad();
-  EXPECT_EQ(DwordValue(Registry(), kHkeyCurrentUser, kProfile, "Vantrix_ODD_Add"), 0u);
+  EXPECT_EQ(Registry().GetDword(kHkeyCurrentUser, kProfile, "Vantrix_ODD_Add"), 0u);
   Start();
   EXPECT_FALSE(Registry().KeyExists(kHkeyCurrentUser, "Software\\Vantrix_ODD"));
   EXPECT_TRUE(Registry().KeyExists(kHkeyCurrentUser, "Software"));
@@ -458,7 +434,7 @@ TEST_P(RoadsTest, AnEntryThatCannotBeRestoredIsKeptAndRetriedAtTheNextStart) {
   auto second = Start();
   EXPECT_EQ(value(a), a.unsafe);
   EXPECT_EQ(JournalEntries(), 1u);
-  EXPECT_EQ(DwordValue(Registry(), kHkeyCurrentUser, kProfile, "Changed"), 2u);
+  EXPECT_EQ(Registry().GetDword(kHkeyCurrentUser, kProfile, "Changed"), 2u);
   EXPECT_EQ(second->Count("ExitWindowsEx"), 1);
   EXPECT_FALSE(Marker());
   machine_.Restart();
@@ -735,9 +711,8 @@ TEST_P(RoadsTest, BesideADefiniteAnswerACurrentDriveEndsTheCycle) {
     machine_.AddDrive(DriveWith("1A14"));
     machine_.AddDrive(DriveWith(c.revision, "VANTRIX ", c.tag));
     if (c.writeBackFails) {
-      const std::optional<std::string> setting =
-          TextValue(Registry(), kHkeyCurrentUser,
-                    (std::string(kProfile) + "\\Change\\  1").c_str(), "SubKey_Name");
+      const std::optional<std::string> setting = Registry().GetText(
+          kHkeyCurrentUser, std::string(kProfile) + "\\Change\\  1", "SubKey_Name");
       ASSERT_TRUE(setting);
       Registry().FailOnPath(RegCall::SetValueEx, kHkeyLocalMachine, *setting, err::kAccessDenied);
       auto failing = Start();
@@ -789,7 +764,7 @@ TEST_P(RoadsTest, AnEmptyProfileKeyLeftByAnInterruptedRemovalGoesAtTheNextStart)
   EXPECT_EQ(run->MessageTexts(),
             std::vector<std::string>{AppMessageText(AppMessage::FirmwareCurrent, false)});
   EXPECT_FALSE(Registry().KeyExists(kHkeyCurrentUser, kProfile));
-  EXPECT_EQ(TextValue(Registry(), kHkeyCurrentUser, "Software\\Vantrix_ODD\\OtherTool", "Path"),
+  EXPECT_EQ(Registry().GetText(kHkeyCurrentUser, "Software\\Vantrix_ODD\\OtherTool", "Path"),
             std::string("C:\\OT"));
   EXPECT_EQ(Hklm(), machineBefore_);
 }
@@ -800,8 +775,8 @@ TEST_P(RoadsTest, AnEmptyProfileKeyLeftByAnInterruptedRemovalGoesAtTheNextStart)
 TEST_P(RoadsTest, AFailedWriteBackKeepsItsEntryAndTheNextStartRestoresIt) {
   SettingsRoad();
   const std::size_t entries = JournalEntries();
-  const std::optional<std::string> setting = TextValue(
-      Registry(), kHkeyCurrentUser, (std::string(kProfile) + "\\Change\\  1").c_str(), "SubKey_Name");
+  const std::optional<std::string> setting = Registry().GetText(
+      kHkeyCurrentUser, std::string(kProfile) + "\\Change\\  1", "SubKey_Name");
   ASSERT_TRUE(setting);
   Registry().FailOnPath(RegCall::SetValueEx, kHkeyLocalMachine, *setting, err::kAccessDenied);
   auto second = Start([](ProgramRun& r) { r.OpenPresenterWindow(); });
@@ -854,8 +829,8 @@ TEST_P(RoadsTest, ACountOfZeroBesideAKeptEntryDoesNotEndTheCycle) {
   Registry().RemoveValue(kHkeyCurrentUser, kRunKeyPath, kExeName);
   machine_.TakeOutDrives();
   machine_.AddDrive(DriveWith("1A14"));  // the cycle was cut after the flash
-  const std::optional<std::string> setting = TextValue(
-      Registry(), kHkeyCurrentUser, (std::string(kProfile) + "\\Change\\  1").c_str(), "SubKey_Name");
+  const std::optional<std::string> setting = Registry().GetText(
+      kHkeyCurrentUser, std::string(kProfile) + "\\Change\\  1", "SubKey_Name");
   ASSERT_TRUE(setting);
   Registry().FailNthCall(RegCall::QueryInfoKey, 1, err::kAccessDenied);
   Registry().FailOnPath(RegCall::SetValueEx, kHkeyLocalMachine, *setting, err::kAccessDenied);
@@ -944,7 +919,7 @@ TEST_P(RoadsTest, TheCompanyKeyGoesOnlyWhenNothingElseIsInIt) {
     SCOPED_TRACE(c.name);
     Reseed(NeedsChange());
     SettingsRoad();
-    EXPECT_EQ(DwordValue(Registry(), kHkeyCurrentUser, kProfile, "Vantrix_ODD_Add"), 0u);
+    EXPECT_EQ(Registry().GetDword(kHkeyCurrentUser, kProfile, "Vantrix_ODD_Add"), 0u);
     c.meanwhile(Registry());
     const std::string others = Registry().Dump(kHkeyCurrentUser, "Software\\Vantrix_ODD\\OtherTool");
     Start();
@@ -952,7 +927,7 @@ TEST_P(RoadsTest, TheCompanyKeyGoesOnlyWhenNothingElseIsInIt) {
     EXPECT_EQ(Registry().KeyExists(kHkeyCurrentUser, "Software\\Vantrix_ODD"), c.companyKeyStays);
     EXPECT_EQ(Registry().Dump(kHkeyCurrentUser, "Software\\Vantrix_ODD\\OtherTool"), others);
     if (std::string(c.name) == "another program's value") {
-      EXPECT_EQ(TextValue(Registry(), kHkeyCurrentUser, "Software\\Vantrix_ODD", "Installed"),
+      EXPECT_EQ(Registry().GetText(kHkeyCurrentUser, "Software\\Vantrix_ODD", "Installed"),
                 std::string("1"));
     }
     EXPECT_EQ(Hklm(), machineBefore_);

@@ -3,7 +3,6 @@
 // the screen saver, in both languages, each against what the system reports.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,6 +15,7 @@ namespace {
 
 using sim::IsNt;
 using sim::Machine;
+using sim::NotFoundText;
 using sim::Platform;
 using sim::PlatformName;
 using sim::ProgramRun;
@@ -23,13 +23,6 @@ using sim::Setup;
 
 constexpr int kEnglish = 1252;
 constexpr int kJapanese = 932;
-
-std::string NotFoundText(bool japanese) {
-  char text[1024];
-  std::snprintf(text, sizeof(text), AppMessageText(AppMessage::TargetNotFound, japanese),
-                kModelName);
-  return text;
-}
 
 std::string ExpectedText(AppMessage message, bool japanese) {
   if (message == AppMessage::TargetNotFound) return NotFoundText(japanese);

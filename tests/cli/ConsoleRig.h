@@ -29,6 +29,11 @@ inline sim::DriveConfig EmptyDrive(const char* revision = "1A12") {
   return config;
 }
 
+// Whether an output of the run holds part.
+inline bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
 class ConsoleRig {
  public:
   explicit ConsoleRig(const sim::DriveConfig& config = EmptyDrive(),

@@ -17,10 +17,7 @@ namespace fwu::cli {
 namespace {
 
 using test::ConsoleRig;
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+using test::Contains;
 
 // The polling's value at each command that changes the drive: the eject and
 // every download page.

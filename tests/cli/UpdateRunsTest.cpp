@@ -21,11 +21,8 @@ namespace fwu::cli {
 namespace {
 
 using test::ConsoleRig;
+using test::Contains;
 using test::EmptyDrive;
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 TEST(ConsoleUpdate, TheCompleteUpdateFlashesTheDriveAndSaysSo) {
   ConsoleRig rig;

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,18 +18,12 @@
 #include "sim/MemoryRegistry.h"
 #include "sim/RegText.h"
 #include "sim/SystemFixtures.h"
+#include "tests/e2efixtures/FixtureFiles.h"
 
 namespace fwu {
 namespace {
 
-std::string FixtureFile(const char* name) {
-  std::string file = __FILE__;  // <root>/tests/e2efixtures/NtFixtureFilesTest.cpp
-  const std::string root = file.substr(0, file.rfind("/tests/"));
-  std::ifstream in(root + "/e2e/fixtures/" + name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test::FixtureFile;
 
 void Seed(MemoryRegistry& registry, const char* name) {
   const std::string text = FixtureFile(name);

@@ -6,25 +6,17 @@
 // root) for the rest.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "sim/MemoryRegistry.h"
 #include "sim/RegText.h"
 #include "sim/SystemFixtures.h"
+#include "tests/e2efixtures/FixtureFiles.h"
 
 namespace fwu {
 namespace {
 
-std::string FixtureFile(const char* name) {
-  std::string file = __FILE__;  // <root>/tests/e2efixtures/Win98FixtureFilesTest.cpp
-  const std::string root = file.substr(0, file.rfind("/tests/"));
-  std::ifstream in(root + "/e2e/fixtures/" + name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test::FixtureFile;
 
 class Win98FixtureFilesTest : public ::testing::Test {
  protected:

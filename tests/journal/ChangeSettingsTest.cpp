@@ -13,13 +13,6 @@ namespace {
 
 using namespace std::string_literals;
 
-std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
-
-constexpr char kDevice0[] = "SYSTEM\\CurrentControlSet\\Services\\atapi\\Parameters\\Device0";
-constexpr char kChannel[] =
-    "SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E96A-E325-11CE-BFC1-08002BE10318}\\0001";
-constexpr char kCdrom[] = "SYSTEM\\CurrentControlSet\\Services\\Cdrom";
-
 TEST(ChangeSettingsTest, NtWalkJournalsInWalkOrderAndWritesTheSafeValues) {
   JournalRig m(RegistryFlavour::Nt, SystemFixture::Nt);
   const std::string before = m.System();

@@ -1,6 +1,7 @@
 // A machine for the settings journal tests: an in-memory registry of one
-// flavour with the profile and the journal of the program "QK4410UP", and
-// short readable forms of journal entries and system values.
+// flavour with the profile and the journal of the program "QK4410UP", the
+// NT machine's settings keys, and short readable forms of journal entries
+// and system values.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,16 @@ namespace fwu::test {
 
 inline constexpr char kAppName[] = "QK4410UP";
 inline constexpr char kChangeKey[] = "Software\\Vantrix_ODD\\QK4410UP\\Change";
+
+// Keys of the NT machine's settings, below HKEY_LOCAL_MACHINE.
+inline constexpr char kDevice0[] =
+    "SYSTEM\\CurrentControlSet\\Services\\atapi\\Parameters\\Device0";
+inline constexpr char kChannel[] =
+    "SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E96A-E325-11CE-BFC1-08002BE10318}\\0001";
+inline constexpr char kCdrom[] = "SYSTEM\\CurrentControlSet\\Services\\Cdrom";
+
+// A value's data from text, without a terminating zero.
+inline std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
 // A value as its data part of the text form: "\"text\"", "dword:0000001f", "hex:01".
 inline std::string Repr(const std::optional<RegValue>& value) {

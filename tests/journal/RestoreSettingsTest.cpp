@@ -15,12 +15,6 @@ namespace {
 
 using namespace std::string_literals;
 
-std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
-
-constexpr char kCdrom[] = "SYSTEM\\CurrentControlSet\\Services\\Cdrom";
-constexpr char kChannel[] =
-    "SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E96A-E325-11CE-BFC1-08002BE10318}\\0001";
-
 struct Platform {
   RegistryFlavour flavour;
   SystemFixture fixture;

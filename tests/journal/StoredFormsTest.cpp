@@ -21,14 +21,8 @@ namespace {
 
 using namespace std::string_literals;
 
-std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
-
 constexpr char kHdcClass[] =
     "SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E96A-E325-11CE-BFC1-08002BE10318}";
-constexpr char kChannel[] =
-    "SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E96A-E325-11CE-BFC1-08002BE10318}\\0001";
-constexpr char kCdrom[] = "SYSTEM\\CurrentControlSet\\Services\\Cdrom";
-constexpr char kDevice0[] = "SYSTEM\\CurrentControlSet\\Services\\atapi\\Parameters\\Device0";
 constexpr char kHdc0[] = "System\\CurrentControlSet\\Services\\Class\\hdc\\0000";
 constexpr char kScsiDevice[] = "SCSI\\VANTRIX_OPTIC-RW_QK-4410\\MF&CHILD0001&PCI&VEN_8086&DEV_7111";
 

@@ -44,9 +44,7 @@ class UpdateWindowTest : public ::testing::Test {
 
   sim::VirtualDrive& AddDrive(char letter, const char* revision = "1A12",
                               const char* tag = "pm") {
-    sim::DriveConfig config;
-    std::memcpy(config.revision, revision, 4);
-    std::memcpy(config.tag, tag, 2);
+    sim::DriveConfig config = sim::DriveWith(revision, "VANTRIX ", tag);
     config.powerOnAttentions = 0;
     drives.push_back(std::make_unique<sim::VirtualDrive>(config));
     rig.Attach(*drives.back(), letter);

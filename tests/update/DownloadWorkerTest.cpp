@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -16,8 +17,8 @@
 namespace fwu {
 namespace {
 
+using sim::DriveWith;
 using test::DriveBench;
-using test::DriveWith;
 using test::PackageCopy;
 
 constexpr std::uint8_t kStartStopUnit = 0x1B;
@@ -48,7 +49,7 @@ Page Block(std::uint8_t n) { return Page{0x8008, 0xC0, n, 0x8004}; }
 
 class Worker : public ::testing::Test {
  protected:
-  explicit Worker(int drives = 1) : bench_(DriveWith("1A12", "pm", 0x20), drives) {
+  explicit Worker(int drives = 1) : bench_(DriveWith("1A12"), drives) {
     parameter_.drive = bench_.Listed(0);
     parameter_.bus = &bench_.Bus();
     parameter_.package = &CarriedPackage();
@@ -184,7 +185,7 @@ TEST_F(Worker, AFailingPageStopsTheDownload) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    DriveBench bench(DriveWith("1A12", "pm", 0x20));
+    DriveBench bench(DriveWith("1A12"));
     sim::RecordingSleeper sleeper;
     WorkerParameter parameter{bench.Listed(0), 0, &bench.Bus(), &CarriedPackage(), &sleeper};
     ASSERT_TRUE(bench.Drive().InjectFault(

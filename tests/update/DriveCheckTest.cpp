@@ -11,8 +11,8 @@
 namespace fwu {
 namespace {
 
+using sim::DriveWith;
 using test::DriveBench;
-using test::DriveWith;
 
 constexpr std::uint8_t kInquiry = 0x12;
 constexpr std::uint8_t kSendDiagnostic = 0x1D;
@@ -49,7 +49,7 @@ class Verdicts : public ::testing::TestWithParam<VerdictCase> {};
 
 TEST_P(Verdicts, FollowTheCheckOrder) {
   const VerdictCase& c = GetParam();
-  DriveBench bench(DriveWith(c.revision, c.tag, c.level));
+  DriveBench bench(DriveWith(c.revision, "VANTRIX ", c.tag, c.level));
   ASSERT_EQ(bench.Scanned(), 1);
   std::uint8_t buffer[256];
   RecordingObserver observer;
@@ -113,7 +113,7 @@ TEST(CheckDrive, ExaminesTheProductNotTheVendor) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    DriveBench bench(DriveWith("1A12", "pm", 0x20));
+    DriveBench bench(DriveWith("1A12"));
     const std::vector<std::uint8_t> data = InquiryData(c.vendor, c.product, "1A12");
     bench.Drive().SetInquiryData(data.data(), static_cast<std::uint32_t>(data.size()));
     std::uint8_t buffer[256];
@@ -122,7 +122,7 @@ TEST(CheckDrive, ExaminesTheProductNotTheVendor) {
 }
 
 TEST(CheckDrive, SendsTheIdentityQueryPageAndReadsSixteenBytes) {
-  DriveBench bench(DriveWith("1A12", "pm", 0x20));
+  DriveBench bench(DriveWith("1A12"));
   std::uint8_t buffer[256];
   ASSERT_EQ(CheckDrive(bench.Bus(), CarriedPackage(), buffer, nullptr), DriveVerdict::UpdateNeeded);
   sim::VirtualDrive& drive = bench.Drive();
@@ -170,7 +170,7 @@ TEST(CheckDrive, FailedCommandsGiveNotSupported) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    DriveBench bench(DriveWith("1A12", "pm", 0x20));
+    DriveBench bench(DriveWith("1A12"));
     ASSERT_TRUE(bench.Drive().InjectFault(c.fault));
     std::uint8_t buffer[256];
     std::memset(buffer, 0xEE, sizeof buffer);
@@ -202,7 +202,7 @@ TEST(CheckDrive, ShortIdentityRepliesLeaveTheUnreadBytesAsTheyWere) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    DriveBench bench(DriveWith("1A14", "pm", 0x00));
+    DriveBench bench(DriveWith("1A14", "VANTRIX ", "pm", 0x00));
     std::vector<std::uint8_t> data = InquiryData("VANTRIX ", "OPTIC-RW QK-4410", "1A14");
     data[6] = 'p';
     data[7] = 'm';
@@ -220,7 +220,7 @@ TEST(CheckDrive, ShortIdentityRepliesLeaveTheUnreadBytesAsTheyWere) {
 }
 
 TEST(CheckDrive, FailedInquiryReportsNoRevisionAndClearsTheBuffer) {
-  DriveBench bench(DriveWith("1A12", "pm", 0x20));
+  DriveBench bench(DriveWith("1A12"));
   ASSERT_TRUE(bench.Drive().InjectFault(sim::Fault::Check(kInquiry, 0x05, 0x24, 0x00)));
   std::uint8_t buffer[256];
   std::memset(buffer, 0xEE, sizeof buffer);
@@ -256,7 +256,7 @@ TEST(VerdictText, HasBothLanguages) {
 }
 
 TEST(SelectPackage, SetsTheIndexOfTheMatchingEntry) {
-  DriveBench bench(DriveWith("1A12", "pm", 0x20));
+  DriveBench bench(DriveWith("1A12"));
   std::uint8_t buffer[256];
   int index = 77;
   std::string failureText;
@@ -271,7 +271,7 @@ TEST(SelectPackage, SetsTheIndexOfTheMatchingEntry) {
 // SelectPackage does not repeat the version comparison: a current drive of
 // the right tag is still selected.
 TEST(SelectPackage, DoesNotCompareVersions) {
-  DriveBench bench(DriveWith("1A99", "pm", 0x7F));
+  DriveBench bench(DriveWith("1A99", "VANTRIX ", "pm", 0x7F));
   std::uint8_t buffer[256];
   int index = 77;
   std::string failureText;
@@ -283,7 +283,7 @@ TEST(SelectPackage, DoesNotCompareVersions) {
 TEST(SelectPackage, AnUnknownTagLeavesTheIndexBehindTheLastEntry) {
   for (const char* tag : {"PM", "p", "qq"}) {
     SCOPED_TRACE(tag);
-    DriveBench bench(DriveWith("1A12", tag, 0x20));
+    DriveBench bench(DriveWith("1A12", "VANTRIX ", tag));
     std::uint8_t buffer[256];
     int index = 77;
     std::string failureText;
@@ -297,7 +297,7 @@ TEST(SelectPackage, AnUnknownTagLeavesTheIndexBehindTheLastEntry) {
 TEST(SelectPackage, FailedCommandsAreReportedWithTheDriveErrorText) {
   for (std::uint8_t opcode : {kInquiry, kSendDiagnostic, kReceiveResults}) {
     SCOPED_TRACE(static_cast<int>(opcode));
-    DriveBench bench(DriveWith("1A12", "pm", 0x20));
+    DriveBench bench(DriveWith("1A12"));
     ASSERT_TRUE(bench.Drive().InjectFault(sim::Fault::Check(opcode, 0x05, 0x24, 0x00)));
     std::uint8_t buffer[256];
     int index = 0;

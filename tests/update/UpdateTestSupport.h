@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -19,15 +18,6 @@
 #include "update/FirmwarePackage.h"
 
 namespace fwu::test {
-
-inline sim::DriveConfig DriveWith(const char* revision, const char* tag, std::uint8_t level) {
-  sim::DriveConfig config;
-  std::memcpy(config.revision, revision, 5);
-  std::memset(config.tag, 0, sizeof config.tag);
-  std::memcpy(config.tag, tag, std::strlen(tag));
-  config.level = level;
-  return config;
-}
 
 // Drives behind E: (index 0) and, when asked, F: (index 1), on an XP system.
 class DriveBench {

@@ -9,15 +9,23 @@
 # timeout: 150
 . "$GUEST_ROOT/e2e/linux/scenarios/requests.inc"
 
+# guest_in_both NAME [--as USER] COMMAND...: the step NAME-en in English,
+# then NAME-ja in Japanese.
+guest_in_both() {
+  both=$1
+  shift
+  for lang in en ja; do
+    locale=C.UTF-8
+    [ $lang = ja ] && locale=ja_JP.UTF-8
+    step "$both-$lang" --env LANG=$locale "$@"
+  done
+}
+
 guest() {
   # A user with no access to the drive plants a FIFO where a lock file could
   # be looked for: no run opens it (one that did would hang there).
   su -s /bin/sh plain -c "mkfifo /run/lock/qk4410upd.lock"
-  for lang in en ja; do
-    locale=C.UTF-8
-    [ $lang = ja ] && locale=ja_JP.UTF-8
-    step disc-$lang --env LANG=$locale qk4410upd --yes
-  done
+  guest_in_both disc qk4410upd --yes
   # Log paths another user planted: a link to root's file in the sticky /tmp
   # (the kernel itself refuses to create through it there) and in a folder
   # of that user's own (where only the program's refusal stands), a FIFO.
@@ -33,36 +41,20 @@ guest() {
   # The check asks the same rules and answers as the update.
   step disc-check qk4410upd --check
   step list-plain --as plain qk4410upd --list
-  for lang in en ja; do
-    locale=C.UTF-8
-    [ $lang = ja ] && locale=ja_JP.UTF-8
-    step plain-$lang --as plain --env LANG=$locale qk4410upd --yes
-  done
+  guest_in_both plain --as plain qk4410upd --yes
   # As where sg nodes belong to group disk and the sr node to cdrom.
   chgrp disk /dev/sg0
-  for lang in en ja; do
-    locale=C.UTF-8
-    [ $lang = ja ] && locale=ja_JP.UTF-8
-    step sr-only-$lang --as cdromuser --env LANG=$locale qk4410upd --yes
-  done
+  guest_in_both sr-only --as cdromuser qk4410upd --yes
   chgrp cdrom /dev/sg0
   # The guest cannot lower the limit the kernel applies to SG_IO (tcm_loop
   # fixes it): the program is shown a smaller one in the sysfs file it reads.
   echo 16 >/tmp/max_hw_sectors_kb
   mount --bind /tmp/max_hw_sectors_kb /sys/block/sr0/queue/max_hw_sectors_kb
-  for lang in en ja; do
-    locale=C.UTF-8
-    [ $lang = ja ] && locale=ja_JP.UTF-8
-    step limit-$lang --env LANG=$locale qk4410upd --yes
-  done
+  guest_in_both limit qk4410upd --yes
   step limit-json qk4410upd --check --json
   umount /sys/block/sr0/queue/max_hw_sectors_kb
   rmmod sg
-  for lang in en ja; do
-    locale=C.UTF-8
-    [ $lang = ja ] && locale=ja_JP.UTF-8
-    step no-sg-$lang --env LANG=$locale qk4410upd --yes
-  done
+  guest_in_both no-sg qk4410upd --yes
 }
 
 # expect STEP EXIT STDERR [REQUESTS]: one refusal; nothing on standard output.

@@ -9,25 +9,28 @@
 # variants: int term
 . "$GUEST_ROOT/e2e/linux/scenarios/requests.inc"
 
+# guest_meanwhile: a second copy in both languages and a --check, plain and
+# JSON, while the update writes the drive.
+guest_meanwhile() {
+  step second-en qk4410upd --yes
+  step second-ja --env LANG=ja_JP.UTF-8 qk4410upd --yes
+  step check-during qk4410upd --check
+  step check-during-json qk4410upd --check --json
+}
+
 guest() {
   background update qk4410upd --yes
   wait_log "1B 00 00 00 02 00" 60 || return 1
   sleep 1
   if [ "$VARIANT" = int ]; then
     kill -INT "$BACKGROUND_PID"
-    step second-en qk4410upd --yes
-    step second-ja --env LANG=ja_JP.UTF-8 qk4410upd --yes
-    step check-during qk4410upd --check
-    step check-during-json qk4410upd --check --json
+    guest_meanwhile
     kill -INT "$BACKGROUND_PID"
     sleep 1
     kill -HUP "$BACKGROUND_PID"
   else
     kill -TERM "$BACKGROUND_PID"
-    step second-en qk4410upd --yes
-    step second-ja --env LANG=ja_JP.UTF-8 qk4410upd --yes
-    step check-during qk4410upd --check
-    step check-during-json qk4410upd --check --json
+    guest_meanwhile
     kill -TERM "$BACKGROUND_PID"
   fi
   finish update
