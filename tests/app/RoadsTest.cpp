@@ -810,7 +810,6 @@ TEST_P(RoadsTest, TheMarkerReachesTheDiskOnlyAfterTheProfileThatNamesItsUser) {
   Registry().PowerCut();
   Registry().ClearFaults();
   EXPECT_TRUE(Registry().KeyExists(kHkeyCurrentUser, kProfile));
-  fprintf(stderr, "DEBUG marker=%d profile=%d\n%s\n", Marker(), Registry().KeyExists(kHkeyCurrentUser, kProfile), Registry().Dump(kHkeyCurrentUser).c_str());
 
   auto next = Start();
   EXPECT_EQ(next->MessageTexts(), std::vector<std::string>{});
