@@ -1,11 +1,9 @@
 // The road table and the runner that plays a road's starts on a machine.
 #include "tests/reliability/Roads.h"
 
-#include <cstdio>
-
 #include "app/AppTexts.h"
 #include "app/Dialogs.h"
-#include "drive/DriveModel.h"
+#include "sim/Machine.h"
 #include "sim/RegText.h"
 
 namespace fwu::test {
@@ -173,9 +171,7 @@ std::string ExpectedHkcu(Family family, const std::string& originalHkcu, bool fo
 
 std::string LastWordText(bool driveAttached, bool japanese) {
   if (driveAttached) return AppMessageText(AppMessage::FirmwareCurrent, japanese);
-  char text[1024];
-  std::snprintf(text, sizeof text, AppMessageText(AppMessage::TargetNotFound, japanese), kModelName);
-  return text;
+  return sim::NotFoundText(japanese);
 }
 
 }  // namespace fwu::test
