@@ -13,11 +13,13 @@
 #include <memory>
 
 #include "cli/ExitCodes.h"
+#include "sim/InquiryReply.h"
 #include "tests/cli/ConsoleRig.h"
 
 namespace fwu::cli {
 namespace {
 
+using sim::InquiryReply;
 using test::ConsoleRig;
 using test::EmptyDrive;
 
@@ -244,11 +246,8 @@ TEST(ConsoleCheck, EveryOutcomeHasItsExitCodeAndLine) {
       {"another model",
        "1A12",
        [](ConsoleRig& rig) {
-         const std::uint8_t inquiry[36] = {5,   0x80, 5,   2,   31,  0,   0,   0,   'O',
-                                           'T', 'H',  'E', 'R', 'C', 'O', ' ', 'D', 'V',
-                                           'D', '-',  'R', 'O', 'M', ' ', 'X', 'Y', ' ',
-                                           ' ', ' ',  ' ', ' ', ' ', '1', '0', '0', '0'};
-         rig.drive.SetInquiryData(inquiry, sizeof inquiry);
+         const auto inquiry = InquiryReply(5, "OTHERCO ", "DVD-ROM XY      ", "1000", 36);
+         rig.drive.SetInquiryData(inquiry.data(), 36);
        },
        {"--check", "DEV/sr0"},
        kExitNotSupported,
@@ -257,11 +256,8 @@ TEST(ConsoleCheck, EveryOutcomeHasItsExitCodeAndLine) {
       {"the model's product field under another vendor",
        "1A12",
        [](ConsoleRig& rig) {
-         const std::uint8_t inquiry[36] = {5,   0x80, 5,   2,   31,  0,   0,   0,   'A',
-                                           'C', 'M',  'E', ' ', ' ', ' ', ' ', 'O', 'P',
-                                           'T', 'I',  'C', '-', 'R', 'W', ' ', 'Q', 'K',
-                                           '-', '4',  '4', '1', '0', '1', 'A', '1', '2'};
-         rig.drive.SetInquiryData(inquiry, sizeof inquiry);
+         const auto inquiry = InquiryReply(5, "ACME    ", "OPTIC-RW QK-4410", "1A12", 36);
+         rig.drive.SetInquiryData(inquiry.data(), 36);
        },
        {"--check", "DEV/sr0"},
        kExitNotSupported,

@@ -15,8 +15,9 @@
 #include "drive/DriveBus.h"
 #include "drive/ScsiPassThrough.h"
 #include "drive/TransportPeek.h"
-#include "sim/FakePassThroughApi.h"
 #include "firmware/FirmwareRecord.h"
+#include "sim/FakePassThroughApi.h"
+#include "sim/InquiryReply.h"
 #include "sim/ScriptedSystem.h"
 #include "sim/VirtualDrive.h"
 #include "tests/drive/DriveListing.h"
@@ -27,6 +28,7 @@ namespace {
 using sim::Fault;
 using sim::FaultKind;
 using sim::FakePassThroughApi;
+using sim::InquiryReply;
 using sim::VirtualDrive;
 
 constexpr char kEntryOnE[] = "E:   VANTRIX OPTIC-RW QK-44101A12";
@@ -47,21 +49,6 @@ std::uint32_t DataOffsetOf(const FakePassThroughApi::Request& request) {
   return HeaderOf(request).dataBuffer - static_cast<std::uint32_t>(request.blockAddress);
 }
 
-// A standard INQUIRY reply with the given fields, cut to length bytes.
-std::vector<std::uint8_t> InquiryReply(std::uint8_t byte0, const std::string& vendor,
-                                       const std::string& product, const std::string& revision,
-                                       std::size_t length = 96) {
-  std::vector<std::uint8_t> reply(96, 0);
-  reply[0] = byte0;
-  reply[1] = 0x80;
-  reply[3] = 0x32;
-  reply[4] = 91;
-  std::memcpy(reply.data() + 8, vendor.data(), vendor.size() < 8 ? vendor.size() : 8);
-  std::memcpy(reply.data() + 16, product.data(), product.size() < 16 ? product.size() : 16);
-  std::memcpy(reply.data() + 32, revision.data(), revision.size() < 4 ? revision.size() : 4);
-  reply.resize(length);
-  return reply;
-}
 
 class PassThroughTest : public ::testing::Test {
  protected:

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "sim/InquiryReply.h"
 #include "tests/update/UpdateTestSupport.h"
 #include "update/DriveCheck.h"
 
@@ -12,6 +13,7 @@ namespace fwu {
 namespace {
 
 using sim::DriveWith;
+using sim::InquiryReply;
 using test::DriveBench;
 
 constexpr std::uint8_t kInquiry = 0x12;
@@ -88,17 +90,6 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"OneCharacterTag", "1A12", "p", 0x20, DriveVerdict::NotSupported, true}),
     [](const ::testing::TestParamInfo<VerdictCase>& info) { return std::string(info.param.name); });
 
-// INQUIRY data given byte by byte: vendor 8-15, product 16-31, revision 32-35.
-std::vector<std::uint8_t> InquiryData(const char* vendor, const char product[16],
-                                      const char* revision) {
-  std::vector<std::uint8_t> data(36, 0);
-  data[0] = 0x05;
-  data[4] = 31;
-  std::memcpy(&data[8], vendor, 8);
-  std::memcpy(&data[16], product, 16);
-  std::memcpy(&data[32], revision, 4);
-  return data;
-}
 
 TEST(CheckDrive, ExaminesTheProductNotTheVendor) {
   const struct {
@@ -114,7 +105,8 @@ TEST(CheckDrive, ExaminesTheProductNotTheVendor) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     DriveBench bench(DriveWith("1A12"));
-    const std::vector<std::uint8_t> data = InquiryData(c.vendor, c.product, "1A12");
+    const std::vector<std::uint8_t> data =
+        InquiryReply(5, c.vendor, std::string(c.product, 16), "1A12", 36);
     bench.Drive().SetInquiryData(data.data(), static_cast<std::uint32_t>(data.size()));
     std::uint8_t buffer[256];
     EXPECT_EQ(CheckDrive(bench.Bus(), CarriedPackage(), buffer, nullptr), c.verdict);
@@ -203,7 +195,7 @@ TEST(CheckDrive, ShortIdentityRepliesLeaveTheUnreadBytesAsTheyWere) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     DriveBench bench(DriveWith("1A14", "VANTRIX ", "pm", 0x00));
-    std::vector<std::uint8_t> data = InquiryData("VANTRIX ", "OPTIC-RW QK-4410", "1A14");
+    std::vector<std::uint8_t> data = InquiryReply(5, "VANTRIX ", "OPTIC-RW QK-4410", "1A14", 36);
     data[6] = 'p';
     data[7] = 'm';
     data[15] = c.inquiryByte15;
