@@ -261,21 +261,22 @@ TEST_P(TargetSearchTest, TheFirstDriveThatNeedsTheUpdateWins) {
   EXPECT_EQ(machine_.Drives()[2]->CountLogged(kSendDiagnostic), 0u);
 }
 
-TEST_P(TargetSearchTest, TwoCurrentDrivesGiveNoTarget) {
-  machine_.AddDrive(DriveWith("1A14"));
-  machine_.AddDrive(DriveWith("1A15"));
-  const TargetSearchResult result = Search();
-  EXPECT_FALSE(result.targetFound);
-  EXPECT_TRUE(result.currentDriveSeen);
-}
-
-TEST_P(TargetSearchTest, ACurrentDriveAmongUnsupportedOnesIsStillSeen) {
-  machine_.AddDrive(DriveWith("1B12"));
-  machine_.AddDrive(DriveWith("1A14"));
-  machine_.AddDrive(DriveWith("2A12"));
-  const TargetSearchResult result = Search();
-  EXPECT_FALSE(result.targetFound);
-  EXPECT_TRUE(result.currentDriveSeen);
+TEST_P(TargetSearchTest, WithoutATargetACurrentDriveIsStillSeen) {
+  const struct {
+    const char* name;
+    std::vector<const char*> revisions;
+  } cases[] = {
+      {"two current drives", {"1A14", "1A15"}},
+      {"a current drive among unsupported ones", {"1B12", "1A14", "2A12"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    machine_.TakeOutDrives();
+    for (const char* revision : c.revisions) machine_.AddDrive(DriveWith(revision));
+    const TargetSearchResult result = Search();
+    EXPECT_FALSE(result.targetFound);
+    EXPECT_TRUE(result.currentDriveSeen);
+  }
 }
 
 TEST_P(TargetSearchTest, OnlyTheExactVendorIsLookedAt) {
